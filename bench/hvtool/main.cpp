@@ -1,0 +1,47 @@
+// hvtool: a command-line driver over the program's core for checks and
+// benchmarks. Host paths are mapped through the default drive table.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace hvtool {
+
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+bool Register(const Command& c) {
+  Registry().push_back(c);
+  return true;
+}
+
+const std::vector<Command>& Commands() { return Registry(); }
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "hvtool: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace hvtool
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty()) {
+    for (const auto& c : hvtool::Commands()) {
+      if (args[0] != c.name) continue;
+      try {
+        return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "hvtool %s: %s\n", c.name, e.what());
+        return 1;
+      }
+    }
+  }
+  std::fprintf(stderr, "usage: hvtool COMMAND ...\n");
+  for (const auto& c : hvtool::Commands()) std::fprintf(stderr, "  hvtool %s %s\n", c.name, c.usage);
+  return 2;
+}

@@ -1,0 +1,336 @@
+#include "platform/dos/dos_system.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int DriveNumberOf(char c) { return (c >= 'a' ? c - 'a' : c - 'A'); }
+
+std::unique_ptr<DosSystem>& Installed() {
+  static std::unique_ptr<DosSystem> system;
+  return system;
+}
+
+}  // namespace
+
+struct SearchState {
+  std::vector<DirEntry> entries;
+  std::size_t next = 0;
+  std::string mask;
+  int attrMask = 0;
+};
+
+DosSystem::DosSystem(DriveTable table) : drives_(std::move(table)) {
+  if (!drives_.Find(2) && !drives_.Drives().empty()) currentDrive_ = drives_.Drives().front()->Number();
+}
+
+void DosSystem::SetCurrentDrive(int number) {
+  if (drives_.Find(number)) currentDrive_ = number;
+}
+
+Drive& DosSystem::DriveOrRaise(int number) const {
+  Drive* d = drives_.Find(number);
+  if (!d) RaiseInOutError(deInvalidDrive);
+  return *d;
+}
+
+Drive* DosSystem::DriveByRunTimeNumber(int d) { return drives_.Find(d == 0 ? currentDrive_ : d - 1); }
+
+ResolvedPath DosSystem::Resolve(const std::string& path) const {
+  std::string_view rest = path;
+  int number = currentDrive_;
+  if (rest.size() >= 2 && rest[1] == ':' && IsDriveLetter(rest[0])) {
+    number = DriveNumberOf(rest[0]);
+    rest.remove_prefix(2);
+  }
+  ResolvedPath r;
+  r.drive = &DriveOrRaise(number);
+  if (!rest.empty() && IsSeparator(rest[0]))
+    rest.remove_prefix(1);
+  else
+    r.path = currentDirs_[number];
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!r.path.empty()) r.path.pop_back();
+      continue;
+    }
+    if (part.find('\0') != std::string_view::npos) RaiseInOutError(dePathNotFound);
+    r.path.emplace_back(part);
+  }
+  return r;
+}
+
+std::string DosSystem::FormatPath(const Drive& drive, const RelPath& path) {
+  std::string s(1, drive.Letter());
+  s += ":\\";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i) s += '\\';
+    s += path[i];
+  }
+  return s;
+}
+
+std::string DosSystem::ExpandFileName(const std::string& path) const {
+  const ResolvedPath r = Resolve(path);
+  std::string s = FormatPath(*r.drive, r.path);
+  if (!r.drive->Fs().Rules().caseSensitive) s = UpperAscii(s);
+  if (!path.empty() && IsSeparator(path.back()) && !r.path.empty()) s += '\\';
+  return s;
+}
+
+void DosSystem::ChDir(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  const auto entry = r.drive->Fs().Lookup(r.path);
+  if (!entry || !(entry->attr & faDirectory)) RaiseInOutError(dePathNotFound);
+  currentDirs_[r.drive->Number()] = r.path;
+  if (path.size() >= 2 && path[1] == ':') currentDrive_ = r.drive->Number();
+}
+
+std::string DosSystem::GetDir(int d) const {
+  const int number = d == 0 ? currentDrive_ : d - 1;
+  if (const Drive* drive = drives_.Find(number)) return FormatPath(*drive, currentDirs_[number]);
+  return std::string(1, char('A' + number)) + ":\\";
+}
+
+int DosSystem::FindFirst(const std::string& pattern, int attrMask, TSearchRec& rec) {
+  rec.State.reset();
+  std::size_t cut = pattern.find_last_of("\\/");
+  std::string dirPart, mask;
+  if (cut == std::string::npos) {
+    cut = (pattern.size() >= 2 && pattern[1] == ':') ? 2 : 0;
+    dirPart = pattern.substr(0, cut);
+    mask = pattern.substr(cut);
+  } else {
+    dirPart = pattern.substr(0, cut + 1);
+    mask = pattern.substr(cut + 1);
+  }
+  try {
+    const ResolvedPath dir = Resolve(dirPart);
+    FileSystem& fs = dir.drive->Fs();
+    std::optional<DirEntry> self;
+    if (!dir.path.empty()) {
+      self = fs.Lookup(dir.path);
+      if (!self || !(self->attr & faDirectory)) return dePathNotFound;
+    }
+    auto state = std::make_shared<SearchState>();
+    state->attrMask = attrMask;
+    if (mask.empty()) return deFileNotFound;
+    if (mask == "." || mask == "..") {
+      if (dir.path.empty()) return deFileNotFound;
+      DirEntry e = *self;
+      e.name = mask;
+      state->entries.push_back(e);
+      state->mask = mask;
+    } else if (!HasWildcards(mask)) {
+      RelPath p = dir.path;
+      p.push_back(mask);
+      const auto e = fs.Lookup(p);
+      if (!e) return deFileNotFound;
+      state->entries.push_back(*e);
+      state->mask = "*";
+    } else {
+      if (!dir.path.empty()) {
+        DirEntry dot = *self;
+        dot.name = ".";
+        dot.symlink = false;
+        state->entries.push_back(dot);
+        dot.name = "..";
+        state->entries.push_back(dot);
+      }
+      std::vector<DirEntry> listed = fs.List(dir.path);
+      state->entries.insert(state->entries.end(), std::make_move_iterator(listed.begin()),
+                            std::make_move_iterator(listed.end()));
+      state->mask = mask;
+    }
+    rec.State = std::move(state);
+  } catch (const EInOutError& e) {
+    return e.ErrorCode;
+  }
+  const int r = FillNext(rec);
+  return r == deNoMoreFiles && !HasWildcards(mask) ? deFileNotFound : r;
+}
+
+int DosSystem::FillNext(TSearchRec& rec) {
+  SearchState* s = rec.State.get();
+  if (!s) return deNoMoreFiles;
+  const std::uint8_t excluded = std::uint8_t(~s->attrMask & (faHidden | faSysFile | faVolumeID | faDirectory));
+  const bool labelOnly = s->attrMask == faVolumeID;
+  while (s->next < s->entries.size()) {
+    const DirEntry& e = s->entries[s->next++];
+    if (labelOnly ? !(e.attr & faVolumeID) : (e.attr & excluded) != 0) continue;
+    if (!MatchesMask(e.name, s->mask)) continue;
+    rec.Name = e.name;
+    rec.Attr = e.attr;
+    rec.Size = e.size;
+    rec.Time = e.time;
+    rec.MtimeNs = e.mtimeNs;
+    rec.Symlink = e.symlink;
+    return 0;
+  }
+  return deNoMoreFiles;
+}
+
+int DosSystem::FindNext(TSearchRec& rec) { return FillNext(rec); }
+
+void DosSystem::FindClose(TSearchRec& rec) { rec.State.reset(); }
+
+std::uint8_t DosSystem::GetAttr(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deFileNotFound);
+  const auto e = r.drive->Fs().Lookup(r.path);
+  if (!e) RaiseInOutError(deFileNotFound);
+  return e->attr;
+}
+
+void DosSystem::SetAttr(const std::string& path, std::uint8_t attr) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deFileNotFound);
+  r.drive->Fs().SetAttr(r.path, attr);
+}
+
+std::unique_ptr<FileStream> DosSystem::Open(const std::string& path, OpenMode mode) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deAccessDenied);
+  return r.drive->Fs().Open(r.path, mode);
+}
+
+void DosSystem::DeleteFile(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deFileNotFound);
+  r.drive->Fs().Remove(r.path);
+}
+
+void DosSystem::RenameFile(const std::string& from, const std::string& to) {
+  const ResolvedPath a = Resolve(from), b = Resolve(to);
+  if (a.drive != b.drive) RaiseInOutError(deNotSameDevice);
+  if (a.path.empty() || b.path.empty()) RaiseInOutError(deAccessDenied);
+  a.drive->Fs().Rename(a.path, b.path);
+}
+
+void DosSystem::MkDir(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deAccessDenied);
+  r.drive->Fs().MakeDir(r.path);
+}
+
+void DosSystem::RmDir(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deAccessDenied);
+  // DOS refuses to remove a drive's current directory (error 16).
+  const RelPath& current = currentDirs_[r.drive->Number()];
+  if (current.size() >= r.path.size() &&
+      std::equal(r.path.begin(), r.path.end(), current.begin(),
+                 [&](const std::string& x, const std::string& y) { return r.drive->Fs().Rules().SameName(x, y); }))
+    RaiseInOutError(16);
+  r.drive->Fs().RemoveDir(r.path);
+}
+
+std::int64_t DosSystem::DiskFree(int d) {
+  Drive* drive = DriveByRunTimeNumber(d);
+  if (!drive || !drive->Fs().Ready()) return -1;
+  try {
+    return drive->Fs().Space().freeBytes;
+  } catch (const EInOutError&) {
+    return -1;
+  }
+}
+
+std::int64_t DosSystem::DiskSize(int d) {
+  Drive* drive = DriveByRunTimeNumber(d);
+  if (!drive || !drive->Fs().Ready()) return -1;
+  try {
+    return drive->Fs().Space().totalBytes;
+  } catch (const EInOutError&) {
+    return -1;
+  }
+}
+
+SpaceInfo DosSystem::DiskSpace(int d) {
+  Drive* drive = DriveByRunTimeNumber(d);
+  if (!drive) RaiseInOutError(deInvalidDrive);
+  return drive->Fs().Space();
+}
+
+std::uint8_t DosSystem::MediaByte(int d) {
+  Drive* drive = DriveByRunTimeNumber(d);
+  if (!drive) RaiseInOutError(deInvalidDrive);
+  return drive->Fs().MediaByte();
+}
+
+int DosSystem::DriveType(int number) const { return GetDriveTypeOf(drives_, number); }
+
+bool DosSystem::IsCDROM(int number) const {
+  const Drive* d = drives_.Find(number);
+  return d && d->Kind() == DriveKind::CDROM;
+}
+
+std::optional<std::string> DosSystem::HostPath(const std::string& path) const {
+  try {
+    const ResolvedPath r = Resolve(path);
+    return r.drive->Fs().HostPath(r.path);
+  } catch (const EInOutError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> DosSystem::DosPathOfHost(const std::string& hostPath) {
+  RelPath inside;
+  Drive* d = drives_.DriveForHostPath(hostPath, inside);
+  if (!d) return std::nullopt;
+  return FormatPath(*d, inside);
+}
+
+DosSystem& System() {
+  auto& s = Installed();
+  if (!s) {
+    s = std::make_unique<DosSystem>(DriveTable::Load(PlatformConfigDir()));
+    // The process starts in the host's working directory, where a drive holds it.
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+      if (const auto p = s->DosPathOfHost(cwd)) {
+        try {
+          s->ChDir(*p);
+        } catch (const EInOutError&) {
+        }
+      }
+      std::free(cwd);
+    }
+  }
+  return *s;
+}
+
+std::unique_ptr<DosSystem> InstallSystem(std::unique_ptr<DosSystem> system) {
+  std::swap(Installed(), system);
+  return system;
+}
+
+ScopedDosSystem::ScopedDosSystem(DriveTable table)
+    : previous_(InstallSystem(std::make_unique<DosSystem>(std::move(table)))) {}
+
+ScopedDosSystem::~ScopedDosSystem() { InstallSystem(std::move(previous_)); }
+
+std::string PlatformConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/')
+    base = xdg;
+  else if (const char* home = std::getenv("HOME"))
+    base = std::string(home) + "/.config";
+  else
+    base = "/tmp";
+  return base + "/holmvale";
+}
+
+}  // namespace dos

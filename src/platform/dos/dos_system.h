@@ -1,0 +1,146 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/attributes.h"
+#include "platform/dos/drive_table.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file_system.h"
+
+namespace dos {
+
+// A DOS path resolved to its drive and its components inside the drive.
+struct ResolvedPath {
+  Drive* drive = nullptr;
+  RelPath path;
+};
+
+struct SearchState;
+
+// The run time's search record: the entry found and the search's own state.
+struct TSearchRec {
+  std::string Name;
+  std::uint8_t Attr = 0;
+  std::int64_t Size = 0;
+  PackedDateTime Time = 0;
+  std::int64_t MtimeNs = 0;
+  bool Symlink = false;
+  std::shared_ptr<SearchState> State;
+};
+
+// The DOS services of one process: its drives, its current drive, and a
+// current directory per drive. Paths are DOS paths ("C:\home\me\x",
+// "x\y", "..", "\root", "D:rel"); "/" is accepted as a separator as DOS
+// does. "." and ".." are resolved textually and never climb above a
+// drive's root, so no DOS path reaches outside its drive.
+class DosSystem {
+ public:
+  explicit DosSystem(DriveTable table);
+
+  DriveTable& Drives() { return drives_; }
+
+  int CurrentDrive() const { return currentDrive_; }  // 0 for A:
+  // Makes a drive current when it exists; otherwise nothing changes (as DOS).
+  void SetCurrentDrive(int number);
+
+  // Changes the current directory, and the current drive when the path
+  // names one. Raises dePathNotFound (or deNotReady, deInvalidDrive).
+  void ChDir(const std::string& path);
+  // "C:\dir\sub" (or "C:\" at the root) for drive number d: 0 the current
+  // drive, 1 for A:, as the run time's GetDir.
+  std::string GetDir(int d = 0) const;
+  std::string CurrentDirectory() const { return GetDir(0); }
+
+  // Resolves a DOS path to its drive and components. Raises deInvalidDrive
+  // for an unknown drive and dePathNotFound for a name the drive cannot hold.
+  ResolvedPath Resolve(const std::string& path) const;
+  // The full DOS path: drive letter and colon, "\"-separated components, "."
+  // and ".." resolved, a trailing "\" kept; names upper-cased on drives whose
+  // names ignore case (DOS's expansion), kept as they are elsewhere.
+  std::string ExpandFileName(const std::string& path) const;
+  // The DOS path of a resolved path (drive root: "C:\").
+  static std::string FormatPath(const Drive& drive, const RelPath& path);
+
+  // Directory search: 0 when an entry was found, else the DOS error code
+  // (deNoMoreFiles when nothing matches, dePathNotFound, deNotReady, ...).
+  // The pattern's last component is the mask; a mask without wildcards
+  // names one entry by the drive's name rules. Entries with hidden, system,
+  // directory or volume-label bits not in attrMask are skipped; attrMask
+  // faVolumeID alone finds only the volume label. "." and ".." are found in
+  // directories other than the root.
+  int FindFirst(const std::string& pattern, int attrMask, TSearchRec& rec);
+  int FindNext(TSearchRec& rec);
+  void FindClose(TSearchRec& rec);
+
+  std::uint8_t GetAttr(const std::string& path);
+  void SetAttr(const std::string& path, std::uint8_t attr);
+  std::unique_ptr<FileStream> Open(const std::string& path, OpenMode mode);
+  void DeleteFile(const std::string& path);
+  // Renames or moves within one drive; across drives it fails with
+  // deNotSameDevice, as DOS does.
+  void RenameFile(const std::string& from, const std::string& to);
+  void MkDir(const std::string& path);
+  void RmDir(const std::string& path);
+
+  // Free and total bytes of drive d (0 current, 1 A:); -1 when the drive
+  // does not exist or is not ready.
+  std::int64_t DiskFree(int d);
+  std::int64_t DiskSize(int d);
+  // int 21h 36h; raises when the drive is absent or not ready.
+  SpaceInfo DiskSpace(int d);
+  // int 21h 1Ch's media descriptor byte of drive d (0 current, 1 A:).
+  std::uint8_t MediaByte(int d);
+
+  // GetDriveType (drive number 0 for A:): 0, 2, 3 or 4.
+  int DriveType(int number) const;
+  bool IsCDROM(int number) const;
+
+  // The host path behind a DOS path, when its drive is a host directory.
+  std::optional<std::string> HostPath(const std::string& path) const;
+  // The DOS path of a host path, when a host drive holds it.
+  std::optional<std::string> DosPathOfHost(const std::string& hostPath);
+
+ private:
+  Drive& DriveOrRaise(int number) const;
+  Drive* DriveByRunTimeNumber(int d);  // 0 current, 1 A:
+  int FillNext(TSearchRec& rec);
+
+  mutable DriveTable drives_;
+  int currentDrive_ = 2;
+  std::vector<RelPath> currentDirs_ = std::vector<RelPath>(26);
+};
+
+// The process's DOS services. Until a program or test installs its own,
+// the first use loads the drive table from the platform config directory.
+DosSystem& System();
+// Installs a DOS system for the process; returns the previous one.
+std::unique_ptr<DosSystem> InstallSystem(std::unique_ptr<DosSystem> system);
+
+// Installs a DOS system for the life of a scope (tests), then restores.
+class ScopedDosSystem {
+ public:
+  explicit ScopedDosSystem(DriveTable table);
+  ~ScopedDosSystem();
+  DosSystem& operator*() { return System(); }
+  DosSystem* operator->() { return &System(); }
+
+ private:
+  std::unique_ptr<DosSystem> previous_;
+};
+
+// $XDG_CONFIG_HOME/holmvale (or ~/.config/holmvale): the platform's
+// configuration directory (drive table, registration database, settings
+// when the program's directory is not writable).
+std::string PlatformConfigDir();
+
+// Shorthands for the process's services.
+inline int FindFirst(const std::string& p, int a, TSearchRec& r) { return System().FindFirst(p, a, r); }
+inline int FindNext(TSearchRec& r) { return System().FindNext(r); }
+inline void FindClose(TSearchRec& r) { System().FindClose(r); }
+inline void ChDir(const std::string& p) { System().ChDir(p); }
+inline std::string GetDir(int d = 0) { return System().GetDir(d); }
+inline std::string ExpandFileName(const std::string& p) { return System().ExpandFileName(p); }
+
+}  // namespace dos

@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos/name_rules.h"
+#include "platform/dos/packed_time.h"
+
+namespace dos {
+
+// A path inside one drive: its components from the drive's root, with "."
+// and ".." already resolved. The root is the empty list.
+using RelPath = std::vector<std::string>;
+
+// One directory entry as the file system reports it.
+struct DirEntry {
+  std::string name;              // as stored (FAT: upper-case 8.3)
+  std::uint8_t attr = 0;         // fa* bits
+  std::int64_t size = 0;         // bytes; 0 for directories
+  PackedDateTime time = 0;       // DOS packed local date and time
+  std::int64_t mtimeNs = 0;      // full-precision modification time (ns since epoch), 0 if unknown
+  bool symlink = false;          // a symbolic link on a host drive (attributes are its target's)
+};
+
+struct SpaceInfo {
+  std::int64_t totalBytes = 0;
+  std::int64_t freeBytes = 0;
+  // int 21h 36h's view: sectors per cluster, bytes per sector, clusters.
+  std::uint32_t sectorsPerCluster = 0;
+  std::uint32_t bytesPerSector = 0;
+  std::uint64_t freeClusters = 0;
+  std::uint64_t totalClusters = 0;
+};
+
+enum class OpenMode { Read, Write, ReadWrite, Create };
+
+// An open file. Errors raise EInOutError.
+class FileStream {
+ public:
+  virtual ~FileStream() = default;
+  // Reads up to n bytes; returns how many were read (0 at the end).
+  virtual std::size_t Read(void* buf, std::size_t n) = 0;
+  // Writes all n bytes or raises (a full disk is deDiskFull, never a short write).
+  virtual void Write(const void* buf, std::size_t n) = 0;
+  virtual std::int64_t Seek(std::int64_t offset) = 0;  // absolute position
+  virtual std::int64_t Size() = 0;
+  virtual void Truncate() = 0;  // cut the file at the current position
+  // Sets the modification time the file keeps after closing.
+  virtual void SetTime(PackedDateTime time, std::int64_t mtimeNs) = 0;
+  // Flushes and closes; raises if the data could not be written.
+  virtual void Close() = 0;
+};
+
+// The file system behind one drive letter. Paths are inside the drive; the
+// DOS layer above resolves drive letters, current directories, "." and "..".
+// Every failure raises EInOutError with a DOS error code.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual NameRules Rules() const = 0;
+  // Whether the drive's root can be read now (a disk is present and readable).
+  // Never raises and never asks the user.
+  virtual bool Ready() = 0;
+
+  // Every entry of a directory, in the file system's own order, without "."
+  // and "..". On a FAT root this includes the volume label entry.
+  // A missing directory raises dePathNotFound; no disk raises deNotReady.
+  virtual std::vector<DirEntry> List(const RelPath& dir) = 0;
+  // The entry a path names (matched by the drive's name rules), or nothing.
+  // The root itself is reported as a directory named "".
+  virtual std::optional<DirEntry> Lookup(const RelPath& path) = 0;
+
+  virtual void SetAttr(const RelPath& path, std::uint8_t attr) = 0;
+  virtual std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) = 0;
+  virtual void Remove(const RelPath& path) = 0;
+  // Rename or move within this drive; the target must not exist.
+  virtual void Rename(const RelPath& from, const RelPath& to) = 0;
+  virtual void MakeDir(const RelPath& path) = 0;
+  virtual void RemoveDir(const RelPath& path) = 0;  // only when empty
+
+  virtual SpaceInfo Space() = 0;
+  virtual std::uint8_t MediaByte() = 0;  // int 21h 1Ch: F8h for fixed disks
+
+  // Volume label (FCB delete and create of a volume-label entry).
+  virtual std::optional<std::string> VolumeLabel() { return std::nullopt; }
+  virtual void DeleteVolumeLabel() {}
+  virtual void CreateVolumeLabel(const std::string& label);
+
+  // The host path behind a drive path, for drives that are host directories.
+  virtual std::optional<std::string> HostPath(const RelPath& path) const { return std::nullopt; }
+};
+
+}  // namespace dos

@@ -1,0 +1,292 @@
+#include "platform/dos/host_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos/attributes.h"
+#include "platform/dos/dos_error.h"
+
+namespace dos {
+
+namespace {
+
+constexpr const char* kAttrName = "user.DOSATTRIB";
+constexpr std::uint8_t kStoredBits = faHidden | faSysFile | faArchive;
+
+// The attribute bits kept in user.DOSATTRIB, as the "0xNN" text Samba has
+// long used; -1 when there is none (or it is in a form we do not read).
+int StoredAttr(const std::string& hostPath) {
+  char buf[64];
+  const ssize_t n = getxattr(hostPath.c_str(), kAttrName, buf, sizeof buf - 1);
+  if (n < 3) return -1;
+  buf[n] = 0;
+  if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return -1;
+  char* end = nullptr;
+  const long v = std::strtol(buf + 2, &end, 16);
+  if (end == buf + 2 || v < 0 || v > 0xFFFF) return -1;
+  return int(v);
+}
+
+std::int64_t NanoSeconds(const struct timespec& ts) {
+  return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+class HostFile final : public FileStream {
+ public:
+  HostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~HostFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::size_t Read(void* buf, std::size_t n) override {
+    for (;;) {
+      const ssize_t r = ::read(fd_, buf, n);
+      if (r >= 0) return std::size_t(r);
+      if (errno != EINTR) RaiseFromErrno(errno);
+    }
+  }
+  void Write(const void* buf, std::size_t n) override {
+    auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+      const ssize_t w = ::write(fd_, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        RaiseFromErrno(errno);
+      }
+      if (w == 0) RaiseInOutError(deDiskFull);
+      p += w;
+      n -= std::size_t(w);
+    }
+  }
+  std::int64_t Seek(std::int64_t offset) override {
+    const off_t r = ::lseek(fd_, offset, SEEK_SET);
+    if (r < 0) RaiseFromErrno(errno);
+    return r;
+  }
+  std::int64_t Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) RaiseFromErrno(errno);
+    return st.st_size;
+  }
+  void Truncate() override {
+    const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(fd_, pos) != 0) RaiseFromErrno(errno);
+  }
+  void SetTime(PackedDateTime, std::int64_t mtimeNs) override { pendingTime_ = mtimeNs; }
+  void Close() override {
+    if (fd_ < 0) return;
+    if (pendingTime_ != 0) {
+      const struct timespec times[2] = {{0, UTIME_OMIT},
+                                        {time_t(pendingTime_ / 1000000000), long(pendingTime_ % 1000000000)}};
+      ::futimens(fd_, times);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) RaiseFromErrno(errno);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::int64_t pendingTime_ = 0;
+};
+
+// DOS tells a missing file (2) from a missing directory on the way (3).
+[[noreturn]] void RaiseFor(int err, const std::string& hostPath) {
+  if (err == ENOENT) {
+    const std::string parent = hostPath.substr(0, hostPath.find_last_of('/'));
+    struct stat st;
+    if (!parent.empty() && (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+      RaiseInOutError(dePathNotFound);
+  }
+  RaiseFromErrno(err);
+}
+
+}  // namespace
+
+bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry) {
+  struct stat st;
+  bool link = false;
+  if (::lstat(hostPath.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    link = true;
+    struct stat target;
+    if (::stat(hostPath.c_str(), &target) == 0) st = target;  // a dangling link keeps its own status
+  }
+  std::uint8_t attr = 0;
+  const bool dir = S_ISDIR(st.st_mode), reg = S_ISREG(st.st_mode);
+  if (dir) attr |= faDirectory;
+  if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
+  if (!name.empty() && name[0] == '.') attr |= faHidden;
+  if (!dir && !reg) attr |= faSysFile;
+  const int stored = (dir || reg) ? StoredAttr(hostPath) : -1;
+  if (stored >= 0)
+    attr |= std::uint8_t(stored) & kStoredBits;
+  else if (reg)
+    attr |= faArchive;
+  entry.name = name;
+  entry.attr = attr;
+  entry.size = reg ? std::int64_t(st.st_size) : 0;
+  entry.mtimeNs = NanoSeconds(st.st_mtim);
+  entry.time = PackDateTime(st.st_mtim.tv_sec);
+  entry.symlink = link;
+  return true;
+}
+
+HostFileSystem::HostFileSystem(std::string hostRoot) : root_(std::move(hostRoot)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  if (root_.empty()) root_ = "/";
+}
+
+std::string HostFileSystem::Join(const RelPath& path) const {
+  std::string r = root_;
+  for (const std::string& c : path) {
+    if (r.back() != '/') r += '/';
+    r += c;
+  }
+  return r;
+}
+
+bool HostFileSystem::Ready() {
+  struct stat st;
+  return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(root_.c_str(), R_OK | X_OK) == 0;
+}
+
+std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
+  const std::string base = Join(dir);
+  DIR* d = ::opendir(base.c_str());
+  if (!d) RaiseInOutError(errno == ENOENT || errno == ENOTDIR ? dePathNotFound : DosErrorFromErrno(errno));
+  std::vector<DirEntry> out;
+  std::string path = base;
+  if (path.back() != '/') path += '/';
+  const std::size_t prefix = path.size();
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    path.resize(prefix);
+    path += e->d_name;
+    DirEntry entry;
+    if (HostEntry(path, e->d_name, entry)) out.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::optional<DirEntry> HostFileSystem::Lookup(const RelPath& path) {
+  DirEntry entry;
+  if (!HostEntry(Join(path), path.empty() ? std::string() : path.back(), entry)) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    RaiseFromErrno(errno);
+  }
+  return entry;
+}
+
+void HostFileSystem::SetAttr(const RelPath& path, std::uint8_t attr) {
+  const std::string p = Join(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) RaiseFor(errno, p);
+  mode_t mode = st.st_mode & 07777;
+  if (attr & faReadOnly)
+    mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+  else
+    mode |= S_IWUSR;
+  if (mode != (st.st_mode & 07777) && ::chmod(p.c_str(), mode) != 0) RaiseFromErrno(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", unsigned(attr & kStoredBits));
+  if (::setxattr(p.c_str(), kAttrName, text, std::strlen(text), 0) != 0 && errno != ENOTSUP &&
+      errno != EPERM && errno != EACCES)
+    RaiseFromErrno(errno);
+}
+
+std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode mode) {
+  const std::string p = Join(path);
+  DirEntry existing;
+  const bool exists = HostEntry(p, path.empty() ? "" : path.back(), existing);
+  if (exists) {
+    // Devices, fifos and sockets are never opened: reading one could block or
+    // have effects no file copy should have.
+    struct stat st;
+    if ((existing.attr & faDirectory) || (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+      RaiseInOutError(deAccessDenied);
+  }
+  if (mode != OpenMode::Read && exists && (existing.attr & faReadOnly)) RaiseInOutError(deAccessDenied);
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::Read: flags |= O_RDONLY; break;
+    case OpenMode::Write: flags |= O_WRONLY; break;
+    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+  }
+  const int fd = ::open(p.c_str(), flags, 0666);
+  if (fd < 0) RaiseFor(errno, p);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    RaiseInOutError(deAccessDenied);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<HostFile>(fd, p);
+}
+
+void HostFileSystem::Remove(const RelPath& path) {
+  const std::string p = Join(path);
+  DirEntry e;
+  if (!HostEntry(p, path.empty() ? "" : path.back(), e)) RaiseFor(errno, p);
+  if (e.symlink) {
+    if (::unlink(p.c_str()) != 0) RaiseFromErrno(errno);
+    return;
+  }
+  if ((e.attr & faDirectory) || (e.attr & faReadOnly)) RaiseInOutError(deAccessDenied);
+  if (::unlink(p.c_str()) != 0) RaiseFromErrno(errno);
+}
+
+void HostFileSystem::Rename(const RelPath& from, const RelPath& to) {
+  const std::string a = Join(from), b = Join(to);
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno == ENOENT) {
+    // Either the source is missing or the target's directory is.
+    struct stat st;
+    RaiseInOutError(::lstat(a.c_str(), &st) == 0 ? dePathNotFound : deFileNotFound);
+  }
+  if (errno != EINVAL && errno != ENOSYS) RaiseFromErrno(errno);
+  // File systems without RENAME_NOREPLACE: check, then rename.
+  struct stat st;
+  if (::lstat(b.c_str(), &st) == 0) RaiseInOutError(deAccessDenied);
+  if (::rename(a.c_str(), b.c_str()) != 0) RaiseFromErrno(errno);
+}
+
+void HostFileSystem::MakeDir(const RelPath& path) {
+  const std::string p = Join(path);
+  if (::mkdir(p.c_str(), 0777) != 0) RaiseFor(errno, p);
+}
+
+void HostFileSystem::RemoveDir(const RelPath& path) {
+  const std::string p = Join(path);
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) RaiseInOutError(dePathNotFound);
+  if (!S_ISDIR(st.st_mode)) RaiseInOutError(dePathNotFound);
+  if (::rmdir(p.c_str()) != 0) RaiseFromErrno(errno);
+}
+
+SpaceInfo HostFileSystem::Space() {
+  struct statvfs s;
+  if (::statvfs(root_.c_str(), &s) != 0) RaiseFromErrno(errno);
+  SpaceInfo info;
+  const std::uint64_t unit = s.f_frsize ? s.f_frsize : s.f_bsize;
+  info.totalBytes = std::int64_t(unit * s.f_blocks);
+  info.freeBytes = std::int64_t(unit * s.f_bavail);
+  info.bytesPerSector = 512;
+  info.sectorsPerCluster = std::uint32_t(unit >= 512 ? unit / 512 : 1);
+  info.totalClusters = s.f_blocks;
+  info.freeClusters = s.f_bavail;
+  return info;
+}
+
+}  // namespace dos

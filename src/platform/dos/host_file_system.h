@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "platform/dos/file_system.h"
+
+namespace dos {
+
+// A drive that is a directory tree of the host (its root maps to hostRoot).
+// Attributes follow the host: read-only is the lack of owner write
+// permission, hidden a leading "." or the stored hidden bit, system anything
+// that is not a regular file or directory or the stored system bit, archive
+// the stored archive bit (regular files without stored bits count as
+// archived). Bits the permissions cannot hold live in the extended attribute
+// user.DOSATTRIB where the file system allows it.
+// DOS rules the host would not enforce by itself (a read-only file cannot be
+// deleted or opened for writing, a rename never replaces its target) are
+// enforced here, so the drive behaves the same for every user, root included.
+class HostFileSystem final : public FileSystem {
+ public:
+  explicit HostFileSystem(std::string hostRoot);
+
+  NameRules Rules() const override { return kHostNameRules; }
+  bool Ready() override;
+  std::vector<DirEntry> List(const RelPath& dir) override;
+  std::optional<DirEntry> Lookup(const RelPath& path) override;
+  void SetAttr(const RelPath& path, std::uint8_t attr) override;
+  std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override;
+  void Remove(const RelPath& path) override;
+  void Rename(const RelPath& from, const RelPath& to) override;
+  void MakeDir(const RelPath& path) override;
+  void RemoveDir(const RelPath& path) override;
+  SpaceInfo Space() override;
+  std::uint8_t MediaByte() override { return 0xF8; }  // the fixed-disk media descriptor
+  std::optional<std::string> HostPath(const RelPath& path) const override { return Join(path); }
+
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string Join(const RelPath& path) const;
+  std::string root_;  // no trailing slash, except for "/" itself
+};
+
+// The DOS attributes of a host file (see HostFileSystem); fills entry from
+// the path's status. Returns false when the path does not exist.
+bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry);
+
+}  // namespace dos

@@ -1,0 +1,136 @@
+#include "platform/dos/name_rules.h"
+
+namespace dos {
+
+namespace {
+
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// Matches one part (name or extension) against its mask part.
+bool MatchPart(std::string_view name, std::string_view mask) {
+  size_t i = 0;
+  for (size_t m = 0; m < mask.size(); ++m) {
+    const char mc = mask[m];
+    if (mc == '*') return true;
+    if (i >= name.size()) {
+      // Past the end of the name only "?" (matching the blank padding) and
+      // "*" may follow.
+      if (mc != '?') return false;
+      continue;
+    }
+    if (mc != '?' && UpperChar(mc) != UpperChar(name[i])) return false;
+    ++i;
+  }
+  return i == name.size();
+}
+
+void SplitAtLastDot(std::string_view s, std::string_view& base, std::string_view& ext) {
+  const size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = s;
+    ext = {};
+  } else {
+    base = s.substr(0, dot);
+    ext = s.substr(dot + 1);
+  }
+}
+
+bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == '%' || c == '[' || c == ']' || c == 0x7F; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = LowerChar(c);
+  return r;
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = UpperChar(c);
+  return r;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  return true;
+}
+
+bool NameRules::SameName(std::string_view a, std::string_view b) const {
+  return caseSensitive ? a == b : EqualIgnoringAsciiCase(a, b);
+}
+
+std::string NameRules::Fold(std::string_view name) const {
+  return caseSensitive ? std::string(name) : UpperAscii(name);
+}
+
+std::string NameRules::Display(std::string_view name) const {
+  return caseSensitive ? std::string(name) : LowerAscii(name);
+}
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  if (mask == "*" || mask == "*.*") return true;
+  std::string_view nameBase, nameExt, maskBase, maskExt;
+  SplitAtLastDot(name, nameBase, nameExt);
+  SplitAtLastDot(mask, maskBase, maskExt);
+  return MatchPart(nameBase, maskBase) && MatchPart(nameExt, maskExt);
+}
+
+std::string EscapeEntryName(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(name.size());
+  for (unsigned char c : name) {
+    if (NeedsEscape(c)) {
+      r += '%';
+      r += kHex[c >> 4];
+      r += kHex[c & 15];
+    } else {
+      r += char(c);
+    }
+  }
+  return r;
+}
+
+std::string UnescapeEntryName(std::string_view text) {
+  std::string r;
+  r.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        r += char(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    r += text[i];
+  }
+  return r;
+}
+
+std::string NameToEntry(std::string_view name, bool isDirectory) {
+  std::string e = EscapeEntryName(name);
+  return isDirectory ? "[" + e + "]" : e;
+}
+
+std::string EntryToName(std::string_view entry) {
+  if (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+  if (entry.size() >= 2 && entry.front() == '[' && entry.back() == ']')
+    entry = entry.substr(1, entry.size() - 2);
+  return UnescapeEntryName(entry);
+}
+
+}  // namespace dos

@@ -1,0 +1,52 @@
+#include "platform/vcl/application.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/modal_seam.h"
+
+namespace vcl {
+
+namespace {
+std::string& TitleText() {
+  static std::string title = "Holmvale";
+  return title;
+}
+TCursor& CurrentCursor() {
+  static TCursor cursor = crDefault;
+  return cursor;
+}
+}  // namespace
+
+std::string Application::Title() { return TitleText(); }
+
+void Application::SetTitle(const std::string& title) { TitleText() = title; }
+
+void Application::ProcessMessages() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void Application::HandleException(const std::exception& e) {
+  ModalRequest r;
+  r.kind = ModalRequest::Error;
+  r.caption = Title();
+  r.text = e.what();
+  r.type = mtError;
+  r.buttons = mbOK;
+  ModalSeam::Run(r, [&] { return ShowMessageBox(r); });
+}
+
+TCursor Screen::Cursor() { return CurrentCursor(); }
+
+void Screen::SetCursor(TCursor cursor) {
+  if (cursor == CurrentCursor()) return;
+  CurrentCursor() = cursor;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  if (cursor == crHourGlass)
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  else
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+}  // namespace vcl

@@ -1,0 +1,43 @@
+#pragma once
+#include <exception>
+#include <string>
+
+namespace vcl {
+
+// What the program relies on of the class library's Application object.
+class Application {
+ public:
+  static std::string Title();
+  static void SetTitle(const std::string& title);
+
+  // Handles the window messages that are waiting, then returns: long
+  // operations call it at their fixed points to keep the windows alive.
+  static void ProcessMessages();
+
+  // The standard error box for an exception that escaped an event handler:
+  // the exception's message in a stop box captioned with the title.
+  static void HandleException(const std::exception& e);
+
+  // Runs an event handler; an exception that escapes it ends that command
+  // and is shown by the standard error box, and the program carries on.
+  template <class F>
+  static void Guarded(F&& handler) {
+    try {
+      handler();
+    } catch (const std::exception& e) {
+      HandleException(e);
+    }
+  }
+};
+
+// The screen's cursor: the hourglass during long operations, restored to
+// the default before any question and when they end.
+enum TCursor : int { crDefault = 0, crHourGlass = -11 };
+
+class Screen {
+ public:
+  static TCursor Cursor();
+  static void SetCursor(TCursor cursor);
+};
+
+}  // namespace vcl

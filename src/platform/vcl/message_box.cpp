@@ -1,0 +1,115 @@
+#include "platform/vcl/message_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/vcl/application.h"
+#include "platform/vcl/qt_strings.h"
+
+namespace vcl {
+
+namespace {
+
+struct ButtonInfo {
+  TMsgDlgBtn button;
+  const char* text;
+  int result;
+};
+
+// The library's button order and captions.
+constexpr ButtonInfo kButtons[] = {
+    {mbYes, "&Yes", mrYes},         {mbNo, "&No", mrNo},          {mbOK, "OK", mrOk},
+    {mbCancel, "Cancel", mrCancel}, {mbAbort, "&Abort", mrAbort}, {mbRetry, "&Retry", mrRetry},
+    {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},      {mbHelp, "&Help", mrNone},
+};
+
+std::string TypeCaption(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    case mtCustom: break;
+  }
+  return Application::Title();
+}
+
+QMessageBox::Icon TypeIcon(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+int ShowMessageBox(const ModalRequest& r) {
+  QMessageBox box(TypeIcon(r.type), ToQ(r.caption), ToQ(r.text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  QAbstractButton* escape = nullptr;
+  QAbstractButton* first = nullptr;
+  std::vector<std::pair<QAbstractButton*, int>> results;
+  for (const ButtonInfo& b : kButtons) {
+    if (!(r.buttons & b.button) || b.button == mbHelp) continue;
+    QPushButton* pb = box.addButton(QString::fromLatin1(b.text), QMessageBox::ActionRole);
+    results.emplace_back(pb, b.result);
+    if (!first) first = pb;
+    if (b.result == mrCancel || (b.result == mrNo && !(r.buttons & mbCancel))) escape = pb;
+  }
+  if (first) box.setDefaultButton(static_cast<QPushButton*>(first));
+  if (escape) box.setEscapeButton(escape);
+  box.exec();
+  for (const auto& [button, result] : results)
+    if (box.clickedButton() == button) return result;
+  return (r.buttons & mbCancel) ? int(mrCancel) : (r.buttons == mbOK ? int(mrOk) : int(mrCancel));
+}
+
+int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
+  ModalRequest r;
+  r.kind = ModalRequest::Message;
+  r.caption = TypeCaption(type);
+  r.text = text;
+  r.type = type;
+  r.buttons = buttons ? buttons : TMsgDlgButtons(mbOK);
+  r.helpContext = helpContext;
+  return ModalSeam::Run(r, [&] { return ShowMessageBox(r); });
+}
+
+TMsgDlgType MessageBoxType(unsigned flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONHAND: return mtError;
+    case MB_ICONQUESTION: return mtConfirmation;
+    case MB_ICONEXCLAMATION: return mtWarning;
+    case MB_ICONASTERISK: return mtInformation;
+  }
+  return mtCustom;
+}
+
+TMsgDlgButtons MessageBoxButtons(unsigned flags) {
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: return mbOKCancel;
+    case MB_ABORTRETRYIGNORE: return mbAbortRetryIgnore;
+    case MB_YESNOCANCEL: return mbYesNoCancel;
+    case MB_YESNO: return mbYes | mbNo;
+    case MB_RETRYCANCEL: return mbRetryCancel;
+  }
+  return mbOK;
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  ModalRequest r;
+  r.kind = ModalRequest::Message;
+  r.caption = caption;
+  r.text = text;
+  r.type = MessageBoxType(flags);
+  r.buttons = MessageBoxButtons(flags);
+  return ModalSeam::Run(r, [&] { return ShowMessageBox(r); });
+}
+
+}  // namespace vcl

@@ -1,0 +1,72 @@
+#pragma once
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace vcl {
+
+// Modal results, as the class library numbers them (and the Windows
+// message box's IDOK..IDNO, which share the numbers).
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7,
+  mrAll = 8,
+};
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum TMsgDlgBtn : unsigned {
+  mbYes = 1u << 0,
+  mbNo = 1u << 1,
+  mbOK = 1u << 2,
+  mbCancel = 1u << 3,
+  mbHelp = 1u << 4,
+  mbAbort = 1u << 5,
+  mbRetry = 1u << 6,
+  mbIgnore = 1u << 7,
+  mbAll = 1u << 8,
+};
+using TMsgDlgButtons = unsigned;
+inline constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+inline constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+inline constexpr TMsgDlgButtons mbRetryCancel = mbRetry | mbCancel;
+inline constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
+
+// One modal question the program is about to ask: a message box, the
+// application's error box, a dialog form, or a common dialog.
+struct ModalRequest {
+  enum Kind { Message, Error, Form, CommonDialog };
+  Kind kind = Message;
+  std::string caption;
+  std::string text;
+  TMsgDlgType type = mtInformation;
+  TMsgDlgButtons buttons = mbOK;  // message boxes: the buttons offered
+  std::string name;               // forms and common dialogs: the object's name
+  QWidget* widget = nullptr;      // forms and common dialogs: the dialog itself, to fill in
+  int helpContext = 0;
+};
+
+// The one seam every modal box, dialog and common dialog goes through.
+// Normally it shows the real thing; a test installs a script that answers
+// instead (it may fill a form's fields through `widget` first) and records
+// what was asked.
+class ModalSeam {
+ public:
+  using Script = std::function<int(const ModalRequest&)>;
+
+  // Installs a script (or removes it with an empty function); returns the previous one.
+  static Script SetScript(Script script);
+  static bool Scripted();
+
+  // Asks: the script's answer when one is installed, else show().
+  static int Run(const ModalRequest& request, const std::function<int()>& show);
+};
+
+}  // namespace vcl

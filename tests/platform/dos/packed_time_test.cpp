@@ -1,0 +1,27 @@
+#include "platform/dos/packed_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(PackedTime, PacksFieldsAsDosDoes) {
+  // 1994-06-15 13:45:30: date (14 << 9 | 6 << 5 | 15), time (13 << 11 | 45 << 5 | 15).
+  EXPECT_EQ(dos::PackParts({1994, 6, 15, 13, 45, 30}), (0x1CCFu << 16) | 0x6DAFu);
+  const auto p = dos::UnpackParts(0x1CCF6DAF);
+  EXPECT_EQ(p.year, 1994);
+  EXPECT_EQ(p.second, 30);
+}
+
+TEST(PackedTime, RoundTripsAndClampsOutOfRangeTimes) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(dos::UnpackDateTime(dos::PackDateTime(1700000000)), 1700000000);
+  EXPECT_EQ(dos::UnpackParts(dos::PackDateTime(0)).year, 1980);
+  EXPECT_EQ(dos::UnpackDateTime(0), 0) << "day and month 0 are not a date";
+  // 2023-11-14 22:13:20 UTC as the class library's date-time value.
+  EXPECT_NEAR(dos::DateTimeFromUnix(1700000000), 45244.92592592, 1e-6);
+}
+
+}  // namespace
