@@ -5,7 +5,7 @@
 
 ShortString& ShortString::operator=(std::string_view s) {
   length = std::uint8_t(std::min<std::size_t>(s.size(), sizeof chars));
-  std::memcpy(chars, s.data(), length);
+  if (length) std::memcpy(chars, s.data(), length);
   std::memset(chars + length, 0, sizeof chars - length);
   return *this;
 }
@@ -17,7 +17,7 @@ std::string TIniRec::ChunkText() const {
 
 void TIniRec::SetChunk(std::string_view text) {
   const std::size_t n = std::min(text.size(), kChunkChars);
-  std::memcpy(Bytes() + 1, text.data(), n);
+  if (n) std::memcpy(Bytes() + 1, text.data(), n);
   std::memset(Bytes() + 1 + n, 0, kChunkChars - n);
   Bytes()[523] = 0;
 }
