@@ -36,11 +36,16 @@ std::string TempDir::MakeDir(const std::string& rel) const {
 }
 
 std::string TempDir::WriteFile(const std::string& rel, const std::string& content) const {
-  const std::filesystem::path p = std::filesystem::path(path_) / rel;
+  const std::string p = path_ + "/" + rel;
+  WriteTo(p, content);
+  return p;
+}
+
+void TempDir::WriteTo(const std::string& hostPath, const std::string& content) {
+  const std::filesystem::path p(hostPath);
   std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << content;
-  return p.string();
 }
 
 void TempDir::SetTime(const std::string& rel, std::int64_t seconds) const {

@@ -21,6 +21,8 @@ class TempDir {
   // Fixture builders (paths relative to the directory; parents are made).
   std::string MakeDir(const std::string& rel) const;
   std::string WriteFile(const std::string& rel, const std::string& content) const;
+  // Writes a file at an absolute path, making its parents.
+  static void WriteTo(const std::string& hostPath, const std::string& content);
   // Pins a file's modification time (seconds since the epoch).
   void SetTime(const std::string& rel, std::int64_t seconds) const;
 

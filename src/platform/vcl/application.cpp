@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <map>
 
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/modal_seam.h"
@@ -16,6 +17,10 @@ std::string& TitleText() {
 TCursor& CurrentCursor() {
   static TCursor cursor = crDefault;
   return cursor;
+}
+std::map<int, QCursor>& CursorTable() {
+  static std::map<int, QCursor> table;
+  return table;
 }
 }  // namespace
 
@@ -47,6 +52,13 @@ void Screen::SetCursor(TCursor cursor) {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   else
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void Screen::RegisterCursor(int number, const QCursor& cursor) { CursorTable()[number] = cursor; }
+
+QCursor Screen::RegisteredCursor(int number) {
+  const auto it = CursorTable().find(number);
+  return it == CursorTable().end() ? QCursor(Qt::ArrowCursor) : it->second;
 }
 
 }  // namespace vcl

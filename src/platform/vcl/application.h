@@ -1,4 +1,5 @@
 #pragma once
+#include <QCursor>
 #include <exception>
 #include <string>
 
@@ -38,6 +39,12 @@ class Screen {
  public:
   static TCursor Cursor();
   static void SetCursor(TCursor cursor);
+
+  // The screen's table of registered cursors (the program registers its
+  // drag cursors as 1 to 4 at start). An unregistered number gives the
+  // arrow.
+  static void RegisterCursor(int number, const QCursor& cursor);
+  static QCursor RegisteredCursor(int number);
 };
 
 }  // namespace vcl

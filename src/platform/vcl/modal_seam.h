@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -40,9 +41,11 @@ inline constexpr TMsgDlgButtons mbRetryCancel = mbRetry | mbCancel;
 inline constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
 
 // One modal question the program is about to ask: a message box, the
-// application's error box, a dialog form, or a common dialog.
+// application's error box, a dialog form, a common dialog, a drag (which
+// runs its own modal loop until the button is released), or the start of
+// another program (so tests record what would be launched).
 struct ModalRequest {
-  enum Kind { Message, Error, Form, CommonDialog };
+  enum Kind { Message, Error, Form, CommonDialog, Drag, Launch };
   Kind kind = Message;
   std::string caption;
   std::string text;
@@ -51,6 +54,9 @@ struct ModalRequest {
   std::string name;               // forms and common dialogs: the object's name
   QWidget* widget = nullptr;      // forms and common dialogs: the dialog itself, to fill in
   int helpContext = 0;
+  // Launch: the program and its arguments, and the working directory (host).
+  std::vector<std::string> argv;
+  std::string directory;
 };
 
 // The one seam every modal box, dialog and common dialog goes through.

@@ -1,0 +1,104 @@
+#include "platform/win/gui/shell.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QImage>
+#include <cstdlib>
+
+#include "platform/dos/dos_system.h"
+#include "platform/win/desktop_apps.h"
+#include "support/modal_script.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// C: on a temp tree; the desktop's applications in the test's XDG data home.
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() : sys_(hvtest::TableWithC(c_.Path())) {
+    data_ = std::getenv("XDG_DATA_HOME");
+    config_ = std::getenv("XDG_CONFIG_HOME");
+    c_.WriteFile("bin/tool", "#!/bin/sh\n");
+    ::chmod((c_ / "bin/tool").c_str(), 0755);
+    c_.WriteFile("docs/notes.txt", "plain text\n");
+    c_.WriteFile("docs/Big Report.txt", std::string(48001, 'x'));
+    WriteApp("test-viewer.desktop", "Name=Viewer\nExec=viewer --open %f\nIcon=" + data_ + "/viewer.png\n");
+    QImage(16, 16, QImage::Format_ARGB32).save(QString::fromStdString(data_ + "/viewer.png"));
+    hvtest::TempDir::WriteTo(config_ + "/mimeapps.list", "[Default Applications]\ntext/plain=test-viewer.desktop\n");
+  }
+  void WriteApp(const std::string& id, const std::string& keys) {
+    hvtest::TempDir::WriteTo(data_ + "/applications/" + id, "[Desktop Entry]\nType=Application\n" + keys);
+  }
+  std::vector<std::string> LaunchedArgv(const hvtest::ModalScript& s) {
+    return s.Asked().empty() ? std::vector<std::string>{} : s.Asked().back().argv;
+  }
+
+  hvtest::TempDir c_;
+  dos::ScopedDosSystem sys_;
+  std::string data_, config_;
+};
+
+TEST_F(ShellTest, ProgramsRunWithTheirParametersAsSeparateArguments) {
+  hvtest::ModalScript script;
+  script.AnswerAllWith(win::SE_STARTED);
+  EXPECT_GT(win::ShellExecute("open", "C:\\bin\\tool", "a.txt \"two words\" ;rm $(x)", "C:\\docs", win::SW_SHOW), 32);
+  ASSERT_EQ(script.Asked().size(), 1u);
+  EXPECT_EQ(script.Asked()[0].kind, vcl::ModalRequest::Launch);
+  EXPECT_EQ(LaunchedArgv(script),
+            (std::vector<std::string>{c_ / "bin/tool", "a.txt", "two words", ";rm", "$(x)"}));
+  EXPECT_EQ(script.Asked()[0].directory, c_ / "docs");
+  // A bare name is found in the default directory.
+  EXPECT_GT(win::ShellExecute("open", "tool", "", "C:\\bin", win::SW_SHOW), 32);
+  EXPECT_EQ(LaunchedArgv(script).front(), c_ / "bin/tool");
+}
+
+TEST_F(ShellTest, DocumentsOpenInTheDesktopsDefaultApplication) {
+  hvtest::ModalScript script;
+  script.AnswerAllWith(win::SE_STARTED);
+  EXPECT_GT(win::ShellExecute("open", "notes.txt", "", "C:\\docs", win::SW_SHOW), 32);
+  EXPECT_EQ(LaunchedArgv(script), (std::vector<std::string>{"viewer", "--open", c_ / "docs/notes.txt"}));
+  // The text editor alias opens its file through the same default.
+  EXPECT_GT(win::ShellExecute("open", "NotePad.exe", "C:\\docs\\Big Report.txt", "", win::SW_SHOW), 32);
+  EXPECT_EQ(LaunchedArgv(script), (std::vector<std::string>{"viewer", "--open", c_ / "docs/Big Report.txt"}));
+  std::string program;
+  EXPECT_GT(win::FindExecutable("C:\\docs\\notes.txt", "", program), 32);
+  EXPECT_EQ(program, "viewer") << "not on the path: the name as the entry gives it";
+  EXPECT_FALSE(win::ExtractIcon(program).isNull());
+}
+
+TEST_F(ShellTest, MissingFilesAndUnknownProgramsStartNothing) {
+  hvtest::ModalScript script;  // any launch would be an unexpected question
+  EXPECT_EQ(win::ShellExecute("open", "C:\\docs\\none.txt", "", "", win::SW_SHOW), win::SE_ERR_FNF);
+  EXPECT_EQ(win::ShellExecute("open", "no-such-program-here.exe", "", "", win::SW_SHOW), win::SE_ERR_FNF);
+  EXPECT_EQ(win::ShellExecute("print", "C:\\docs\\notes.txt", "", "", win::SW_SHOWNORMAL), win::SE_ERR_NOASSOC);
+  std::string program;
+  EXPECT_EQ(win::FindExecutable("C:\\docs\\none.txt", "", program), win::SE_ERR_FNF);
+  EXPECT_TRUE(win::IsProgramFile("C:\\bin\\tool"));
+  EXPECT_TRUE(win::IsProgramFile("C:\\docs\\SETUP.EXE"));
+  EXPECT_FALSE(win::IsProgramFile("C:\\docs\\notes.txt"));
+}
+
+TEST(DesktopExec, SplitsByTheDesktopEntryQuotingRules) {
+  const struct {
+    const char* exec;
+    const char* file;
+    std::vector<std::string> argv;
+  } table[] = {
+      {"gedit %U", "/a b.txt", {"gedit", "/a b.txt"}},
+      {"app --file=%f --x", "/f", {"app", "--file=/f", "--x"}},
+      {"\"/opt/My App/run\" %f", "/f", {"/opt/My App/run", "/f"}},
+      {"app \"a \\\"q\\\" \\$HOME\" 100%%", "", {"app", "a \"q\" $HOME", "100%"}},
+      {"viewer %i %c", "/f", {"viewer", "/f"}},
+      {"viewer", "/f", {"viewer", "/f"}},
+  };
+  for (const auto& row : table) {
+    const auto argv = win::ExecArgv(row.exec, row.file);
+    ASSERT_TRUE(argv) << row.exec;
+    EXPECT_EQ(*argv, row.argv) << row.exec;
+  }
+  EXPECT_FALSE(win::ExecArgv("app \"unterminated", "/f"));
+  EXPECT_EQ(win::SplitParams(" a  \"b c\" d"), (std::vector<std::string>{"a", "b c", "d"}));
+}
+
+}  // namespace
