@@ -270,6 +270,12 @@ std::uint8_t DosSystem::MediaByte(int d) {
   return drive->Fs().MediaByte();
 }
 
+void DosSystem::DeleteVolumeLabel(int number) { DriveOrRaise(number).Fs().DeleteVolumeLabel(); }
+
+void DosSystem::CreateVolumeLabel(int number, const std::string& label) {
+  DriveOrRaise(number).Fs().CreateVolumeLabel(label);
+}
+
 int DosSystem::DriveType(int number) const { return GetDriveTypeOf(drives_, number); }
 
 bool DosSystem::IsCDROM(int number) const {

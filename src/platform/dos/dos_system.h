@@ -93,6 +93,11 @@ class DosSystem {
   // int 21h 1Ch's media descriptor byte of drive d (0 current, 1 A:).
   std::uint8_t MediaByte(int d);
 
+  // The file-control-block services for volume labels (int 21h 13h and
+  // 16h with an extended FCB of attribute 08h) on drive number (0 for A:).
+  void DeleteVolumeLabel(int number);
+  void CreateVolumeLabel(int number, const std::string& label);
+
   // GetDriveType (drive number 0 for A:): 0, 2, 3 or 4.
   int DriveType(int number) const;
   bool IsCDROM(int number) const;
