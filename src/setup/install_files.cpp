@@ -1,0 +1,135 @@
+#include "setup/install_files.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/dos/dos_system.h"
+
+namespace {
+
+bool IsBareDrive(const std::string& p) { return p.size() == 2 && p[1] == ':'; }
+
+std::string WithBackslash(const std::string& dir) {
+  return !dir.empty() && dir.back() == '\\' ? dir : dir + "\\";
+}
+
+std::string NamePart(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string DirectoryPart(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool Exists(const std::string& path) {
+  try {
+    dos::System().GetAttr(path);
+    return true;
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+}
+
+// A name in the target's directory that no entry has yet; 8.3 so that it
+// is valid on every drive.
+std::string TemporaryNameBeside(const std::string& target) {
+  const std::string dir = DirectoryPart(target);
+  for (int n = 0; n < 100; ++n) {
+    const std::string candidate = dir + "~HVSET" + char('0' + n / 10) + char('0' + n % 10) + ".TMP";
+    if (!Exists(candidate)) return candidate;
+  }
+  throw dos::EInOutError(dos::deAccessDenied, "Cannot create file " + target);
+}
+
+// On host drives: the source's execute permission, where the copy may be read.
+void CopyExecutePermission(const std::string& from, const std::string& to) {
+  const auto hostFrom = dos::System().HostPath(from), hostTo = dos::System().HostPath(to);
+  if (!hostFrom || !hostTo) return;
+  struct stat src, dst;
+  if (::stat(hostFrom->c_str(), &src) != 0 || ::stat(hostTo->c_str(), &dst) != 0) return;
+  const mode_t readable = dst.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  const mode_t execute = src.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH) & (readable >> 2);
+  if (execute && ::chmod(hostTo->c_str(), (dst.st_mode & 07777) | execute) != 0) dos::RaiseFromErrno(errno);
+}
+
+void CloseQuietly(std::unique_ptr<dos::FileStream>& f) {
+  if (!f) return;
+  try {
+    f->Close();
+  } catch (const dos::EInOutError&) {
+  }
+  f.reset();
+}
+
+}  // namespace
+
+bool InstallDirectoryExists(const std::string& Path) {
+  if (Path.empty()) return false;
+  std::string p = Path;
+  if (IsBareDrive(p)) p += '\\';
+  try {
+    const dos::ResolvedPath r = dos::System().Resolve(p);
+    if (r.path.empty()) return r.drive->Fs().Ready();
+    return (dos::System().GetAttr(p) & dos::faDirectory) != 0;
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+}
+
+bool SameDirectory(const std::string& A, const std::string& B) {
+  const auto hostA = dos::System().HostPath(A), hostB = dos::System().HostPath(B);
+  struct stat a, b;
+  if (hostA && hostB && ::stat(hostA->c_str(), &a) == 0 && ::stat(hostB->c_str(), &b) == 0)
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  try {
+    return WithBackslash(dos::ExpandFileName(A)) == WithBackslash(dos::ExpandFileName(B));
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+}
+
+void CopyOneFile(const std::string& F, const std::string& T, const std::function<void()>& betweenBlocks) {
+  std::string dest = IsBareDrive(T) ? T + "\\" : T;
+  dest = dos::ExpandFileName(dest);
+  if (InstallDirectoryExists(dest)) dest = WithBackslash(dest) + NamePart(F);
+
+  std::vector<char> buffer(kCopyBlockSize);
+  std::unique_ptr<dos::FileStream> source, target;
+  try {
+    source = dos::System().Open(F, dos::OpenMode::Read);
+  } catch (const dos::EInOutError& e) {
+    throw dos::EInOutError(e.ErrorCode, "Cannot open file " + F);
+  }
+  const std::string temp = TemporaryNameBeside(dest);
+  try {
+    try {
+      target = dos::System().Open(temp, dos::OpenMode::Create);
+    } catch (const dos::EInOutError& e) {
+      throw dos::EInOutError(e.ErrorCode, "Cannot create file " + dest);
+    }
+    std::size_t got = 0;
+    do {
+      got = source->Read(buffer.data(), buffer.size());
+      if (got > 0) target->Write(buffer.data(), got);
+      if (betweenBlocks) betweenBlocks();
+    } while (got == buffer.size());
+    target->Close();
+    target.reset();
+    CloseQuietly(source);
+    CopyExecutePermission(F, temp);
+    if (Exists(dest)) dos::System().DeleteFile(dest);
+    dos::System().RenameFile(temp, dest);
+  } catch (...) {
+    CloseQuietly(target);
+    CloseQuietly(source);
+    try {
+      if (Exists(temp)) dos::System().DeleteFile(temp);
+    } catch (const dos::EInOutError&) {
+    }
+    throw;
+  }
+}
