@@ -1,32 +1,158 @@
 #include "platform/dos/floppy_drive.h"
 
+#include "platform/bios/int13.h"
 #include "platform/dos/dos_error.h"
+#include "platform/fat/fat_volume.h"
 
 namespace dos {
 
 namespace {
 
-// A floppy drive without a disk: every access fails as an empty drive does.
-class EmptyFloppy final : public FileSystem {
- public:
-  NameRules Rules() const override { return kFatNameRules; }
-  bool Ready() override { return false; }
-  std::vector<DirEntry> List(const RelPath&) override { RaiseInOutError(deNotReady); }
-  std::optional<DirEntry> Lookup(const RelPath&) override { RaiseInOutError(deNotReady); }
-  void SetAttr(const RelPath&, std::uint8_t) override { RaiseInOutError(deNotReady); }
-  std::unique_ptr<FileStream> Open(const RelPath&, OpenMode) override { RaiseInOutError(deNotReady); }
-  void Remove(const RelPath&) override { RaiseInOutError(deNotReady); }
-  void Rename(const RelPath&, const RelPath&) override { RaiseInOutError(deNotReady); }
-  void MakeDir(const RelPath&) override { RaiseInOutError(deNotReady); }
-  void RemoveDir(const RelPath&) override { RaiseInOutError(deNotReady); }
-  SpaceInfo Space() override { RaiseInOutError(deNotReady); }
-  std::uint8_t MediaByte() override { RaiseInOutError(deNotReady); }
+// The FAT volume's errors carry DOS error numbers already.
+template <class F>
+auto Translated(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const fat::Error& e) {
+    RaiseInOutError(e.code);
+  }
+}
+
+DirEntry ToDirEntry(const fat::Entry& e) {
+  DirEntry d;
+  d.name = e.name;
+  d.attr = e.attr;
+  d.size = e.size;
+  d.time = PackedDateTime(e.stamp.date) << 16 | e.stamp.time;
+  const std::time_t t = UnpackDateTime(d.time);
+  d.mtimeNs = std::int64_t(t) * 1000000000;
+  return d;
+}
+
+fat::OpenMode ToFatMode(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read: return fat::OpenMode::Read;
+    case OpenMode::Write: return fat::OpenMode::Write;
+    case OpenMode::ReadWrite: return fat::OpenMode::ReadWrite;
+    case OpenMode::Create: return fat::OpenMode::Create;
+  }
+  return fat::OpenMode::Read;
+}
+
+// The volume of one unit, shared by the file system and its open files so
+// that a file may outlive the file system object.
+struct UnitVolume {
+  explicit UnitVolume(bios::FloppyUnit& unit) : device(unit), volume(device) {}
+  fat::UnitDevice device;
+  fat::Volume volume;
 };
+
+class FloppyStream final : public FileStream {
+ public:
+  FloppyStream(std::shared_ptr<UnitVolume> owner, std::unique_ptr<fat::File> file)
+      : owner_(std::move(owner)), file_(std::move(file)) {}
+  std::size_t Read(void* buf, std::size_t n) override { return Translated([&] { return file_->Read(buf, n); }); }
+  void Write(const void* buf, std::size_t n) override { Translated([&] { file_->Write(buf, n); }); }
+  std::int64_t Seek(std::int64_t offset) override {
+    if (offset < 0) RaiseInOutError(deAccessDenied);
+    return Translated([&] { return std::int64_t(file_->Seek(std::uint64_t(offset))); });
+  }
+  std::int64_t Size() override { return Translated([&] { return std::int64_t(file_->Size()); }); }
+  void Truncate() override { Translated([&] { file_->Truncate(); }); }
+  void SetTime(PackedDateTime time, std::int64_t mtimeNs) override {
+    if (time == 0 && mtimeNs != 0) time = PackDateTime(std::time_t(mtimeNs / 1000000000));
+    const fat::DosStamp stamp{std::uint16_t(time >> 16), std::uint16_t(time & 0xFFFF)};
+    Translated([&] { file_->SetStamp(stamp); });
+  }
+  void Close() override { Translated([&] { file_->Close(); }); }
+
+ private:
+  std::shared_ptr<UnitVolume> owner_;
+  std::unique_ptr<fat::File> file_;
+};
+
+// A floppy drive: the FAT volume on whatever disk its unit holds now. A
+// drive letter without a BIOS unit behind it is never ready.
+class FloppyFileSystem final : public FileSystem {
+ public:
+  explicit FloppyFileSystem(bios::FloppyUnit* unit)
+      : volume_(unit ? std::make_shared<UnitVolume>(*unit) : nullptr) {}
+
+  NameRules Rules() const override { return kFatNameRules; }
+  bool Ready() override { return volume_ && volume_->volume.Ready(); }
+
+  std::vector<DirEntry> List(const RelPath& dir) override {
+    return Translated([&] {
+      std::vector<DirEntry> out;
+      for (const fat::Entry& e : Vol().List(dir)) out.push_back(ToDirEntry(e));
+      return out;
+    });
+  }
+  std::optional<DirEntry> Lookup(const RelPath& path) override {
+    return Translated([&]() -> std::optional<DirEntry> {
+      const std::optional<fat::Entry> e = Vol().Lookup(path);
+      if (!e) return std::nullopt;
+      return ToDirEntry(*e);
+    });
+  }
+  void SetAttr(const RelPath& path, std::uint8_t attr) override {
+    Translated([&] { Vol().SetAttributes(path, attr); });
+  }
+  std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override {
+    return Translated([&]() -> std::unique_ptr<FileStream> {
+      return std::make_unique<FloppyStream>(volume_, Vol().Open(path, ToFatMode(mode)));
+    });
+  }
+  void Remove(const RelPath& path) override { Translated([&] { Vol().Remove(path); }); }
+  void Rename(const RelPath& from, const RelPath& to) override { Translated([&] { Vol().Rename(from, to); }); }
+  void MakeDir(const RelPath& path) override { Translated([&] { Vol().MakeDir(path); }); }
+  void RemoveDir(const RelPath& path) override { Translated([&] { Vol().RemoveDir(path); }); }
+
+  SpaceInfo Space() override {
+    return Translated([&] {
+      const fat::Space s = Vol().FreeSpace();
+      SpaceInfo info;
+      info.sectorsPerCluster = s.sectorsPerCluster;
+      info.bytesPerSector = s.bytesPerSector;
+      info.freeClusters = s.freeClusters;
+      info.totalClusters = s.totalClusters;
+      const std::int64_t cluster = std::int64_t(s.sectorsPerCluster) * s.bytesPerSector;
+      info.freeBytes = cluster * s.freeClusters;
+      info.totalBytes = cluster * s.totalClusters;
+      return info;
+    });
+  }
+  std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
+
+  std::optional<std::string> VolumeLabel() override { return Translated([&] { return Vol().Label(); }); }
+  void DeleteVolumeLabel() override { Translated([&] { Vol().DeleteLabel(); }); }
+  void CreateVolumeLabel(const std::string& label) override { Translated([&] { Vol().CreateLabel(label); }); }
+
+ private:
+  fat::Volume& Vol() {
+    if (!volume_) RaiseInOutError(deNotReady);
+    return volume_->volume;
+  }
+
+  std::shared_ptr<UnitVolume> volume_;
+};
+
+bios::FloppyUnit* UnitOrNull(int unit) { return unit >= 0 && unit < bios::kUnitCount ? &bios::Unit(unit) : nullptr; }
 
 }  // namespace
 
-void ConfigureFloppyUnit(int, int, const std::string&) {}
+void ConfigureFloppyUnit(int unit, int biosDriveType, const std::string& imagePath) {
+  bios::FloppyUnit* u = UnitOrNull(unit);
+  if (!u) return;
+  u->SetDriveType(biosDriveType);
+  if (imagePath.empty())
+    u->Eject();
+  else
+    u->Insert(imagePath);
+}
 
-std::unique_ptr<FileSystem> MakeFloppyFileSystem(int) { return std::make_unique<EmptyFloppy>(); }
+std::unique_ptr<FileSystem> MakeFloppyFileSystem(int unit) {
+  return std::make_unique<FloppyFileSystem>(UnitOrNull(unit));
+}
 
 }  // namespace dos

@@ -1,0 +1,166 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/bios/bios_status.h"
+
+namespace bios {
+
+// Cylinders, heads and sectors per track of the disk in a unit.
+struct Geometry {
+  std::uint32_t tracks = 0;
+  std::uint32_t heads = 0;
+  std::uint32_t sectorsPerTrack = 0;
+  std::uint32_t Sectors() const { return tracks * heads * sectorsPerTrack; }
+};
+
+// Which accesses a bad sector fails.
+enum FaultOps : unsigned { kFaultRead = 1, kFaultWrite = 2, kFaultVerify = 4, kFaultAll = 7 };
+
+// One int 13h call as the unit saw it (tests read this log).
+struct CallRecord {
+  std::uint8_t function;
+  std::uint32_t track;
+  std::uint32_t head;
+  std::uint32_t sector;
+  std::uint32_t count;
+  std::uint8_t status;
+};
+
+// A floppy drive: a BIOS drive type and the disk image inserted in it.
+//
+// The disk is an image file holding its sectors in the usual order
+// (cylinder, then head, then sector). A read-only file is a write-protected
+// disk. The disk's geometry comes from the image size when it is one of the
+// standard formats, else from the boot sector's BPB, else from the drive's
+// own format; a format of cylinder 0 head 0 with another sector count starts
+// a new layout (the image is cut and grows as tracks are formatted).
+// Sectors past the end of the image do not exist (sector not found), so no
+// access ever writes outside the image except a track format.
+//
+// All operations return a BIOS status (0 success). The unit never throws.
+class FloppyUnit {
+ public:
+  explicit FloppyUnit(int number) : number_(number) {}
+  ~FloppyUnit();
+  FloppyUnit(const FloppyUnit&) = delete;
+  FloppyUnit& operator=(const FloppyUnit&) = delete;
+
+  int Number() const { return number_; }
+  // 0 = no drive installed; else 1, 2, 3, 4 or 6.
+  int DriveType() const { return driveType_; }
+  void SetDriveType(int type);
+
+  // Opens the image file (read-write, or read-only as a write-protected
+  // disk). Anything but a readable regular file leaves the drive empty and
+  // returns false. Inserting ejects the previous disk.
+  bool Insert(const std::string& imagePath);
+  void Eject();
+  bool HasDisk() const { return fd_ >= 0; }
+  bool WriteProtected() const { return readOnly_; }
+  const std::string& ImagePath() const { return path_; }
+
+  // Changes with every insert and eject and with every format that starts a
+  // new layout: the disk in the drive is not the one it was.
+  std::uint64_t MediaId() const { return mediaId_; }
+  // Changes with every change of the disk's contents by any path (writes,
+  // formats, media changes through the unit, and changes other programs made
+  // to the image file, which this call notices). Layers that cache what they
+  // read compare it before trusting their cache.
+  std::uint64_t Poll();
+
+  Geometry MediaGeometry() const { return geometry_; }
+  // Whole sectors held by the image.
+  std::uint32_t ImageSectors() const { return imageSectors_; }
+
+  // Logical-block access (sector 0 = cylinder 0, head 0, sector 1), for the
+  // file system. Fails as int 13h would: no disk, media the drive cannot
+  // read, sectors past the end, bad sectors.
+  std::uint8_t ReadBlocks(std::uint32_t lba, std::uint32_t count, std::uint8_t* out);
+  std::uint8_t WriteBlocks(std::uint32_t lba, std::uint32_t count, const std::uint8_t* in);
+
+  // int 13h services on cylinder/head/sector addresses (sectors from 1).
+  // `done` receives the number of sectors transferred before a failure.
+  std::uint8_t Read(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,
+                    std::uint8_t* out, std::uint32_t& done);
+  std::uint8_t Write(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,
+                     const std::uint8_t* in, std::uint32_t& done);
+  std::uint8_t Verify(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,
+                      std::uint32_t& done);
+  // Formats one track with `sectors` sectors whose address fields (4 bytes
+  // each: cylinder, head, sector number, size code) are given; every sector
+  // is filled with `filler`. The address fields must name this track and
+  // head, size code 2 and each sector number 1..sectors once.
+  std::uint8_t FormatTrack(std::uint32_t track, std::uint32_t head, std::uint32_t sectors,
+                           std::span<const std::uint8_t> addressFields, std::uint8_t sizeCode,
+                           std::uint8_t filler, std::uint8_t gapLength);
+  // int 13h 18h: the format the next format will have.
+  std::uint8_t SetMediaType(std::uint32_t tracks, std::uint32_t sectorsPerTrack);
+  Geometry MediaType() const { return mediaType_; }
+  // int 13h 17h: DASD type 1 (360 KB in 360 KB drive), 2 (360 KB in 1.2 MB
+  // drive), 3 (1.2 MB in 1.2 MB drive), 4 (720 KB / 1.44 MB in 3.5-inch drive).
+  std::uint8_t SetDasdType(std::uint8_t dasdType);
+  std::uint8_t DasdType() const { return dasdType_; }
+  // The gap length of the last track format (from the parameter table).
+  std::uint8_t LastFormatGapLength() const { return lastGap_; }
+
+  // Fault injection. A bad sector fails the given accesses with `status`
+  // through every path (int 13h and block access). FailNextCalls makes the
+  // next n int 13h data calls (read, write, verify, format) fail with
+  // `status`, then calls succeed again.
+  void AddBadSector(std::uint32_t lba, unsigned ops, std::uint8_t status = kCrcError);
+  void FailNextCalls(int n, std::uint8_t status = kTimeout);
+  void ClearFaults();
+  // Consumes one pending failure of FailNextCalls; kOk when there is none.
+  std::uint8_t TakeInjectedFailure();
+
+  // The log of int 13h calls made on this unit, oldest first.
+  const std::vector<CallRecord>& Calls() const { return calls_; }
+  void ClearCalls() { calls_.clear(); }
+  void LogCall(const CallRecord& record) { calls_.push_back(record); }
+
+ private:
+  struct BadSector {
+    unsigned ops;
+    std::uint8_t status;
+  };
+  struct FileStamp {
+    std::int64_t size = -1, mtimeSec = 0, mtimeNsec = 0;
+    std::uint64_t dev = 0, ino = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+
+  std::uint8_t CheckReadable() const;
+  std::uint8_t CheckWritable() const;
+  std::uint8_t SectorFault(std::uint32_t lba, unsigned op) const;
+  bool ToLba(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t& lba) const;
+  std::uint8_t ReadAt(std::uint32_t lba, std::uint8_t* out);
+  std::uint8_t WriteAt(std::uint32_t lba, const std::uint8_t* in);
+  void LoadGeometry();
+  void ReloadStamp();
+  FileStamp StampOfFd() const;
+
+  int number_;
+  int driveType_ = 0;
+  int fd_ = -1;
+  bool readOnly_ = false;
+  bool formatted_ = false;  // geometry set by a format, not inferred
+  std::string path_;
+  Geometry geometry_;
+  std::uint32_t imageSectors_ = 0;
+  std::uint64_t mediaId_ = 0;
+  std::uint64_t changes_ = 0;
+  FileStamp stamp_;
+  std::uint8_t dasdType_ = 0;
+  std::uint8_t lastGap_ = 0;
+  Geometry mediaType_;
+  std::map<std::uint32_t, BadSector> badSectors_;
+  int failNext_ = 0;
+  std::uint8_t failStatus_ = kTimeout;
+  std::vector<CallRecord> calls_;
+};
+
+}  // namespace bios

@@ -1,0 +1,100 @@
+#include "platform/fat/dir_entry.h"
+
+#include <cstring>
+
+#include "platform/fat/fat_error.h"
+
+namespace fat {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool IsForbiddenAnywhere(unsigned char c) { return c < 0x20 || c == '/' || c == '\\' || c == '*' || c == '?'; }
+
+// DOS's characters for file names besides letters, digits and bytes 0x80 up.
+bool IsDosNameChar(unsigned char c) {
+  if (c >= 0x80) return true;
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+}  // namespace
+
+std::string DecodeName(const std::uint8_t (&raw)[11]) {
+  std::string base(reinterpret_cast<const char*>(raw), 8), ext(reinterpret_cast<const char*>(raw) + 8, 3);
+  if (!base.empty() && std::uint8_t(base[0]) == kEntryE5Escape) base[0] = char(kEntryDeleted);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
+}
+
+std::optional<ShortName> LookupName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  for (unsigned char c : name)
+    if (IsForbiddenAnywhere(c)) return std::nullopt;
+  const std::size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || ext.find('.') != std::string_view::npos) return std::nullopt;
+  ShortName out;
+  out.fill(' ');
+  for (std::size_t i = 0; i < base.size() && i < 8; ++i) out[i] = std::uint8_t(Upper(base[i]));
+  for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = std::uint8_t(Upper(ext[i]));
+  if (out[0] == kEntryDeleted) out[0] = kEntryE5Escape;
+  return out;
+}
+
+std::optional<ShortName> NewEntryName(std::string_view name, int& error) {
+  error = kPathNotFound;
+  for (unsigned char c : name)
+    if (c != '.' && !IsDosNameChar(c)) return std::nullopt;
+  std::optional<ShortName> n = LookupName(name);
+  if (!n) return std::nullopt;
+  static const char* const kDevices[] = {"CON", "AUX", "PRN", "NUL", "COM1", "COM2", "COM3",
+                                         "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  std::string base(reinterpret_cast<const char*>(n->data()), 8);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (const char* d : kDevices) {
+    if (base == d) {
+      error = kAccessDenied;
+      return std::nullopt;
+    }
+  }
+  error = 0;
+  return n;
+}
+
+std::optional<ShortName> LabelName(std::string_view label) {
+  ShortName out;
+  out.fill(' ');
+  for (std::size_t i = 0; i < label.size() && i < out.size(); ++i) {
+    const unsigned char c = label[i];
+    if (c < 0x20 || c == '*' || c == '?') return std::nullopt;
+    out[i] = c;
+  }
+  if (out[0] == kEntryDeleted) out[0] = kEntryE5Escape;
+  return out;
+}
+
+bool SameShortName(const std::uint8_t (&raw)[11], const ShortName& name) {
+  for (std::size_t i = 0; i < 11; ++i)
+    if (Upper(char(raw[i])) != Upper(char(name[i]))) return false;
+  return true;
+}
+
+std::uint8_t LongNameChecksum(const std::uint8_t (&raw)[11]) {
+  std::uint8_t sum = 0;
+  for (std::uint8_t c : raw) sum = std::uint8_t(((sum & 1) << 7) + (sum >> 1) + c);
+  return sum;
+}
+
+DosStamp StampOf(std::time_t t) {
+  std::tm tm{};
+  if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980) return {std::uint16_t(1 << 5 | 1), 0};
+  if (tm.tm_year + 1900 > 2107) return {std::uint16_t(127 << 9 | 12 << 5 | 31), std::uint16_t(23 << 11 | 59 << 5 | 29)};
+  return {std::uint16_t((tm.tm_year + 1900 - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday),
+          std::uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2)};
+}
+
+}  // namespace fat

@@ -1,0 +1,101 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fat/little_endian.h"
+
+namespace fat {
+
+// Attribute bits of a directory entry.
+enum : std::uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolumeLabel = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  // Read-only, hidden, system and label together mark a long-name entry.
+  kAttrLongName = 0x0F,
+};
+
+// Marks in the first byte of an entry's name.
+inline constexpr std::uint8_t kEntryFree = 0x00;      // this and every later entry are unused
+inline constexpr std::uint8_t kEntryDeleted = 0xE5;
+inline constexpr std::uint8_t kEntryE5Escape = 0x05;  // a name that really begins with byte E5
+
+// A short directory entry.
+struct RawDirEntry {
+  std::uint8_t name[11];       // 0x00 base name (8) and extension (3), space padded
+  std::uint8_t attr;           // 0x0B
+  std::uint8_t ntFlags;        // 0x0C lower-case flags of Windows NT; DOS writes 0
+  std::uint8_t createTenths;   // 0x0D
+  Le16 createTime;             // 0x0E
+  Le16 createDate;             // 0x10
+  Le16 accessDate;             // 0x12
+  Le16 firstClusterHigh;       // 0x14 FAT32 only; 0 here
+  Le16 time;                   // 0x16 last write time (DOS packed)
+  Le16 date;                   // 0x18 last write date (DOS packed)
+  Le16 firstCluster;           // 0x1A
+  Le32 size;                   // 0x1C bytes
+};
+static_assert(sizeof(RawDirEntry) == 32);
+
+// A long-name entry (VFAT). Read only to recognise it: this file system
+// ignores long names and removes them with their short entry.
+struct RawLongNameEntry {
+  std::uint8_t ordinal;        // 0x00 sequence number; 0x40 marks the last (first stored)
+  std::uint8_t name1[10];      // 0x01
+  std::uint8_t attr;           // 0x0B always 0x0F
+  std::uint8_t type;           // 0x0C
+  std::uint8_t checksum;       // 0x0D of the short name it belongs to
+  std::uint8_t name2[12];      // 0x0E
+  Le16 firstCluster;           // 0x1A always 0
+  std::uint8_t name3[4];       // 0x1C
+};
+static_assert(sizeof(RawLongNameEntry) == 32);
+
+using ShortName = std::array<std::uint8_t, 11>;
+
+inline constexpr ShortName kDotName{'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+inline constexpr ShortName kDotDotName{'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// "NAME.EXT" from a stored name (blanks dropped, no dot without extension,
+// the E5 escape undone). Other bytes are kept exactly as stored.
+std::string DecodeName(const std::uint8_t (&raw)[11]);
+
+// The stored form a name is looked up by, as DOS parses it: split at the
+// first dot, base cut to 8 and extension to 3 characters, a-z upper-cased.
+// Nothing when the name is empty, "." or "..", or holds a path separator,
+// a wildcard or a control character.
+std::optional<ShortName> LookupName(std::string_view name);
+
+// The stored form of a name given to a new entry: as LookupName, and only
+// with the characters DOS allows in file names (letters, digits, bytes from
+// 0x80 and ! # $ % & ' ( ) - @ ^ _ ` { } ~). Sets `error` to kPathNotFound
+// for a name DOS cannot hold and kAccessDenied for a device name (CON,
+// AUX, PRN, NUL, COM1-COM4, LPT1-LPT3, CLOCK$).
+std::optional<ShortName> NewEntryName(std::string_view name, int& error);
+
+// A volume label's stored form: the first 11 bytes as given, space padded.
+// Nothing for a label with control characters or wildcards.
+std::optional<ShortName> LabelName(std::string_view label);
+
+// Whether a stored name is `name` (letters compared without regard to case).
+bool SameShortName(const std::uint8_t (&raw)[11], const ShortName& name);
+
+// The long-name checksum of a short name.
+std::uint8_t LongNameChecksum(const std::uint8_t (&raw)[11]);
+
+// DOS packed date and time of a host timestamp (local time); times before
+// 1980 give 1980-01-01 00:00.
+struct DosStamp {
+  std::uint16_t date;
+  std::uint16_t time;
+};
+DosStamp StampOf(std::time_t t);
+
+}  // namespace fat

@@ -1,0 +1,170 @@
+// Open files of a volume: reads, writes and size changes through the
+// cluster chain, in the volume's write order.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fat/fat_volume_internal.h"
+
+namespace fat {
+
+namespace {
+
+constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFF;  // the entry's 32-bit size field
+
+std::uint32_t ClustersFor(std::uint64_t bytes, std::uint32_t clusterBytes) {
+  return std::uint32_t((bytes + clusterBytes - 1) / clusterBytes);
+}
+
+}  // namespace
+
+File::File(Volume& volume, std::uint32_t slotLba, std::uint32_t slotIndex, const ShortName& name, OpenMode mode,
+           std::uint64_t mediaId)
+    : volume_(volume), slotLba_(slotLba), slotIndex_(slotIndex), name_(name), mode_(mode), mediaId_(mediaId) {}
+
+File::~File() = default;
+
+RawDirEntry File::Reload() {
+  if (!open_) Fail(kFileNotOpen);
+  volume_.Mount();
+  // Another disk, or the entry gone or replaced: the handle no longer
+  // names anything on this disk.
+  if (volume_.device_.MediaId() != mediaId_) Fail(kGeneralFailure);
+  RawDirEntry raw;
+  volume_.ReadRaw({slotLba_, slotIndex_}, raw);
+  if (raw.name[0] == kEntryDeleted || raw.name[0] == kEntryFree || !SameShortName(raw.name, name_) ||
+      (raw.attr & (kAttrDirectory | kAttrVolumeLabel)))
+    Fail(kGeneralFailure);
+  return raw;
+}
+
+std::size_t File::Read(void* buffer, std::size_t n) {
+  const RawDirEntry raw = Reload();
+  const std::uint32_t size = raw.size.get();
+  if (position_ >= size || n == 0) return 0;
+  n = std::min<std::size_t>(n, size - position_);
+  const VolumeLayout& l = volume_.mounted_->layout;
+  const std::uint32_t cb = l.ClusterBytes();
+  const std::vector<std::uint32_t> chain = volume_.mounted_->fat.Chain(raw.firstCluster.get());
+  if (chain.size() < ClustersFor(std::uint64_t(position_) + n, cb)) Fail(kGeneralFailure);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::uint32_t at = position_ + std::uint32_t(done);
+    const std::uint32_t lba = l.ClusterLba(chain[at / cb]) + (at % cb) / 512;
+    const std::uint32_t inSector = at % 512;
+    const std::size_t take = std::min<std::size_t>(512 - inSector, n - done);
+    const std::vector<std::uint8_t> sector = volume_.ReadSector(lba);
+    std::memcpy(out + done, sector.data() + inSector, take);
+    done += take;
+  }
+  position_ += std::uint32_t(n);
+  return n;
+}
+
+void File::Write(const void* buffer, std::size_t n) {
+  if (mode_ == OpenMode::Read) Fail(kAccessDenied);
+  if (n == 0) return;
+  if (position_ + std::uint64_t(n) > kMaxFileSize) Fail(kDiskFull);
+  Resize(static_cast<const std::uint8_t*>(buffer), position_, std::uint32_t(n));
+  position_ += std::uint32_t(n);
+}
+
+std::uint32_t File::Seek(std::uint64_t position) {
+  if (!open_) Fail(kFileNotOpen);
+  position_ = std::uint32_t(std::min<std::uint64_t>(position, kMaxFileSize));
+  return position_;
+}
+
+std::uint32_t File::Size() { return Reload().size.get(); }
+
+void File::SetStamp(DosStamp stamp) {
+  stamp_ = stamp;
+  volume_.Mutate([&] {
+    RawDirEntry raw = Reload();
+    raw.date.set(stamp.date);
+    raw.time.set(stamp.time);
+    volume_.WriteRaw({slotLba_, slotIndex_}, raw);
+  });
+}
+
+void File::Close() { open_ = false; }
+
+void File::Truncate() {
+  if (mode_ == OpenMode::Read) Fail(kAccessDenied);
+  const std::uint32_t size = Reload().size.get();
+  if (position_ > size) Resize(nullptr, position_, 0);
+  if (position_ >= size) return;
+  volume_.Mutate([&] {
+    RawDirEntry raw = Reload();
+    Volume::Mounted& m = *volume_.mounted_;
+    const std::uint32_t keep = ClustersFor(position_, m.layout.ClusterBytes());
+    const std::vector<std::uint32_t> chain = m.fat.Chain(raw.firstCluster.get());
+    // The entry first, so it never covers clusters the FAT frees.
+    const DosStamp stamp = stamp_ ? *stamp_ : volume_.Now();
+    raw.size.set(position_);
+    if (keep == 0) raw.firstCluster.set(0);
+    raw.time.set(stamp.time);
+    raw.date.set(stamp.date);
+    raw.attr |= kAttrArchive;
+    volume_.WriteRaw({slotLba_, slotIndex_}, raw);
+    if (keep < chain.size()) {
+      if (keep > 0) m.fat.Set(chain[keep - 1], m.fat.EndOfChain());
+      for (std::size_t i = keep; i < chain.size(); ++i) m.fat.Set(chain[i], 0);
+      volume_.FlushFat();
+    }
+  });
+}
+
+void File::Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n) {
+  volume_.Mutate([&] {
+    RawDirEntry raw = Reload();
+    Volume::Mounted& m = *volume_.mounted_;
+    const VolumeLayout& l = m.layout;
+    const std::uint32_t cb = l.ClusterBytes();
+    const std::uint32_t oldSize = raw.size.get();
+    const std::uint32_t end = at + n;
+    const std::uint32_t newSize = std::max(oldSize, end);
+    std::vector<std::uint32_t> clusters = m.fat.Chain(raw.firstCluster.get());
+    if (clusters.size() < ClustersFor(oldSize, cb)) Fail(kGeneralFailure);
+    const std::size_t had = clusters.size();
+    const std::uint32_t needed = ClustersFor(newSize, cb);
+    if (needed > had) {
+      const std::vector<std::uint32_t> fresh = m.fat.FindFree(needed - std::uint32_t(had));
+      clusters.insert(clusters.end(), fresh.begin(), fresh.end());
+    }
+    // 1. Data: from the old end (the gap reads as zeros) or from `at`, to
+    // the end of what is written. Bytes past the old end that a sector
+    // carries are stale and are cleared.
+    const std::uint32_t from = std::min(at, oldSize);
+    std::vector<std::uint8_t> sector(512);
+    for (std::uint32_t s = from / 512 * 512; s < end; s += 512) {
+      const std::uint32_t lba = l.ClusterLba(clusters[s / cb]) + (s % cb) / 512;
+      if (s < oldSize) {
+        sector = volume_.ReadSector(lba);
+        if (oldSize < s + 512) std::fill(sector.begin() + (oldSize - s), sector.end(), 0);
+      } else {
+        std::fill(sector.begin(), sector.end(), 0);
+      }
+      const std::uint32_t lo = std::max(s, at), hi = std::min(s + 512, end);
+      if (data && lo < hi) std::memcpy(sector.data() + (lo - s), data + (lo - at), hi - lo);
+      volume_.WriteSector(lba, sector.data());
+    }
+    // 2. The FAT, every copy.
+    if (clusters.size() > had) {
+      for (std::size_t i = had; i < clusters.size(); ++i)
+        m.fat.Set(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : m.fat.EndOfChain());
+      if (had > 0) m.fat.Set(clusters[had - 1], clusters[had]);
+      volume_.FlushFat();
+    }
+    // 3. The directory entry.
+    const DosStamp stamp = stamp_ ? *stamp_ : volume_.Now();
+    raw.size.set(newSize);
+    if (raw.firstCluster.get() == 0 && !clusters.empty()) raw.firstCluster.set(std::uint16_t(clusters[0]));
+    raw.time.set(stamp.time);
+    raw.date.set(stamp.date);
+    raw.attr |= kAttrArchive;
+    volume_.WriteRaw({slotLba_, slotIndex_}, raw);
+  });
+}
+
+}  // namespace fat

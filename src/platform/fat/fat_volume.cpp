@@ -1,0 +1,251 @@
+// The volume's mounting, sector access, directory scanning and the
+// operations that only read.
+#include <cstring>
+
+#include "platform/fat/fat_volume_internal.h"
+
+namespace fat {
+
+Volume::Volume(BlockDevice& device, Clock clock) : device_(device), clock_(std::move(clock)) {}
+
+Volume::~Volume() = default;
+
+Volume::Mounted& Volume::Mount() {
+  if (!device_.Present()) {
+    mounted_.reset();
+    Fail(kNotReady);
+  }
+  const std::uint64_t changes = device_.Poll();
+  if (!device_.Present()) {
+    mounted_.reset();
+    Fail(kNotReady);
+  }
+  if (mounted_ && mounted_->changes == changes) return *mounted_;
+  mounted_.reset();
+  const std::uint32_t sectors = device_.SectorCount();
+  std::vector<std::uint8_t> sector(512);
+  if (const std::uint8_t s = device_.Read(0, 1, sector.data())) Fail(ErrorOfBiosStatus(s, false));
+  std::optional<VolumeLayout> layout = ParseBootSector(sector, sectors);
+  if (!layout && sectors > 1 && device_.Read(1, 1, sector.data()) == 0) layout = LayoutFromFatId(sector, sectors);
+  if (!layout) Fail(kGeneralFailure);
+  // The first copy of the FAT that reads; DOS falls back on the later ones.
+  std::vector<std::uint8_t> table(std::size_t(layout->sectorsPerFat) * 512);
+  std::uint8_t status = 0;
+  for (std::uint32_t k = 0; k < layout->numFats; ++k) {
+    status = device_.Read(layout->fatStart + k * layout->sectorsPerFat, layout->sectorsPerFat, table.data());
+    if (status == 0) break;
+  }
+  if (status != 0) Fail(ErrorOfBiosStatus(status, false));
+  mounted_ = std::make_unique<Mounted>(Mounted{*layout, FatTable(*layout, std::move(table)), changes,
+                                               device_.MediaId()});
+  return *mounted_;
+}
+
+bool Volume::Ready() {
+  try {
+    Mount();
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+VolumeLayout Volume::Layout() { return Mount().layout; }
+
+void Volume::RequireWritable() {
+  if (device_.WriteProtected()) Fail(kWriteProtected);
+}
+
+void Volume::Synced() {
+  if (mounted_) mounted_->changes = device_.Poll();
+}
+
+DosStamp Volume::Now() const { return StampOf(clock_ ? clock_() : std::time(nullptr)); }
+
+std::vector<std::uint8_t> Volume::ReadSector(std::uint32_t lba) {
+  std::vector<std::uint8_t> data(512);
+  if (const std::uint8_t s = device_.Read(lba, 1, data.data())) Fail(ErrorOfBiosStatus(s, false));
+  return data;
+}
+
+void Volume::WriteSector(std::uint32_t lba, const std::uint8_t* data) {
+  if (const std::uint8_t s = device_.Write(lba, 1, data)) Fail(ErrorOfBiosStatus(s, true));
+}
+
+void Volume::ReadRaw(const Slot& slot, RawDirEntry& out) {
+  const std::vector<std::uint8_t> data = ReadSector(slot.lba);
+  std::memcpy(&out, data.data() + slot.index * sizeof(RawDirEntry), sizeof out);
+}
+
+void Volume::WriteRaw(const Slot& slot, const RawDirEntry& entry) {
+  std::vector<std::uint8_t> data = ReadSector(slot.lba);
+  std::memcpy(data.data() + slot.index * sizeof(RawDirEntry), &entry, sizeof entry);
+  WriteSector(slot.lba, data.data());
+}
+
+void Volume::FlushFat() {
+  Mounted& m = *mounted_;
+  for (std::uint32_t s : m.fat.DirtySectors())
+    for (std::uint32_t k = 0; k < m.layout.numFats; ++k)
+      WriteSector(m.layout.fatStart + k * m.layout.sectorsPerFat + s, m.fat.Bytes().data() + std::size_t(s) * 512);
+  m.fat.ClearDirty();
+}
+
+Volume::Dir Volume::RootDir() { return Dir{true, 0}; }
+
+Volume::Dir Volume::DirOf(const RawDirEntry& entry) {
+  // A subdirectory always has a cluster; 0 would mean the root, which no
+  // entry other than ".." may name.
+  if (entry.firstCluster.get() == 0) Fail(kGeneralFailure);
+  return Dir{false, entry.firstCluster.get()};
+}
+
+std::vector<std::uint32_t> Volume::DirSectors(const Dir& dir, std::uint32_t& maxEntries) {
+  const VolumeLayout& l = mounted_->layout;
+  std::vector<std::uint32_t> sectors;
+  if (dir.root) {
+    for (std::uint32_t i = 0; i < l.rootSectors; ++i) sectors.push_back(l.rootStart + i);
+    maxEntries = l.rootEntries;
+  } else {
+    for (std::uint32_t c : mounted_->fat.Chain(dir.firstCluster))
+      for (std::uint32_t i = 0; i < l.sectorsPerCluster; ++i) sectors.push_back(l.ClusterLba(c) + i);
+    maxEntries = std::uint32_t(sectors.size() * kEntriesPerSector);
+  }
+  return sectors;
+}
+
+void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
+  std::uint32_t maxEntries = 0;
+  const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
+  // The long-name entries seen since the last short entry: a run counts
+  // only when its ordinals descend to 1 and its checksums match the short
+  // name that follows it.
+  std::vector<Slot> run;
+  std::uint8_t runChecksum = 0;
+  int expected = -1;
+  std::uint32_t n = 0;
+  for (std::uint32_t lba : sectors) {
+    const std::vector<std::uint8_t> data = ReadSector(lba);
+    for (std::uint32_t i = 0; i < kEntriesPerSector; ++i, ++n) {
+      if (n >= maxEntries) return;
+      Found f;
+      std::memcpy(&f.raw, data.data() + i * sizeof(RawDirEntry), sizeof f.raw);
+      f.slot = {lba, i};
+      if (f.raw.name[0] == kEntryFree) return;
+      if (f.raw.name[0] == kEntryDeleted) {
+        run.clear();
+        continue;
+      }
+      if (f.raw.attr == kAttrLongName) {
+        RawLongNameEntry ln;
+        std::memcpy(&ln, &f.raw, sizeof ln);
+        const int ordinal = ln.ordinal & 0x3F;
+        if (ln.ordinal & 0x40) {
+          run.assign(1, f.slot);
+          runChecksum = ln.checksum;
+          expected = ordinal - 1;
+        } else if (!run.empty() && ordinal == expected && ordinal >= 1 && ln.checksum == runChecksum) {
+          run.push_back(f.slot);
+          --expected;
+        } else {
+          run.clear();
+        }
+        continue;
+      }
+      if (!run.empty() && expected == 0 && runChecksum == LongNameChecksum(f.raw.name)) f.longName = run;
+      run.clear();
+      if (!fn(f)) return;
+    }
+  }
+}
+
+std::optional<Volume::Found> Volume::Find(const Dir& dir, const ShortName& name) {
+  std::optional<Found> result;
+  Scan(dir, [&](const Found& f) {
+    if (IsDotEntry(f.raw) || (f.raw.attr & kAttrVolumeLabel)) return true;
+    if (!SameShortName(f.raw.name, name)) return true;
+    result = f;
+    return false;
+  });
+  return result;
+}
+
+std::optional<Volume::Found> Volume::FindLabel() {
+  std::optional<Found> result;
+  Scan(RootDir(), [&](const Found& f) {
+    if (!(f.raw.attr & kAttrVolumeLabel)) return true;
+    result = f;
+    return false;
+  });
+  return result;
+}
+
+Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* visited) {
+  Dir dir = RootDir();
+  for (const std::string& component : path) {
+    const std::optional<ShortName> name = LookupName(component);
+    if (!name) Fail(kPathNotFound);
+    const std::optional<Found> f = Find(dir, *name);
+    if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
+    dir = DirOf(f->raw);
+    if (visited) visited->push_back(dir.firstCluster);
+  }
+  return dir;
+}
+
+Entry Volume::EntryOf(const RawDirEntry& raw) {
+  Entry e;
+  e.name = DecodeName(raw.name);
+  e.attr = raw.attr;
+  e.size = (raw.attr & (kAttrDirectory | kAttrVolumeLabel)) ? 0 : raw.size.get();
+  e.stamp = {raw.date.get(), raw.time.get()};
+  e.firstCluster = raw.firstCluster.get();
+  return e;
+}
+
+std::vector<Entry> Volume::List(const Path& dir) {
+  Mount();
+  const Dir d = ResolveDir(dir);
+  std::vector<Entry> entries;
+  Scan(d, [&](const Found& f) {
+    // Labels belong to the root; one found elsewhere is not a file.
+    if (IsDotEntry(f.raw) || ((f.raw.attr & kAttrVolumeLabel) && !d.root)) return true;
+    entries.push_back(EntryOf(f.raw));
+    return true;
+  });
+  return entries;
+}
+
+std::optional<Entry> Volume::Lookup(const Path& path) {
+  Mount();
+  if (path.empty()) {
+    Entry root;
+    root.attr = kAttrDirectory;
+    return root;
+  }
+  const Dir parent = ResolveDir(Path(path.begin(), path.end() - 1));
+  const std::optional<ShortName> name = LookupName(path.back());
+  if (!name) return std::nullopt;
+  const std::optional<Found> f = Find(parent, *name);
+  if (!f) return std::nullopt;
+  return EntryOf(f->raw);
+}
+
+Space Volume::FreeSpace() {
+  Mounted& m = Mount();
+  return Space{m.layout.sectorsPerCluster, 512, m.fat.CountFree(), m.layout.usableClusters};
+}
+
+std::uint8_t Volume::MediaDescriptor() { return Mount().layout.media; }
+
+std::optional<std::string> Volume::Label() {
+  Mount();
+  const std::optional<Found> f = FindLabel();
+  if (!f) return std::nullopt;
+  std::string label(reinterpret_cast<const char*>(f->raw.name), 11);
+  if (std::uint8_t(label[0]) == kEntryE5Escape) label[0] = char(kEntryDeleted);
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
+}  // namespace fat

@@ -1,0 +1,206 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fat/block_device.h"
+#include "platform/fat/boot_sector.h"
+#include "platform/fat/dir_entry.h"
+#include "platform/fat/fat_error.h"
+#include "platform/fat/fat_table.h"
+
+namespace fat {
+
+// A path inside the volume: names from the root ("." and ".." already
+// resolved by the caller). The root is the empty list.
+using Path = std::vector<std::string>;
+
+// A directory entry as the volume reports it.
+struct Entry {
+  std::string name;            // "NAME.EXT" as stored; "" for the root
+  std::uint8_t attr = 0;
+  std::uint32_t size = 0;      // 0 for directories and labels
+  DosStamp stamp{0, 0};        // last write
+  std::uint32_t firstCluster = 0;
+};
+
+enum class OpenMode { Read, Write, ReadWrite, Create };
+
+struct Space {
+  std::uint32_t sectorsPerCluster = 0;
+  std::uint32_t bytesPerSector = 512;
+  std::uint32_t freeClusters = 0;
+  std::uint32_t totalClusters = 0;
+};
+
+class File;
+
+// A FAT12 or FAT16 volume on a block device.
+//
+// Every operation first makes sure the volume it works on is the one on the
+// device now: when the device reports a change it did not make itself (a
+// raw sector write, a format, another disk, another program's write to the
+// image) it reads the boot sector and the FAT again, so nothing stale is
+// ever used. A disk without a usable BPB raises kGeneralFailure; no disk
+// raises kNotReady. Damaged structures (chains that loop or leave the disk,
+// directories pointing nowhere) raise kGeneralFailure and are never
+// followed outside the disk.
+//
+// Changes are written in the order data, FAT (every copy), directory entry
+// when space is added, and directory entry first when space is released,
+// so a directory entry never points at clusters the FAT calls free.
+// Allocation is all or nothing: a write that does not fit raises kDiskFull
+// and leaves the file as it was.
+//
+// Names are DOS 8.3 names, looked up without regard to case and stored upper
+// case; long-name entries are skipped when reading and removed together
+// with their short entry.
+class Volume {
+ public:
+  using Clock = std::function<std::time_t()>;
+  // `clock` gives the time stamped on new and written entries (default: now).
+  explicit Volume(BlockDevice& device, Clock clock = nullptr);
+  ~Volume();
+  Volume(const Volume&) = delete;
+  Volume& operator=(const Volume&) = delete;
+
+  // Whether a FAT volume can be read from the device now. Never raises.
+  bool Ready();
+  VolumeLayout Layout();
+
+  // The entries of a directory in stored order, without "." and ".."; the
+  // root's list includes its volume label entry. Raises kPathNotFound.
+  std::vector<Entry> List(const Path& dir);
+  // The file or directory a path names (labels are not files); the root is
+  // reported as a directory named "". Raises kPathNotFound for a missing
+  // parent directory.
+  std::optional<Entry> Lookup(const Path& path);
+
+  // Sets read-only, hidden, system and archive; the directory bit must stay
+  // as it is and the label bit cannot be given (kAccessDenied).
+  void SetAttributes(const Path& path, std::uint8_t attr);
+  // Read, Write and ReadWrite open an existing file; Create makes a new
+  // empty file or empties an existing one. A directory, a read-only file
+  // opened for writing or a full root directory give kAccessDenied.
+  std::unique_ptr<File> Open(const Path& path, OpenMode mode);
+  void Remove(const Path& path);
+  // Renames or moves a file or directory; the target must not exist
+  // (kAccessDenied), nor lie inside the directory being moved.
+  void Rename(const Path& from, const Path& to);
+  void MakeDir(const Path& path);
+  // Removes an empty directory (else kAccessDenied).
+  void RemoveDir(const Path& path);
+
+  Space FreeSpace();
+  std::uint8_t MediaDescriptor();
+
+  // The volume label of the root directory's label entry, trailing blanks
+  // removed; nothing when there is none.
+  std::optional<std::string> Label();
+  // Removes the label entry, if any.
+  void DeleteLabel();
+  // Creates the label entry (its first 11 bytes, as given). kAccessDenied
+  // when a label exists or the root directory is full, kPathNotFound for a
+  // label with control characters or wildcards.
+  void CreateLabel(const std::string& label);
+
+ private:
+  friend class File;
+  struct Mounted;
+  struct Slot;
+  struct Dir;
+  struct Found;
+
+  Mounted& Mount();
+  void RequireWritable();
+  void Synced();
+  DosStamp Now() const;
+
+  std::vector<std::uint8_t> ReadSector(std::uint32_t lba);
+  void WriteSector(std::uint32_t lba, const std::uint8_t* data);
+  void ReadRaw(const Slot& slot, RawDirEntry& out);
+  void WriteRaw(const Slot& slot, const RawDirEntry& entry);
+  void FlushFat();
+
+  Dir RootDir();
+  Dir DirOf(const RawDirEntry& entry);
+  // The sectors of a directory and how many entries it may hold.
+  std::vector<std::uint32_t> DirSectors(const Dir& dir, std::uint32_t& maxEntries);
+  static Entry EntryOf(const RawDirEntry& raw);
+  // Visits the in-use entries of a directory in order, each with the slots
+  // of the long-name entries that belong to it; stops when fn returns false.
+  void Scan(const Dir& dir, const std::function<bool(const Found&)>& fn);
+  std::optional<Found> Find(const Dir& dir, const ShortName& name);
+  std::optional<Found> FindLabel();
+  // The directory a path names (kPathNotFound when it does not exist);
+  // `visited` receives the first cluster of every directory on the way.
+  Dir ResolveDir(const Path& path, std::vector<std::uint32_t>* visited = nullptr);
+  // A free slot in the directory, growing a subdirectory by one cluster
+  // when it is full; kAccessDenied when the root is full.
+  Slot FreeSlot(const Dir& dir);
+  void DeleteEntry(const Found& found);
+  bool IsEmptyDir(const Dir& dir);
+  // Allocates one cluster for a directory: its first sector from
+  // `firstSector` (or zeros), the rest zeros, then the FAT entry (linked
+  // after `linkAfter` when that is not 0).
+  std::uint32_t AllocateDirCluster(const std::uint8_t* firstSector, std::uint32_t linkAfter);
+  // Frees a chain as far as it is sound (a damaged tail stays allocated).
+  void FreeChain(std::uint32_t first);
+  // Keeps the label copy of a DOS 4 extended boot sector equal to the
+  // root directory's label (DOS 4 and later compare the two).
+  void SetBootLabel(const ShortName& label);
+  // Runs a change: the volume must be writable; when the change fails part
+  // way, the next operation reads the disk afresh.
+  void Mutate(const std::function<void()>& change);
+
+  BlockDevice& device_;
+  Clock clock_;
+  std::unique_ptr<Mounted> mounted_;
+};
+
+// An open file of a volume (the volume must outlive it). Every call checks
+// that the disk is still the one the file was opened on and that its
+// directory entry is still there; otherwise it raises kGeneralFailure, or
+// kNotReady when the drive is empty.
+class File {
+ public:
+  ~File();
+  // Up to n bytes from the current position; 0 at the end.
+  std::size_t Read(void* buffer, std::size_t n);
+  // All n bytes at the current position, growing the file as needed (a gap
+  // after the end reads as zeros), or kDiskFull and nothing written.
+  void Write(const void* buffer, std::size_t n);
+  std::uint32_t Seek(std::uint64_t position);
+  std::uint32_t Position() const { return position_; }
+  std::uint32_t Size();
+  // Makes the current position the end of the file (shorter or longer).
+  void Truncate();
+  // The write date and time the entry keeps from now on.
+  void SetStamp(DosStamp stamp);
+  void Close();
+
+ private:
+  friend class Volume;
+  File(Volume& volume, std::uint32_t slotLba, std::uint32_t slotIndex, const ShortName& name, OpenMode mode,
+       std::uint64_t mediaId);
+  RawDirEntry Reload();
+  // Writes n bytes of data at `at` (none: just grows the file to `at`),
+  // allocating what the new size needs.
+  void Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n);
+
+  Volume& volume_;
+  std::uint32_t slotLba_;
+  std::uint32_t slotIndex_;
+  ShortName name_;
+  OpenMode mode_;
+  std::uint64_t mediaId_;
+  std::uint32_t position_ = 0;
+  std::optional<DosStamp> stamp_;
+  bool open_ = true;
+};
+
+}  // namespace fat

@@ -1,0 +1,40 @@
+#pragma once
+// Pieces of the volume shared by its implementation files.
+#include <vector>
+
+#include "platform/fat/fat_volume.h"
+
+namespace fat {
+
+inline constexpr std::uint32_t kEntriesPerSector = 512 / sizeof(RawDirEntry);
+
+struct Volume::Mounted {
+  VolumeLayout layout;
+  FatTable fat;
+  std::uint64_t changes;  // the device's change counter this state matches
+  std::uint64_t mediaId;
+};
+
+// Where an entry lies: the sector and its index (0..15) in the sector.
+struct Volume::Slot {
+  std::uint32_t lba = 0;
+  std::uint32_t index = 0;
+  bool operator==(const Slot&) const = default;
+};
+
+struct Volume::Dir {
+  bool root = true;
+  std::uint32_t firstCluster = 0;
+  bool operator==(const Dir&) const = default;
+};
+
+struct Volume::Found {
+  RawDirEntry raw;
+  Slot slot;
+  std::vector<Slot> longName;  // the long-name entries before it, if they belong to it
+};
+
+// "." and ".." (and any name DOS cannot hold that begins with a dot).
+inline bool IsDotEntry(const RawDirEntry& raw) { return raw.name[0] == '.'; }
+
+}  // namespace fat

@@ -1,0 +1,296 @@
+// The volume's operations that change the disk.
+#include <cstring>
+
+#include "platform/fat/fat_volume_internal.h"
+
+namespace fat {
+
+namespace {
+
+RawDirEntry NewRawEntry(const ShortName& name, std::uint8_t attr, DosStamp stamp, std::uint32_t cluster) {
+  RawDirEntry e{};
+  std::memcpy(e.name, name.data(), name.size());
+  e.attr = attr;
+  e.time.set(stamp.time);
+  e.date.set(stamp.date);
+  e.firstCluster.set(std::uint16_t(cluster));
+  return e;
+}
+
+Path ParentOf(const Path& path) { return Path(path.begin(), path.end() - 1); }
+
+// What the boot sector's label field holds on a disk without a label (the
+// value DOS and Windows write there).
+constexpr ShortName kNoLabel{'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
+
+}  // namespace
+
+void Volume::Mutate(const std::function<void()>& change) {
+  Mount();
+  RequireWritable();
+  try {
+    change();
+    Synced();
+  } catch (...) {
+    mounted_.reset();
+    throw;
+  }
+}
+
+Volume::Slot Volume::FreeSlot(const Dir& dir) {
+  std::uint32_t maxEntries = 0;
+  const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
+  std::uint32_t n = 0;
+  for (std::uint32_t lba : sectors) {
+    const std::vector<std::uint8_t> data = ReadSector(lba);
+    for (std::uint32_t i = 0; i < kEntriesPerSector && n < maxEntries; ++i, ++n) {
+      const std::uint8_t first = data[i * sizeof(RawDirEntry)];
+      if (first == kEntryFree || first == kEntryDeleted) return Slot{lba, i};
+    }
+  }
+  // DOS answers "access denied" for a full root directory: it cannot grow.
+  if (dir.root) Fail(kAccessDenied);
+  const std::vector<std::uint32_t> chain = mounted_->fat.Chain(dir.firstCluster);
+  const std::uint32_t added = AllocateDirCluster(nullptr, chain.back());
+  return Slot{mounted_->layout.ClusterLba(added), 0};
+}
+
+std::uint32_t Volume::AllocateDirCluster(const std::uint8_t* firstSector, std::uint32_t linkAfter) {
+  Mounted& m = *mounted_;
+  const std::uint32_t cluster = m.fat.FindFree(1)[0];
+  const std::vector<std::uint8_t> zeros(512, 0);
+  for (std::uint32_t i = 0; i < m.layout.sectorsPerCluster; ++i)
+    WriteSector(m.layout.ClusterLba(cluster) + i, i == 0 && firstSector ? firstSector : zeros.data());
+  m.fat.Set(cluster, m.fat.EndOfChain());
+  if (linkAfter) m.fat.Set(linkAfter, cluster);
+  FlushFat();
+  return cluster;
+}
+
+void Volume::FreeChain(std::uint32_t first) {
+  Mounted& m = *mounted_;
+  std::vector<bool> seen(std::size_t(m.layout.MaxCluster()) + 1, false);
+  for (std::uint32_t c = first; c >= 2 && c <= m.layout.MaxCluster() && !seen[c];) {
+    seen[c] = true;
+    const std::uint32_t next = m.fat.Get(c);
+    if (next == 0) break;
+    m.fat.Set(c, 0);
+    if (m.fat.IsEnd(next)) break;
+    c = next;
+  }
+  FlushFat();
+}
+
+void Volume::DeleteEntry(const Found& found) {
+  // Long-name entries first: an interruption then leaves a plain short entry.
+  for (const Slot& s : found.longName) {
+    RawDirEntry raw;
+    ReadRaw(s, raw);
+    raw.name[0] = kEntryDeleted;
+    WriteRaw(s, raw);
+  }
+  RawDirEntry raw = found.raw;
+  raw.name[0] = kEntryDeleted;
+  WriteRaw(found.slot, raw);
+}
+
+bool Volume::IsEmptyDir(const Dir& dir) {
+  bool empty = true;
+  Scan(dir, [&](const Found& f) {
+    if (IsDotEntry(f.raw)) return true;
+    empty = false;
+    return false;
+  });
+  return empty;
+}
+
+void Volume::SetAttributes(const Path& path, std::uint8_t attr) {
+  Mutate([&] {
+    if (path.empty()) Fail(kAccessDenied);
+    const Dir parent = ResolveDir(ParentOf(path));
+    const std::optional<ShortName> name = LookupName(path.back());
+    std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    if (!f) Fail(kFileNotFound);
+    if ((attr & kAttrVolumeLabel) || (attr & kAttrDirectory) != (f->raw.attr & kAttrDirectory)) Fail(kAccessDenied);
+    constexpr std::uint8_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+    f->raw.attr = std::uint8_t((f->raw.attr & kAttrDirectory) | (attr & kSettable));
+    WriteRaw(f->slot, f->raw);
+  });
+}
+
+std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
+  Mount();
+  if (path.empty()) Fail(kAccessDenied);
+  if (mode != OpenMode::Create) {
+    const Dir parent = ResolveDir(ParentOf(path));
+    const std::optional<ShortName> name = LookupName(path.back());
+    const std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    if (!f) Fail(kFileNotFound);
+    if (f->raw.attr & kAttrDirectory) Fail(kAccessDenied);
+    if (mode != OpenMode::Read) {
+      RequireWritable();
+      if (f->raw.attr & kAttrReadOnly) Fail(kAccessDenied);
+    }
+    ShortName stored;
+    std::memcpy(stored.data(), f->raw.name, stored.size());
+    return std::unique_ptr<File>(new File(*this, f->slot.lba, f->slot.index, stored, mode, mounted_->mediaId));
+  }
+  Slot slot;
+  ShortName stored;
+  Mutate([&] {
+    const Dir parent = ResolveDir(ParentOf(path));
+    int error = 0;
+    const std::optional<ShortName> name = NewEntryName(path.back(), error);
+    if (!name) Fail(error);
+    std::optional<Found> f = Find(parent, *name);
+    if (f) {
+      if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
+      // Emptied: the entry lets go of its clusters before they are freed.
+      const std::uint32_t first = f->raw.firstCluster.get();
+      const DosStamp now = Now();
+      f->raw.size.set(0);
+      f->raw.firstCluster.set(0);
+      f->raw.time.set(now.time);
+      f->raw.date.set(now.date);
+      f->raw.attr |= kAttrArchive;
+      WriteRaw(f->slot, f->raw);
+      FreeChain(first);
+      slot = f->slot;
+      std::memcpy(stored.data(), f->raw.name, stored.size());
+    } else {
+      slot = FreeSlot(parent);
+      stored = *name;
+      WriteRaw(slot, NewRawEntry(stored, kAttrArchive, Now(), 0));
+    }
+  });
+  return std::unique_ptr<File>(new File(*this, slot.lba, slot.index, stored, mode, mounted_->mediaId));
+}
+
+void Volume::Remove(const Path& path) {
+  Mutate([&] {
+    if (path.empty()) Fail(kFileNotFound);
+    const Dir parent = ResolveDir(ParentOf(path));
+    const std::optional<ShortName> name = LookupName(path.back());
+    const std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    if (!f) Fail(kFileNotFound);
+    if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
+    DeleteEntry(*f);
+    FreeChain(f->raw.firstCluster.get());
+  });
+}
+
+void Volume::Rename(const Path& from, const Path& to) {
+  Mutate([&] {
+    if (from.empty() || to.empty()) Fail(kAccessDenied);
+    const Dir fromParent = ResolveDir(ParentOf(from));
+    const std::optional<ShortName> oldName = LookupName(from.back());
+    std::optional<Found> f = oldName ? Find(fromParent, *oldName) : std::nullopt;
+    if (!f) Fail(kFileNotFound);
+    std::vector<std::uint32_t> visited;
+    const Dir toParent = ResolveDir(ParentOf(to), &visited);
+    int error = 0;
+    const std::optional<ShortName> newName = NewEntryName(to.back(), error);
+    if (!newName) Fail(error);
+    const bool isDir = f->raw.attr & kAttrDirectory;
+    // A directory cannot move into itself or below itself.
+    if (isDir)
+      for (std::uint32_t c : visited)
+        if (c == f->raw.firstCluster.get()) Fail(kAccessDenied);
+    const std::optional<Found> existing = Find(toParent, *newName);
+    if (existing && !(toParent == fromParent && existing->slot == f->slot)) Fail(kAccessDenied);
+    // The long name no longer belongs to the entry once its name changes.
+    Found oldEntry = *f;
+    std::memcpy(f->raw.name, newName->data(), newName->size());
+    if (toParent == fromParent) {
+      for (const Slot& s : oldEntry.longName) {
+        RawDirEntry raw;
+        ReadRaw(s, raw);
+        raw.name[0] = kEntryDeleted;
+        WriteRaw(s, raw);
+      }
+      WriteRaw(f->slot, f->raw);
+      return;
+    }
+    // Across directories: the new entry first, so an interruption leaves the
+    // file reachable; then the moved directory's "..", then the old entry.
+    const Slot target = FreeSlot(toParent);
+    WriteRaw(target, f->raw);
+    if (isDir) {
+      const Slot dotDot{mounted_->layout.ClusterLba(f->raw.firstCluster.get()), 1};
+      RawDirEntry raw;
+      ReadRaw(dotDot, raw);
+      if (std::memcmp(raw.name, kDotDotName.data(), kDotDotName.size()) == 0) {
+        raw.firstCluster.set(std::uint16_t(toParent.root ? 0 : toParent.firstCluster));
+        WriteRaw(dotDot, raw);
+      }
+    }
+    DeleteEntry(oldEntry);
+  });
+}
+
+void Volume::MakeDir(const Path& path) {
+  Mutate([&] {
+    if (path.empty()) Fail(kAccessDenied);
+    const Dir parent = ResolveDir(ParentOf(path));
+    int error = 0;
+    const std::optional<ShortName> name = NewEntryName(path.back(), error);
+    if (!name) Fail(error);
+    if (Find(parent, *name)) Fail(kAccessDenied);
+    const Slot slot = FreeSlot(parent);
+    const DosStamp now = Now();
+    const std::uint32_t cluster = mounted_->fat.FindFree(1)[0];
+    std::vector<std::uint8_t> first(512, 0);
+    const RawDirEntry dot = NewRawEntry(kDotName, kAttrDirectory, now, cluster);
+    const RawDirEntry dotDot = NewRawEntry(kDotDotName, kAttrDirectory, now, parent.root ? 0 : parent.firstCluster);
+    std::memcpy(first.data(), &dot, sizeof dot);
+    std::memcpy(first.data() + sizeof dot, &dotDot, sizeof dotDot);
+    AllocateDirCluster(first.data(), 0);
+    WriteRaw(slot, NewRawEntry(*name, kAttrDirectory, now, cluster));
+  });
+}
+
+void Volume::RemoveDir(const Path& path) {
+  Mutate([&] {
+    if (path.empty()) Fail(kAccessDenied);
+    const Dir parent = ResolveDir(ParentOf(path));
+    const std::optional<ShortName> name = LookupName(path.back());
+    const std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
+    if (!IsEmptyDir(DirOf(f->raw))) Fail(kAccessDenied);
+    DeleteEntry(*f);
+    FreeChain(f->raw.firstCluster.get());
+  });
+}
+
+void Volume::SetBootLabel(const ShortName& label) {
+  if (!mounted_->layout.hasBpb) return;
+  std::vector<std::uint8_t> boot = ReadSector(0);
+  RawBootSector b;
+  std::memcpy(&b, boot.data(), sizeof b);
+  if (b.extendedSignature != kExtendedBootSignature) return;
+  std::memcpy(b.volumeLabel, label.data(), label.size());
+  std::memcpy(boot.data(), &b, sizeof b);
+  WriteSector(0, boot.data());
+}
+
+void Volume::DeleteLabel() {
+  Mutate([&] {
+    const std::optional<Found> f = FindLabel();
+    if (!f) return;
+    DeleteEntry(*f);
+    SetBootLabel(kNoLabel);
+  });
+}
+
+void Volume::CreateLabel(const std::string& label) {
+  Mutate([&] {
+    const std::optional<ShortName> name = LabelName(label);
+    if (!name) Fail(kPathNotFound);
+    if (FindLabel()) Fail(kAccessDenied);
+    const Slot slot = FreeSlot(RootDir());
+    WriteRaw(slot, NewRawEntry(*name, kAttrVolumeLabel, Now(), 0));
+    SetBootLabel(*name);
+  });
+}
+
+}  // namespace fat
