@@ -107,7 +107,7 @@ TEST_F(DiskTest, DetectDiskFindsNothingWithoutAReadableFirstSector) {
   bios::Unit(0).ClearFaults();
   EXPECT_EQ(Detect(), "T1440kDisk");
   // Readable by the BIOS but no DOS disk: DOS's error reaches the caller.
-  WriteHostFile(dir_ / "junk.img", std::string(1474560, '\x5A'));
+  TempDir::WriteTo(dir_ / "junk.img", std::string(1474560, '\x5A'));
   ASSERT_TRUE(bios::Unit(0).Insert(dir_ / "junk.img"));
   EXPECT_THROW(DetectDisk(0), dos::EInOutError);
 }
@@ -214,12 +214,12 @@ TEST_F(DiskTest, AllocateBuffersReportsEachFailedBuffer) {
 TEST_F(DiskTest, CheckDestinationAcceptsAWritableDiskOfTheSameFormat) {
   const std::string a = Image("a.img", 1440), b = Image("b.img", 1440);
   Drives(4, a, 4, b);
-  const std::string before = ReadHostFile(b);
+  const std::string before = ReadFile(b);
   ModalScript script;
   T1440kDisk source(0);
   EXPECT_TRUE(source.CheckDestination(1));
   EXPECT_TRUE(script.Asked().empty());
-  EXPECT_TRUE(ReadHostFile(b) == before);  // the test write puts back what was there
+  EXPECT_TRUE(ReadFile(b) == before);  // the test write puts back what was there
 }
 
 TEST_F(DiskTest, CheckDestinationExplainsAMismatch) {
@@ -239,7 +239,7 @@ TEST_F(DiskTest, CheckDestinationExplainsAMismatch) {
 }
 
 TEST_F(DiskTest, CheckDestinationReportsADiskDosCannotRead) {
-  WriteHostFile(dir_ / "junk.img", std::string(1474560, '\x5A'));
+  TempDir::WriteTo(dir_ / "junk.img", std::string(1474560, '\x5A'));
   Drives(4, Image("a.img", 1440), 4, dir_ / "junk.img");
   ModalScript script;
   script.Answer(vcl::mrOk);
@@ -252,7 +252,7 @@ TEST_F(DiskTest, CheckDestinationAsksRetryWhileTheDiskIsWriteProtected) {
   const std::string b = Image("b.img", 1440);
   ::chmod(b.c_str(), 0444);
   Drives(4, Image("a.img", 1440), 4, b);
-  const std::string before = ReadHostFile(b);
+  const std::string before = ReadFile(b);
   T1440kDisk source(0);
   {
     ModalScript script;
@@ -261,7 +261,7 @@ TEST_F(DiskTest, CheckDestinationAsksRetryWhileTheDiskIsWriteProtected) {
     EXPECT_EQ(script.Texts(), (std::vector<std::string>{kWriteProtected, kWriteProtected}));
     EXPECT_EQ(script.Asked()[0].buttons, vcl::mbRetryCancel);
   }
-  EXPECT_EQ(ReadHostFile(b), before);
+  EXPECT_EQ(ReadFile(b), before);
   // Retry once the disk can be written again goes on.
   ::chmod(b.c_str(), 0644);
   ASSERT_TRUE(bios::Unit(1).Insert(b));

@@ -8,6 +8,7 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_system.h"
+#include "platform/fat/image_tools.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 
@@ -67,6 +68,22 @@ TEST_F(FileHelpersTest, FileQueries) {
   EXPECT_FALSE(HasAttr("C:\\dos\\readme.txt", dos::faArchive | dos::faReadOnly));
   EXPECT_TRUE(HasAttr("C:\\dos", dos::faDirectory));
   EXPECT_FALSE(HasAttr("C:\\dos\\none.txt", 0)) << "a missing file has no attributes at all";
+}
+
+TEST(FloppyDrives, AnEmptyFormattedDiskIsADirectoryAndNoDiskIsNone) {
+  hvtest::TempDir dir;
+  const std::string image = dir / "empty.img";
+  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  dos::DriveTable t = hvtest::TableWithC(dir.Path());
+  t.Add({'A', dos::DriveKind::Floppy, "", 4, image, false});
+  t.Add({'B', dos::DriveKind::Floppy, "", 4, "", false});
+  dos::ScopedDosSystem sys(std::move(t));
+  hvtest::ModalScript noQuestions;
+  EXPECT_TRUE(DirectoryExists("A:\\"));
+  EXPECT_TRUE(DriveReady(0));
+  EXPECT_FALSE(DirectoryExists("B:\\"));
+  EXPECT_FALSE(DriveReady(1));
+  EXPECT_EQ(sys->GetDir(0), "C:\\") << "the empty-disk test changes back";
 }
 
 TEST(NamesLists, NextNameWalksEntriesToTheEnd) {

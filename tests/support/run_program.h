@@ -19,15 +19,21 @@ struct ProgramResult {
   std::string output;
 };
 
-// Runs a program with exactly these arguments (no shell), waits for it.
-inline ProgramResult RunProgram(const std::vector<std::string>& argv) {
+// Runs a program with exactly these arguments (no shell) and stdin from
+// /dev/null, and waits for it. Its standard error joins the output unless
+// withStderr is false (then it is dropped).
+inline ProgramResult RunProgram(const std::vector<std::string>& argv, bool withStderr = true) {
   ProgramResult result;
   int pipeFds[2];
   if (argv.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  if (withStderr)
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

@@ -22,7 +22,7 @@ class Int13Test : public ::testing::Test {
 
   std::string Image(const std::string& name, std::size_t bytes, char fill = 0) {
     const std::string path = dir_ / name;
-    WriteHostFile(path, std::string(bytes, fill));
+    TempDir::WriteTo(path, std::string(bytes, fill));
     return path;
   }
   void Setup(int unit, int type, const std::string& image) {
@@ -91,7 +91,7 @@ TEST_F(Int13Test, StatusCodesOfFailedTransfers) {
 TEST_F(Int13Test, SectorsAreAddressedByCylinderHeadAndSector) {
   std::string data(737280, '\0');
   for (std::size_t i = 0; i < data.size(); i += 512) data[i] = char(i / 512 % 251);
-  WriteHostFile(dir_ / "720.img", data);
+  TempDir::WriteTo(dir_ / "720.img", data);
   Setup(0, 4, dir_ / "720.img");
   EXPECT_EQ(bios::Unit(0).MediaGeometry().sectorsPerTrack, 9u);
   std::vector<std::uint8_t> buf(512);
@@ -100,7 +100,7 @@ TEST_F(Int13Test, SectorsAreAddressedByCylinderHeadAndSector) {
   EXPECT_EQ(buf[0], 101);
   buf[0] = 0xAA;
   ASSERT_EQ(Call(0x03, 0, 79, 1, 9, 1, buf).ah, 0);
-  EXPECT_EQ(std::uint8_t(ReadHostFile(dir_ / "720.img")[737280 - 512]), 0xAA);
+  EXPECT_EQ(std::uint8_t(ReadFile(dir_ / "720.img")[737280 - 512]), 0xAA);
   EXPECT_EQ(std::filesystem::file_size(dir_ / "720.img"), 737280u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(Int13Test, FormattingA720kDiskInA144DriveLeavesA720kImage) {
     }
   }
   EXPECT_EQ(std::filesystem::file_size(image), 737280u);
-  EXPECT_EQ(ReadHostFile(image), std::string(737280, '\xF6'));  // the table's filler byte
+  EXPECT_EQ(ReadFile(image), std::string(737280, '\xF6'));  // the table's filler byte
   EXPECT_EQ(bios::Unit(0).LastFormatGapLength(), 0x50);
   const bios::Geometry g = bios::Unit(0).MediaGeometry();
   EXPECT_EQ(g.tracks, 80u);
@@ -212,7 +212,7 @@ TEST_F(Int13Test, MediaChangesAreCounted) {
   EXPECT_GT(unit.Poll(), changes);
   EXPECT_EQ(unit.MediaId(), id);
   // The image replaced by another file under the same name is a new disk.
-  WriteHostFile(dir_ / "b.img", std::string(737280, 'b'));
+  TempDir::WriteTo(dir_ / "b.img", std::string(737280, 'b'));
   std::filesystem::rename(dir_ / "b.img", dir_ / "a.img");
   unit.Poll();
   EXPECT_NE(unit.MediaId(), id);

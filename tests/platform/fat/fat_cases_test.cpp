@@ -90,11 +90,11 @@ TEST_F(FatVolumeTest, NestedDirectoriesAreCreatedAndRemovedInnermostFirst) {
 TEST_F(FatVolumeTest, DeletingAndRenamingRemoveTheLongNameEntries) {
   Format(1440);
   const std::string host = dir_ / "h.txt";
-  WriteHostFile(host, "first");
+  TempDir::WriteTo(host, "first");
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, host, "::/a long file name.text"}), 0);
-  WriteHostFile(host, "second");
+  TempDir::WriteTo(host, "second");
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, host, "::/another long name.text"}), 0);
-  WriteHostFile(host, "third");
+  TempDir::WriteTo(host, "third");
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, host, "::/third long name.text"}), 0);
   EXPECT_EQ(Names(Vol().List({})), (std::vector<std::string>{"ALONGF~1.TEX", "ANOTHE~1.TEX", "THIRDL~1.TEX"}));
 
@@ -105,7 +105,7 @@ TEST_F(FatVolumeTest, DeletingAndRenamingRemoveTheLongNameEntries) {
   std::sort(tree.begin(), tree.end());
   EXPECT_EQ(tree, (std::vector<std::string>{"/THIRD.TXT", "/another long name.text"}));
   // Only the untouched file keeps long-name entries.
-  const std::string bytes = ReadHostFile(image_);
+  const std::string bytes = ReadFile(image_);
   int live = 0;
   for (std::size_t at = 19 * 512; at < 33 * 512; at += 32)
     live += std::uint8_t(bytes[at + 11]) == fat::kAttrLongName && std::uint8_t(bytes[at]) != fat::kEntryDeleted;
@@ -148,7 +148,7 @@ TEST_F(FatVolumeTest, NamesFollowDosRules) {
   EXPECT_EQ(Get("MiXeD.tXt"), "1");
   EXPECT_EQ(Get("VERYLONGNAMEANYWAY.TEXT"), "2");
   EXPECT_EQ(Get("\xE5x.txt"), "3");
-  EXPECT_EQ(std::uint8_t(ReadHostFile(image_)[19 * 512 + 64]), fat::kEntryE5Escape);
+  EXPECT_EQ(std::uint8_t(ReadFile(image_)[19 * 512 + 64]), fat::kEntryE5Escape);
   const std::optional<fat::Entry> e = Vol().Lookup(P("MIXED.TXT"));
   ASSERT_TRUE(e);
   EXPECT_EQ(e->stamp.date, fat::StampOf(PinnedTime()).date);
@@ -166,7 +166,7 @@ TEST_F(FatVolumeTest, RefusedOperationsRaiseDosErrors) {
   Put("DIR/FILE.TXT", "x");
   Put("RO.TXT", "r");
   Vol().SetAttributes(P("RO.TXT"), fat::kAttrReadOnly);
-  const std::string before = ReadHostFile(image_);
+  const std::string before = ReadFile(image_);
 
   struct Case {
     const char* what;
@@ -202,7 +202,7 @@ TEST_F(FatVolumeTest, RefusedOperationsRaiseDosErrors) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf(c.op), c.code) << c.what;
-    EXPECT_TRUE(ReadHostFile(image_) == before) << c.what << " wrote to the disk";
+    EXPECT_TRUE(ReadFile(image_) == before) << c.what << " wrote to the disk";
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(FatVolumeTest, ChangesMadeThroughTheBiosAreSeenAtTheNextAccess) {
   ASSERT_EQ(Names(Vol().List({})), std::vector<std::string>{"OLD.TXT"});
   // Another program writes the image, then a raw BIOS write clears the root.
   const std::string host = dir_ / "n.txt";
-  WriteHostFile(host, "new");
+  TempDir::WriteTo(host, "new");
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, host, "::/NEW.TXT"}), 0);
   EXPECT_EQ(Names(Vol().List({})), (std::vector<std::string>{"OLD.TXT", "NEW.TXT"}));
   std::vector<std::uint8_t> zeros(512, 0);

@@ -21,18 +21,18 @@ class FatCorruptTest : public FatVolumeTest {
     Format(1440);
     Put("FILE.TXT", std::string(1500, 'f'));
     Vol().MakeDir(P("DIR"));
-    std::string bytes = ReadHostFile(image_);
+    std::string bytes = ReadFile(image_);
     damage(bytes);
-    WriteHostFile(image_, bytes);
+    TempDir::WriteTo(image_, bytes);
     Mount(image_, 4);
   }
   // Every operation fails with an error and the image stays as it is.
   void ExpectOnlyErrors(int code) {
-    const std::string before = ReadHostFile(image_);
+    const std::string before = ReadFile(image_);
     EXPECT_EQ(CodeOf([&] { Vol().List({}); }), code);
     EXPECT_EQ(CodeOf([&] { Put("NEW.TXT", "x"); }), code);
     EXPECT_EQ(CodeOf([&] { Vol().FreeSpace(); }), code);
-    EXPECT_TRUE(ReadHostFile(image_) == before);
+    EXPECT_TRUE(ReadFile(image_) == before);
   }
 };
 
@@ -129,9 +129,9 @@ TEST_F(FatCorruptTest, TruncatedImageKeepsEveryAccessInsideTheFile) {
 TEST_F(FatVolumeTest, DiskWithoutBpbIsKnownByItsFatId) {
   Format(160);
   Put("OLD.TXT", "dos 1");
-  std::string bytes = ReadHostFile(image_);
+  std::string bytes = ReadFile(image_);
   bytes.replace(0, 512, std::string(512, '\0'));  // DOS 1.x boot sectors had no BPB
-  WriteHostFile(image_, bytes);
+  TempDir::WriteTo(image_, bytes);
   Mount(image_, 1);
   EXPECT_EQ(Vol().MediaDescriptor(), 0xFE);
   EXPECT_EQ(Get("OLD.TXT"), "dos 1");
@@ -141,7 +141,7 @@ TEST_F(FatVolumeTest, DiskWithoutBpbIsKnownByItsFatId) {
 TEST_F(FatVolumeTest, Fat16VolumeInMemory) {
   const std::string path = dir_ / "fat16.img";
   ASSERT_EQ(RunTool({"mkfs.fat", "-C", "--invariant", "-F", "16", path, "16384"}), 0);
-  const std::string bytes = ReadHostFile(path);
+  const std::string bytes = ReadFile(path);
   fat::MemoryDevice device(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   fat::Volume volume(device, [] { return PinnedTime(); });
   EXPECT_EQ(volume.Layout().fatBits, 16);
@@ -151,7 +151,7 @@ TEST_F(FatVolumeTest, Fat16VolumeInMemory) {
   f->Write(data.data(), data.size());
   f->Close();
   const std::vector<std::uint8_t>& out = device.Bytes();
-  WriteHostFile(path, std::string(out.begin(), out.end()));
+  TempDir::WriteTo(path, std::string(out.begin(), out.end()));
   std::string report;
   EXPECT_EQ(Fsck(path, &report), 0) << report;
   std::string read;

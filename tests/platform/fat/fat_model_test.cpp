@@ -212,11 +212,11 @@ TEST_F(FatVolumeTest, ImagesFilledByMtoolsReadBackTheSame) {
   for (const char* d : {"::/DOCS", "::/DOCS/DEEP", "::/DOCS/DEEP/ER"}) ASSERT_EQ(RunTool({"mmd", "-i", image_, d}), 0);
   for (const auto& [p, c] : files) {
     const std::string host = dir_ / "host.bin";
-    WriteHostFile(host, c);
+    TempDir::WriteTo(host, c);
     ASSERT_EQ(RunTool({"mcopy", "-i", image_, host, "::/" + p}), 0) << p;
   }
   // A long name: mtools stores long-name entries before the short one.
-  WriteHostFile(dir_ / "host.bin", "long");
+  TempDir::WriteTo(dir_ / "host.bin", "long");
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, dir_ / "host.bin", "::/a long file name.text"}), 0);
 
   for (const auto& [p, c] : files) EXPECT_TRUE(Get(p) == c) << p;

@@ -32,7 +32,7 @@ class FloppyDriveTest : public ::testing::Test {
 TEST_F(FloppyDriveTest, DirectorySearchSpaceAndMediaByteComeFromTheImage) {
   const std::string image = dir_ / "a.img";
   ASSERT_TRUE(MakeImage(image, 720, {"-n", "DATADISK001"}));
-  WriteHostFile(dir_ / "h.txt", "hello");
+  TempDir::WriteTo(dir_ / "h.txt", "hello");
   ASSERT_EQ(RunTool({"mcopy", "-i", image, dir_ / "h.txt", "::/HELLO.TXT"}), 0);
   DriveA(image);
   EXPECT_TRUE(Fs().Ready());

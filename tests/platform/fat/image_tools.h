@@ -1,11 +1,6 @@
 #pragma once
 // Floppy images for tests, and the outside tools that check them: mkfs.fat
 // and fsck.fat (dosfstools) and mtools.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,38 +9,18 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace hvtest {
 
-// Runs a program (found on PATH, never through a shell) with stdin from
-// /dev/null; returns its exit status and its standard output in `out`.
+// Runs a checking tool (found on PATH, never through a shell); returns its
+// exit status and its standard output in `out`.
 inline int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr) {
   ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
-  ::close(pipeFds[0]);
-  if (spawned != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const ProgramResult r = RunProgram(argv, false);
+  if (out) *out = r.output;
+  return r.exitCode;
 }
 
 // The mkfs.fat options that make each standard floppy format (mkfs.fat
@@ -97,15 +72,6 @@ inline std::vector<std::string> MtoolsTree(const std::string& image) {
 // A file's contents as mtype prints them; false when mtype fails.
 inline bool MtoolsRead(const std::string& image, const std::string& path, std::string& contents) {
   return RunTool({"mtype", "-i", image, "::" + path}, &contents) == 0;
-}
-
-inline std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteHostFile(const std::string& path, const std::string& contents) {
-  std::ofstream(path, std::ios::binary) << contents;
 }
 
 inline std::string RandomBytes(std::mt19937& rng, std::size_t n) {
