@@ -9,19 +9,6 @@ std::uint8_t DiskRetries = 3;
 
 namespace {
 
-// BIOS disk functions used here (IBM PC/AT BIOS, int 13h).
-enum : std::uint8_t {
-  kReset = 0x00,
-  kRead = 0x02,
-  kWrite = 0x03,
-  kVerify = 0x04,
-  kFormatTrack = 0x05,
-  kDriveParameters = 0x08,
-  kDiskType = 0x15,
-  kSetDasdType = 0x17,
-  kSetMediaType = 0x18,
-};
-
 constexpr std::uint16_t kCarry = 1;
 
 TDiskRegisters Load(std::uint8_t function, std::uint8_t drive, std::uint8_t track, std::uint8_t head,
@@ -43,7 +30,7 @@ std::uint8_t Call(TDiskRegisters r) {
 }  // namespace
 
 void BiosDisk(TDiskRegisters& regs) {
-  const bool transfers = regs.AH == kRead || regs.AH == kWrite || regs.AH == kFormatTrack;
+  const bool transfers = regs.AH == bios::kReadSectors || regs.AH == bios::kWriteSectors || regs.AH == bios::kFormatTrack;
   if (transfers && regs.Buffer.empty()) {
     // The status must say "failed" too: callers that look only at AH would
     // take a 0 there for success.
@@ -78,15 +65,15 @@ std::uint8_t BiosDiskRetry(std::uint8_t function, std::uint8_t drive, std::uint8
 }
 
 std::uint8_t BiosDriveType(std::uint8_t drive) {
-  TDiskRegisters r = Load(kDriveParameters, drive, 0, 0, 0, 0, {});
+  TDiskRegisters r = Load(bios::kDriveParameters, drive, 0, 0, 0, 0, {});
   BiosDisk(r);
   return r.AH == 0 ? std::uint8_t(r.BX & 0xFF) : 0;
 }
 
-std::uint8_t BiosResetDisk(std::uint8_t drive) { return Call(Load(kReset, drive, 0, 0, 0, 0, {})); }
+std::uint8_t BiosResetDisk(std::uint8_t drive) { return Call(Load(bios::kReset, drive, 0, 0, 0, 0, {})); }
 
 std::uint8_t BiosChangeLineType(std::uint8_t drive, std::uint8_t& type) {
-  TDiskRegisters r = Load(kDiskType, drive, 0, 0, 0, 0, {});
+  TDiskRegisters r = Load(bios::kDiskType, drive, 0, 0, 0, 0, {});
   BiosDisk(r);
   if (r.Flags & kCarry) {
     type = 0;
@@ -97,22 +84,22 @@ std::uint8_t BiosChangeLineType(std::uint8_t drive, std::uint8_t& type) {
 }
 
 std::uint8_t BiosSetDasdType(std::uint8_t drive, std::uint8_t dasdType) {
-  return BiosDiskRetry(kSetDasdType, drive, 0, 0, 0, dasdType, {});
+  return BiosDiskRetry(bios::kSetDasdType, drive, 0, 0, 0, dasdType, {});
 }
 
 std::uint8_t BiosSetMediaType(std::uint8_t drive, std::uint8_t lastTrack, std::uint8_t sectorsPerTrack) {
-  return Call(Load(kSetMediaType, drive, lastTrack, 0, sectorsPerTrack, 0, {}));
+  return Call(Load(bios::kSetMediaType, drive, lastTrack, 0, sectorsPerTrack, 0, {}));
 }
 
 std::uint8_t BiosVerify(std::uint8_t drive, std::uint8_t track, std::uint8_t head, std::uint8_t sector,
                         std::uint8_t count) {
   std::uint8_t unused[2] = {0, 0};
-  return BiosDiskRetry(kVerify, drive, track, head, sector, count, unused);
+  return BiosDiskRetry(bios::kVerifySectors, drive, track, head, sector, count, unused);
 }
 
 std::uint8_t BiosWrite(std::uint8_t drive, std::uint8_t track, std::uint8_t head, std::uint8_t sector,
                        std::uint8_t count, std::span<std::uint8_t> buffer) {
-  return BiosDiskRetry(kWrite, drive, track, head, sector, count, buffer);
+  return BiosDiskRetry(bios::kWriteSectors, drive, track, head, sector, count, buffer);
 }
 
 bool SetParameterTable(std::uint8_t formatType) {

@@ -21,18 +21,6 @@ Machine& TheMachine() {
   return machine;
 }
 
-enum Function : std::uint8_t {
-  kReset = 0x00,
-  kReadSectors = 0x02,
-  kWriteSectors = 0x03,
-  kVerifySectors = 0x04,
-  kFormatTrack = 0x05,
-  kDriveParameters = 0x08,
-  kDiskType = 0x15,
-  kSetDasdType = 0x17,
-  kSetMediaType = 0x18,
-};
-
 // Cylinder numbers carry bits 8-9 in CL bits 6-7.
 std::uint32_t Cylinder(const Registers& r) { return std::uint32_t(r.ch()) | std::uint32_t(r.cl() & 0xC0) << 2; }
 std::uint32_t SectorNumber(const Registers& r) { return r.cl() & 0x3F; }

@@ -33,6 +33,19 @@ inline constexpr std::array<std::uint8_t, 11> kDefaultParameterTable{0xDF, 0x02,
 DisketteParameterTable* ParameterTableVector();
 void SetParameterTableReachable(bool reachable);
 
+// The int 13h functions the stand-in serves (IBM PC/AT BIOS numbers, in AH).
+enum Function : std::uint8_t {
+  kReset = 0x00,
+  kReadSectors = 0x02,
+  kWriteSectors = 0x03,
+  kVerifySectors = 0x04,
+  kFormatTrack = 0x05,
+  kDriveParameters = 0x08,
+  kDiskType = 0x15,
+  kSetDasdType = 0x17,
+  kSetMediaType = 0x18,
+};
+
 // The registers of one int 13h call. `buffer` stands for ES:BX: it must hold
 // count × 512 bytes for reads and writes and 4 bytes per sector for a track
 // format (else status 09h).
