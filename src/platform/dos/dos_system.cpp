@@ -169,10 +169,11 @@ int DosSystem::FillNext(TSearchRec& rec) {
   const std::uint8_t excluded = std::uint8_t(~s->attrMask & (faHidden | faSysFile | faVolumeID | faDirectory));
   const bool labelOnly = s->attrMask == faVolumeID;
   while (s->next < s->entries.size()) {
-    const DirEntry& e = s->entries[s->next++];
+    // Each entry is looked at once per search, so its name can move out.
+    DirEntry& e = s->entries[s->next++];
     if (labelOnly ? !(e.attr & faVolumeID) : (e.attr & excluded) != 0) continue;
     if (!MatchesMask(e.name, s->mask)) continue;
-    rec.Name = e.name;
+    rec.Name = std::move(e.name);
     rec.Attr = e.attr;
     rec.Size = e.size;
     rec.Time = e.time;

@@ -42,6 +42,6 @@ class HostFileSystem final : public FileSystem {
 
 // The DOS attributes of a host file (see HostFileSystem); fills entry from
 // the path's status. Returns false when the path does not exist.
-bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry);
+bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry, int dirFd = -1);
 
 }  // namespace dos

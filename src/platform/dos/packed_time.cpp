@@ -1,5 +1,9 @@
 #include "platform/dos/packed_time.h"
 
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
 namespace dos {
 
 PackedDateTime PackParts(const DateTimeParts& p) {
@@ -14,9 +18,46 @@ DateTimeParts UnpackParts(PackedDateTime packed) {
           int(time >> 11),       int(time >> 5 & 63), int(time & 31) * 2};
 }
 
+namespace {
+
+// The local time of t. Directory listings convert one timestamp per entry,
+// mostly within a few hours, and localtime_r takes a process-wide lock: the
+// broken-down start of the last local hour is kept per thread, and a time
+// inside that hour is derived from it. An hour is kept only when its last
+// second has the same offset from UTC as its first, so a zone change inside
+// it (some zones change at :30 or :45) is never papered over.
+bool LocalTime(std::time_t t, std::tm& out) {
+  thread_local std::time_t hourStart = -1;
+  thread_local std::tm hourTm{};
+  thread_local std::string zone;
+  const char* tz = std::getenv("TZ");
+  const std::string_view currentZone = tz ? tz : "";
+  if (hourStart >= 0 && t >= hourStart && t < hourStart + 3600 && currentZone == zone) {
+    out = hourTm;
+    const int into = int(t - hourStart);
+    out.tm_min = into / 60;
+    out.tm_sec = into % 60;
+    return true;
+  }
+  if (!localtime_r(&t, &out)) return false;
+  if (out.tm_sec < 60) {
+    const std::time_t start = t - (out.tm_min * 60 + out.tm_sec), last = start + 3599;
+    std::tm startTm{}, lastTm{};
+    if (localtime_r(&start, &startTm) && localtime_r(&last, &lastTm) && startTm.tm_gmtoff == out.tm_gmtoff &&
+        lastTm.tm_gmtoff == out.tm_gmtoff) {
+      hourStart = start;
+      hourTm = startTm;
+      zone = currentZone;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 PackedDateTime PackDateTime(std::time_t t) {
   std::tm tm{};
-  if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980) return PackParts({1980, 1, 1, 0, 0, 0});
+  if (!LocalTime(t, tm) || tm.tm_year + 1900 < 1980) return PackParts({1980, 1, 1, 0, 0, 0});
   if (tm.tm_year + 1900 > 2107) return PackParts({2107, 12, 31, 23, 59, 58});
   return PackParts({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
 }

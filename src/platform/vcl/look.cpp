@@ -140,11 +140,6 @@ void DrawPicture(QPainter& p, Picture picture, int size) {
   }
 }
 
-std::map<int, QCursor>& CursorTable() {
-  static std::map<int, QCursor> table;
-  return table;
-}
-
 }  // namespace
 
 void ApplyClassicLook(QApplication& app) {
@@ -239,15 +234,6 @@ QIcon ProgramIcon() {
   for (int s : {16, 32, 48}) icon.addPixmap(DrawnPixmap(Picture::Program, s));
   return icon;
 }
-
-void RegisterCursor(int number, const QCursor& cursor) { CursorTable()[number] = cursor; }
-
-QCursor CursorByNumber(int number) {
-  auto it = CursorTable().find(number);
-  return it == CursorTable().end() ? QCursor(Qt::ArrowCursor) : it->second;
-}
-
-bool HasCursor(int number) { return CursorTable().count(number) != 0; }
 
 QCursor DragCursor(bool move, bool several) {
   QPixmap pm(32, 32);

@@ -46,11 +46,6 @@ QPixmap StockPixmap(Picture picture, int size);
 QPixmap DrawnPixmap(Picture picture, int size);
 QIcon ProgramIcon();
 
-// The screen's cursor table: numbered cursors registered at start (the four
-// drag cursors are 1 to 4) and looked up by the controls that show them.
-void RegisterCursor(int number, const QCursor& cursor);
-QCursor CursorByNumber(int number);
-bool HasCursor(int number);
 // The drag cursors drawn for this program: copy or move, one or several.
 QCursor DragCursor(bool move, bool several);
 

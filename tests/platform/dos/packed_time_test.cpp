@@ -25,3 +25,25 @@ TEST(PackedTime, RoundTripsAndClampsOutOfRangeTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Local times inside an hour in which the zone changes (Chatham Islands
+// move their clocks at 2:45 local time) come out as the C library gives them.
+TEST(PackedTime, AnOffsetChangeInsideAnHourIsHonoured) {
+  setenv("TZ", "Pacific/Chatham", 1);
+  tzset();
+  // Summer time there ended at 2023-04-01 14:00 UTC (03:45 local became 02:45).
+  const std::time_t change = 1680357600;
+  for (std::time_t t = change - 1800; t <= change + 1800; t += 60) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    EXPECT_EQ(dos::PackDateTime(t),
+              dos::PackParts({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}))
+        << t;
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// hvtool list DIR [--sort name|date|type|size] [--order dirs|files|mixed]
+//                 [--mask M] [--attr N]
+// Prints a file list column's entry texts in list order, read and ordered
+// by the code the browse panel's lists use. DIR is a host path (mapped
+// through the drive table) or a DOS path.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "browse/directory_reader.h"
+#include "command.h"
+#include "platform/dos/dos_system.h"
+
+namespace {
+
+int Index(const std::string& value, std::initializer_list<const char*> names) {
+  int i = 0;
+  for (const char* n : names) {
+    if (value == n) return i;
+    ++i;
+  }
+  return -1;
+}
+
+// The search mask of a list for the preference's attribute bits (1 read-only,
+// 2 hidden, 4 system, 32 archive): directories always, the others as given.
+int SearchMask(int attributes) { return 0x10 | (attributes & (0x01 | 0x02 | 0x04 | 0x20)); }
+
+int ListCommand(const std::vector<std::string>& args) {
+  if (args.empty()) return hvtool::UsageError("usage: list DIR [--sort K] [--order O] [--mask M] [--attr N]");
+  std::string dir = args[0], mask = "*.*";
+  int sortKey = 0, listOrder = 0, attributes = 33;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (i + 1 >= args.size()) return hvtool::UsageError("list: " + args[i] + " needs a value");
+    const std::string& option = args[i];
+    const std::string& value = args[++i];
+    if (option == "--sort") {
+      sortKey = Index(value, {"name", "date", "type", "size"});
+      if (sortKey < 0) return hvtool::UsageError("list: --sort name|date|type|size");
+    } else if (option == "--order") {
+      listOrder = Index(value, {"dirs", "files", "mixed"});
+      if (listOrder < 0) return hvtool::UsageError("list: --order dirs|files|mixed");
+    } else if (option == "--mask") {
+      mask = value;
+    } else if (option == "--attr") {
+      attributes = int(std::stoul(value, nullptr, 0));
+    } else {
+      return hvtool::UsageError("list: unknown option " + option);
+    }
+  }
+  dos::DosSystem& sys = dos::System();
+  if (!dir.empty() && dir[0] == '/') {
+    const std::optional<std::string> dosPath = sys.DosPathOfHost(dir);
+    if (!dosPath) {
+      std::fprintf(stderr, "hvtool list: no drive holds %s\n", dir.c_str());
+      return 1;
+    }
+    dir = *dosPath;
+  }
+  sys.ChDir(dir);
+  const std::vector<TListEntry> entries = ScanCurrentDirectory(SearchMask(attributes), mask, sortKey, listOrder);
+  std::string out;
+  out.reserve(entries.size() * 16);
+  for (const TListEntry& e : entries) {
+    out += e.Text;
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+HVTOOL_COMMAND("list", "DIR [--sort name|date|type|size] [--order dirs|files|mixed] [--mask M] [--attr N]",
+               ListCommand);
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "browse/file_list_model.h"
+
+#include <unistd.h>
+
+#include "platform/vcl/qt_strings.h"
+
+TFileListModel::TFileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int TFileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+
+QVariant TFileListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= Count()) return {};
+  const TListEntry& e = entries_[std::size_t(index.row())];
+  switch (role) {
+    case Qt::DisplayRole: return vcl::ToQ(e.Info.Name);
+    case TextRole: return vcl::ToQ(e.Text);
+    case IsDirectoryRole: return e.Info.Directory;
+    case GlyphRole: return int(Glyph(index.row()));
+    default: return {};
+  }
+}
+
+TGlyphKind TFileListModel::Glyph(int row) const {
+  TFileInfo& f = entries_[std::size_t(row)].Info;
+  if (f.Glyph == TGlyphKind::gkPending) {
+    // A program file on a host drive is also a regular file with execute
+    // permission; asked only for the rows that get painted.
+    const bool exec = hostDir_ && ::access((*hostDir_ + "/" + f.Name).c_str(), X_OK) == 0;
+    f.Glyph = exec ? TGlyphKind::gkExecutable : TGlyphKind::gkUnknown;
+  }
+  return f.Glyph;
+}
+
+void TFileListModel::SetEntries(std::vector<TListEntry> entries, std::optional<std::string> hostDir) {
+  beginResetModel();
+  entries_ = std::move(entries);
+  hostDir_ = std::move(hostDir);
+  endResetModel();
+}
+
+void TFileListModel::Clear() {
+  if (entries_.empty()) return;
+  beginResetModel();
+  entries_.clear();
+  entries_.shrink_to_fit();
+  hostDir_.reset();
+  endResetModel();
+}
+
+TDriveListModel::TDriveListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int TDriveListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+
+QVariant TDriveListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= Count()) return {};
+  const Item& it = items_[std::size_t(index.row())];
+  if (role == Qt::DisplayRole) return vcl::ToQ(it.Text);
+  if (role == PictureRole) return QVariant::fromValue(it.Picture);
+  return {};
+}
+
+void TDriveListModel::Add(Item item) {
+  beginInsertRows({}, Count(), Count());
+  items_.push_back(std::move(item));
+  endInsertRows();
+}
+
+void TDriveListModel::Clear() {
+  if (items_.empty()) return;
+  beginResetModel();
+  items_.clear();
+  endResetModel();
+}

@@ -1,0 +1,79 @@
+#include "icons/Infobar.h"
+
+#include <string>
+
+#include "fileops/Filehelp.h"
+#include "platform/dos/dos_system.h"
+#include "platform/vcl/look.h"
+#include "platform/vcl/qt_strings.h"
+#include "platform/win/system_info.h"
+
+namespace {
+constexpr int kLowResourcesPercent = 13;
+}
+
+TInfoBar::TInfoBar(QWidget* owner) : vcl::TPanel(owner) {
+  SetBevelOuter(bvNone);
+  setFont(vcl::SansSerifFont(8));
+  DiskPanel = new vcl::TPanel(this);
+  MemPanel = new vcl::TPanel(this);
+  DirPanel = new vcl::TPanel(this);
+  Timer = new QTimer(this);
+  Timer->setInterval(1000);
+  connect(Timer, &QTimer::timeout, this, [this] { UpdateMemory(); });
+  Timer->start();
+  Loaded();
+}
+
+TInfoBar::~TInfoBar() = default;
+
+void TInfoBar::Loaded() {
+  resize(width(), 19);
+  for (vcl::TPanel* field : {DiskPanel, MemPanel, DirPanel}) {
+    field->setFont(font());
+    field->SetBevelOuter(bvLowered);
+    field->SetBevelWidth(2);
+    field->setGeometry(field->x(), 0, 152, 16);
+    field->show();
+  }
+  DiskPanel->move(0, 0);
+  MemPanel->move(DiskPanel->width() + 3, 0);
+  UpdateMemory();
+  DirPanel->move(MemPanel->x() + MemPanel->width() + 3, 0);
+}
+
+void TInfoBar::ShowDiskFree(int Drive) {
+  if (DriveReady(Drive)) {
+    const std::int64_t bytes = dos::System().DiskFree(Drive + 1);
+    const std::uint64_t kb = bytes > 0 ? std::uint64_t(bytes) >> 10 : 0;
+    DiskPanel->SetCaption(vcl::ToQ("Disk:  " + InsertThousands(std::to_string(kb)) + " k free"));
+  } else {
+    DiskPanel->SetCaption("No Disk");
+  }
+}
+
+void TInfoBar::ShowItemCount(int Count) {
+  DirPanel->SetCaption(vcl::ToQ("Directory:  " + std::to_string(Count) + " items"));
+}
+
+void TInfoBar::UpdateMemory() {
+  const int r = win::GetFreeSystemResources(0);
+  const std::uint64_t kb = win::GetFreeSpace(0) >> 10;
+  if (kb == LastMemKB && r >= kLowResourcesPercent) return;
+  if (r < kLowResourcesPercent) {
+    MemPanel->SetCaption(vcl::ToQ("Low Free Sys. Res. " + std::to_string(r) + "%"));
+    return;
+  }
+  LastMemKB = kb;
+  MemPanel->SetCaption(vcl::ToQ("Mem:  " + InsertThousands(std::to_string(kb)) + " k free"));
+}
+
+void TInfoBar::Relayout() {
+  const int w = width();
+  const int f = (w - 6) / 3;
+  DiskPanel->resize(f, DiskPanel->height());
+  MemPanel->resize(f + (w - 6) % 3, MemPanel->height());
+  DirPanel->resize(f, DirPanel->height());
+  MemPanel->move(DiskPanel->width() + 3, 0);
+  DirPanel->move(MemPanel->x() + MemPanel->width() + 3, 0);
+}

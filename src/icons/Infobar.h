@@ -1,0 +1,29 @@
+#pragma once
+#include <QTimer>
+#include <cstdint>
+
+#include "platform/vcl/panel.h"
+
+// The status bar: free space of the current disk, free memory (or the
+// low-resources warning, refreshed every second) and the item count of the
+// current directory, in three sunken fields.
+class TInfoBar : public vcl::TPanel {
+  Q_OBJECT
+ public:
+  explicit TInfoBar(QWidget* owner);
+  ~TInfoBar() override;
+
+  virtual void Loaded();
+  // Drive number, 0 for A:. "No Disk" for a drive that is not ready.
+  void ShowDiskFree(int Drive);
+  void ShowItemCount(int Count);
+  void UpdateMemory();
+  // Splits the bar's width into its three fields with 3-pixel gaps.
+  void Relayout();
+
+  QTimer* Timer = nullptr;
+  std::uint64_t LastMemKB = 0;
+  vcl::TPanel* DiskPanel = nullptr;
+  vcl::TPanel* MemPanel = nullptr;
+  vcl::TPanel* DirPanel = nullptr;
+};

@@ -1,0 +1,13 @@
+#pragma once
+#include <QDialog>
+
+// The About box: the program's icon, its name in large bold navy type,
+// "Version 1.1" and an OK button. Created once at start and reused.
+class TAboutBox : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* parent = nullptr);
+};
+
+// The one About box of the program (created at start by the program entry).
+extern TAboutBox* AboutBox;

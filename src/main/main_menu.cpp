@@ -1,0 +1,232 @@
+// The main window's menu bar, the enabling rules, and the View, Options,
+// Help and Exit commands.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "main/About.h"
+#include "main/Main4.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/win/gui/help_engine.h"
+#include "platform/win/system_info.h"
+#include "settings/Prefs.h"
+
+namespace {
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {}) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  return a;
+}
+
+QAction* AddCheck(QMenu* menu, const char* name, const QString& caption, bool checked) {
+  QAction* a = AddItem(menu, name, caption);
+  a->setCheckable(true);
+  a->setChecked(checked);
+  return a;
+}
+
+}  // namespace
+
+void TForm1::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  File1 = bar->addMenu("&File");
+  File1->setObjectName("File1");
+  Open1 = AddItem(File1, "Open1", "&Open", QKeySequence(Qt::Key_Return));
+  Open1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  Copy1 = AddItem(File1, "Copy1", "&Copy...", QKeySequence(Qt::Key_F7));
+  Move1 = AddItem(File1, "Move1", "&Move...", QKeySequence(Qt::Key_F8));
+  Delete1 = AddItem(File1, "Delete1", "&Delete", QKeySequence(Qt::Key_Delete));
+  Edit1 = AddItem(File1, "Edit1", "&Edit", QKeySequence(Qt::CTRL | Qt::Key_E));
+  File1->addSeparator();
+  PrintSetup1 = AddItem(File1, "PrintSetup1", "Print &Setup...");
+  Print1 = AddItem(File1, "Print1", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P));
+  Associate1 = AddItem(File1, "Associate1", "&Associate...", QKeySequence(Qt::CTRL | Qt::Key_A));
+  CreateDirectory1 = AddItem(File1, "CreateDirectory1", "Create Director&y...", QKeySequence(Qt::CTRL | Qt::Key_D));
+  File1->addSeparator();
+  Run1 = AddItem(File1, "Run1", "&Run...", QKeySequence(Qt::CTRL | Qt::Key_R));
+  FileSearch1 = AddItem(File1, "FileSearch1", "&File Search...", QKeySequence(Qt::CTRL | Qt::Key_F));
+  File1->addSeparator();
+  Properties1 = AddItem(File1, "Properties1", "Proper&ties...", QKeySequence(Qt::ALT | Qt::Key_Return));
+  File1->addSeparator();
+  Exit1 = AddItem(File1, "Exit1", "E&xit");
+
+  Disk1 = bar->addMenu("&Disk");
+  Disk1->setObjectName("Disk1");
+  CopyDisk1 = AddItem(Disk1, "CopyDisk1", "&Copy Disk...");
+  FormatDisk1 = AddItem(Disk1, "FormatDisk1", "&Format Disk...");
+
+  View1 = bar->addMenu("&View");
+  View1->setObjectName("View1");
+  ListDirectoriesFirst1 = AddCheck(View1, "ListDirectoriesFirst1", "List &Directories First", true);
+  ListFilesFirst1 = AddCheck(View1, "ListFilesFirst1", "List &Files First", false);
+  MixFilesandDirectories1 = AddCheck(View1, "MixFilesandDirectories1", "&Mix Files && Directories", false);
+  View1->addSeparator();
+  Name1 = AddCheck(View1, "Name1", "Name &Only", true);
+  FileDetails1 = AddCheck(View1, "FileDetails1", "Name && D&etails", false);
+  View1->addSeparator();
+  SortbyName1 = AddCheck(View1, "SortbyName1", "Sort by &Name", true);
+  SortbyType1 = AddCheck(View1, "SortbyType1", "Sort by &Type", false);
+  SortbySize1 = AddCheck(View1, "SortbySize1", "Sort by &Size", false);
+  SortbyDate1 = AddCheck(View1, "SortbyDate1", "Sort by D&ate", false);
+  View1->addSeparator();
+  ByFileType1 = AddItem(View1, "ByFileType1", "&By File Type...");
+
+  Options1 = bar->addMenu("&Options");
+  Options1->setObjectName("Options1");
+  Confirmation1 = AddItem(Options1, "Confirmation1", "&Confirmation...");
+  ShowStatusBar1 = AddCheck(Options1, "ShowStatusBar1", "Show Status &Bar", true);
+  Options1->addSeparator();
+  SaveSettingsOnExit1 = AddCheck(Options1, "SaveSettingsOnExit1", "&Save Settings On Exit", true);
+
+  Help1 = bar->addMenu("&Help");
+  Help1->setObjectName("Help1");
+  Contents1 = AddItem(Help1, "Contents1", "&Contents");
+  SearchforHelpOn1 = AddItem(Help1, "SearchforHelpOn1", "&Search for Help On...");
+  HowtoUseHelp1 = AddItem(Help1, "HowtoUseHelp1", "&How to Use Help");
+  About1 = AddItem(Help1, "About1", "&About...");
+
+  // A command runs only while its menu is enabled (a shortcut included),
+  // and an exception that escapes it ends that command alone.
+  const auto wire = [this](QAction* action, QMenu* menu, void (TForm1::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, menu, handler] {
+      if (!menu->menuAction()->isEnabled()) return;
+      vcl::Application::Guarded([this, handler] { (this->*handler)(); });
+    });
+  };
+  wire(ListDirectoriesFirst1, View1, &TForm1::ListDirectoriesFirst1Click);
+  wire(ListFilesFirst1, View1, &TForm1::ListFilesFirst1Click);
+  wire(MixFilesandDirectories1, View1, &TForm1::MixFilesandDirectories1Click);
+  wire(SortbyName1, View1, &TForm1::SortbyName1Click);
+  wire(SortbyDate1, View1, &TForm1::SortbyDate1Click);
+  wire(SortbyType1, View1, &TForm1::SortbyType1Click);
+  wire(SortbySize1, View1, &TForm1::SortbySize1Click);
+  wire(Name1, View1, &TForm1::Name1Click);
+  wire(FileDetails1, View1, &TForm1::FileDetails1Click);
+  wire(ShowStatusBar1, Options1, &TForm1::ShowStatusBar1Click);
+  wire(SaveSettingsOnExit1, Options1, &TForm1::SaveSettingsOnExit1Click);
+  wire(Exit1, File1, &TForm1::Exit1Click);
+  wire(Contents1, Help1, &TForm1::Contents1Click);
+  wire(SearchforHelpOn1, Help1, &TForm1::SearchforHelpOn1Click);
+  wire(HowtoUseHelp1, Help1, &TForm1::HowtoUseHelp1Click);
+  wire(About1, Help1, &TForm1::About1Click);
+}
+
+void TForm1::SetMenusEnabled(bool enabled) {
+  for (QMenu* m : {File1, Disk1, View1, Options1}) m->menuAction()->setEnabled(enabled);
+}
+
+// ---- New path ------------------------------------------------------------------------------
+
+void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::string& MultiString, int NumSelect,
+                                 int newLeft, IconKindType SelectType, int PathLength) {
+  SetMenusEnabled(true);
+  ScrollPanel21->ShowPath(NewPathName, MultiString, NumSelect, newLeft, SelectType, PathLength);
+  InfoBar1->ShowItemCount(BrowsePanel1->CurrentState.GetItemCount());
+  if (!NewPathName.empty()) {
+    const char letter = NewPathName[0];
+    InfoBar1->ShowDiskFree((letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter) - 'A');
+  }
+  const int st = SelectType;
+  Open1->setEnabled(st == ikDirectory || st == ikFile);
+  Copy1->setEnabled(st == ikDirectory || st == ikFile);
+  Move1->setEnabled(Copy1->isEnabled());
+  Delete1->setEnabled(st != ikDrive);
+  Edit1->setEnabled(st == ikFile || st == ikMultiple);
+  Print1->setEnabled(st == ikFile || st == ikMultiple);
+  Associate1->setEnabled(st == ikFile && (win::GetVersion() & 0xFF) <= 3);
+  CreateDirectory1->setEnabled(st == ikDrive || st == ikDirectory);
+}
+
+// ---- View ------------------------------------------------------------------------------------
+
+void TForm1::SetListOrder(int order) {
+  ListDirectoriesFirst1->setChecked(order == 0);
+  ListFilesFirst1->setChecked(order == 1);
+  MixFilesandDirectories1->setChecked(order == 2);
+  Preference->ListOrder = std::uint8_t(order);
+  if (!Creating) BrowsePanel1->ApplyViewOptions(true);
+}
+
+void TForm1::SetSortKey(int key) {
+  SortbyName1->setChecked(key == 0);
+  SortbyDate1->setChecked(key == 1);
+  SortbyType1->setChecked(key == 2);
+  SortbySize1->setChecked(key == 3);
+  Preference->SortKey = std::uint8_t(key);
+  if (!Creating) BrowsePanel1->ApplyViewOptions(true);
+}
+
+void TForm1::ListDirectoriesFirst1Click() { SetListOrder(0); }
+void TForm1::ListFilesFirst1Click() { SetListOrder(1); }
+void TForm1::MixFilesandDirectories1Click() { SetListOrder(2); }
+void TForm1::SortbyName1Click() { SetSortKey(0); }
+void TForm1::SortbyDate1Click() { SetSortKey(1); }
+void TForm1::SortbyType1Click() { SetSortKey(2); }
+void TForm1::SortbySize1Click() { SetSortKey(3); }
+
+void TForm1::Name1Click() {
+  Name1->setChecked(true);
+  FileDetails1->setChecked(false);
+  if (Preference->ShowDetails) {
+    Preference->ShowDetails = false;
+    BrowsePanel1->ApplyViewOptions(false);
+  }
+}
+
+void TForm1::FileDetails1Click() {
+  FileDetails1->setChecked(true);
+  Name1->setChecked(false);
+  if (Preference->ShowDetails) return;
+  Preference->ShowDetails = true;
+  if (!Creating) BrowsePanel1->ApplyViewOptions(false);
+}
+
+void TForm1::ApplyPreferences() {
+  switch (Preference->ListOrder) {
+    case 1: ListFilesFirst1Click(); break;
+    case 2: MixFilesandDirectories1Click(); break;
+    default: ListDirectoriesFirst1Click(); break;
+  }
+  switch (Preference->SortKey) {
+    case 2: SortbyType1Click(); break;
+    case 3: SortbySize1Click(); break;
+    case 1: SortbyDate1Click(); break;
+    default: SortbyName1Click(); break;
+  }
+  if (Preference->ShowDetails)
+    FileDetails1Click();
+  else
+    Name1Click();
+  SaveSettingsOnExit1->setChecked(Preference->SaveOnExit);
+  ShowStatusBar1->setChecked(Preference->ShowStatusBar);
+  InfoBar1->setVisible(Preference->ShowStatusBar);
+}
+
+// ---- Options ----------------------------------------------------------------------------------
+
+void TForm1::ShowStatusBar1Click() {
+  // The item's check mark was inverted by the menu; the preference follows it.
+  Preference->ShowStatusBar = ShowStatusBar1->isChecked();
+  InfoBar1->setVisible(Preference->ShowStatusBar);
+  FormResize();
+}
+
+void TForm1::SaveSettingsOnExit1Click() { Preference->SaveOnExit = SaveSettingsOnExit1->isChecked(); }
+
+// ---- Help, About, Exit ----------------------------------------------------------------------
+
+void TForm1::Contents1Click() { win::WinHelp(this, HelpFileName, win::HELP_CONTENTS); }
+
+void TForm1::SearchforHelpOn1Click() { win::WinHelp(this, HelpFileName, win::HELP_PARTIALKEY, ""); }
+
+void TForm1::HowtoUseHelp1Click() { win::WinHelp(this, HelpFileName, win::HELP_HELPONHELP); }
+
+void TForm1::About1Click() {
+  if (!AboutBox) AboutBox = new TAboutBox(this);
+  vcl::ShowModal(*AboutBox);
+}
+
+void TForm1::Exit1Click() { close(); }
