@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
+#include <QWidget>
 #include <map>
 
 #include "platform/vcl/message_box.h"
@@ -25,6 +27,24 @@ std::map<int, QCursor>& CursorTable() {
 }  // namespace
 
 std::string Application::Title() { return TitleText(); }
+
+namespace {
+QPointer<QWidget>& MainFormPointer() {
+  static QPointer<QWidget> form;
+  return form;
+}
+}  // namespace
+
+QWidget* Application::MainForm() { return MainFormPointer(); }
+
+void Application::SetMainForm(QWidget* form) { MainFormPointer() = form; }
+
+void SendRenameNotification() {
+  if (QWidget* form = Application::MainForm()) {
+    QEvent message(kRenameNotification);
+    QCoreApplication::sendEvent(form, &message);
+  }
+}
 
 void Application::SetTitle(const std::string& title) { TitleText() = title; }
 

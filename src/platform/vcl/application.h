@@ -1,5 +1,8 @@
 #pragma once
 #include <QCursor>
+#include <QEvent>
+
+class QWidget;
 #include <exception>
 #include <string>
 
@@ -10,6 +13,11 @@ class Application {
  public:
   static std::string Title();
   static void SetTitle(const std::string& title);
+
+  // The program's main window: the owner of pop-ups and the receiver of
+  // the program's own notifications. Null until the program sets it.
+  static QWidget* MainForm();
+  static void SetMainForm(QWidget* form);
 
   // Handles the window messages that are waiting, then returns: long
   // operations call it at their fixed points to keep the windows alive.
@@ -30,6 +38,12 @@ class Application {
     }
   }
 };
+
+// The program's own window message after a rename through an icon's
+// label (the platform's first user message plus 101), sent synchronously
+// to the main window with both parameters 0.
+inline constexpr QEvent::Type kRenameNotification = QEvent::Type(1125);
+void SendRenameNotification();
 
 // The screen's cursor: the hourglass during long operations, restored to
 // the default before any question and when they end.

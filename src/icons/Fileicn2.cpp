@@ -1,0 +1,482 @@
+#include "icons/Fileicn2.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+
+#include "fileops/Filehelp.h"
+#include "fileops/Launch.h"
+#include "platform/dos/dos_system.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/look.h"
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/qt_strings.h"
+#include "platform/win/gui/shell.h"
+#include "settings/Inifile.h"
+
+namespace {
+
+std::array<QPixmap, TFileIcon2::kPictures>& Table() {
+  static std::array<QPixmap, TFileIcon2::kPictures> table;
+  return table;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) { return dos::EqualIgnoringAsciiCase(a, b); }
+
+// The name rules of the drive a DOS path lies on (host rules when it names
+// no drive the program knows).
+dos::NameRules RulesFor(const std::string& path) {
+  try {
+    return dos::System().Resolve(path.empty() ? std::string("\\") : path).drive->Fs().Rules();
+  } catch (const dos::EInOutError&) {
+    return dos::kHostNameRules;
+  }
+}
+
+// The 8.3 cut of a typed name: up to 8 characters before the first dot and
+// the dot with up to three extension characters, in lower case.
+std::string ShortName(const std::string& typed) {
+  const std::size_t dot = typed.find('.');
+  std::string n;
+  if (dot == std::string::npos)
+    n = typed.substr(0, 8);
+  else
+    n = typed.substr(0, std::min<std::size_t>(dot, 8)) + typed.substr(dot, 4);
+  return dos::LowerAscii(n);
+}
+
+// A name a host drive cannot take as one entry.
+bool UnusableHostName(const std::string& n) {
+  return n.empty() || n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos;
+}
+
+bool Exists(const std::string& dosPath) {
+  try {
+    dos::System().GetAttr(dosPath);
+    return true;
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+}
+
+int DriveTypeOfLetter(char letter) {
+  const int d = dos::UpperAscii(std::string(1, letter))[0] - 'A';
+  if (IsCDROMDrive(d)) return 2;
+  switch (dos::System().DriveType(d)) {
+    case 2: return 0;
+    case 4: return 3;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+TNamePopUp::TNamePopUp(QWidget* owner) : vcl::TPanel(owner) {
+  SetBevelOuter(bvNone);
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  SetColor(QColor(255, 255, 255));
+  resize(width(), 25);
+  PopUpLabel = new QLabel(this);
+  PopUpLabel->move(10, 3);
+  hide();
+}
+
+TFileIcon2::TFileIcon2(QWidget* owner) : QWidget(owner) {
+  setFont(vcl::SystemFont());
+  Image = new QLabel(this);
+  Image->setGeometry(40, 0, 32, 32);
+  Image->setAttribute(Qt::WA_TransparentForMouseEvents);
+  NameEdit = new QLineEdit(this);
+  NameEdit->setGeometry(0, 35, 100, 25);
+  NameEdit->setFrame(false);
+  NameEdit->setReadOnly(true);
+  NameEdit->setAlignment(Qt::AlignLeft);
+  NameEdit->setStyleSheet("QLineEdit { background: rgb(192,192,192); border: none; padding: 0; }");
+  NameEdit->installEventFilter(this);
+  QWidget* main = vcl::Application::MainForm();
+  NamePopUp = new TNamePopUp(main ? main : (owner ? owner->window() : nullptr));
+  drop_ = new vcl::DropTarget(this);
+  InstallDropHandlers();
+  resize(100, 52);
+}
+
+TFileIcon2::~TFileIcon2() {
+  // The pop-up lives on the main window but serves this icon alone; it goes
+  // with the icon, so rows of icons built again and again leave none behind.
+  delete NamePopUp;
+}
+
+void TFileIcon2::SetPictureTable(const std::array<QPixmap, kPictures>& pictures) { Table() = pictures; }
+
+const QPixmap& TFileIcon2::PictureTable(int index) { return Table()[std::size_t(index)]; }
+
+void TFileIcon2::SetPicture(const QPixmap& picture) {
+  picture_ = picture;
+  Image->setPixmap(picture);
+}
+
+std::string TFileIcon2::LabelText() const { return vcl::FromQ(NameEdit->text()); }
+
+void TFileIcon2::SetLabel(const std::string& text) { NameEdit->setText(vcl::ToQ(text)); }
+
+std::string TFileIcon2::EntryName() const { return dos::EntryToName(Names); }
+
+void TFileIcon2::SetStandardSize() {
+  resize(100, 52);
+  Image->setGeometry(40, 0, 32, 32);
+}
+
+void TFileIcon2::SetContents(const std::string& NewPath, const std::string& NewNames, int NewNumSelect,
+                             IconKindType NewKind, const std::string& Caption) {
+  const bool rebuild = NewNames != Names || !EqualIgnoringCase(NewPath, Path) || int(NewKind) != PictureKind;
+  if (rebuild) {
+    NameEdit->setReadOnly(true);
+    Kind = NewKind;
+    PictureKind = NewKind;
+    Path = NewPath;
+    Names = NewNames;
+    NumSelect = NewNumSelect;
+    if (!Caption.empty())
+      SetLabel(Caption);
+    else if (NumSelect >= 2)
+      SetLabel(" " + std::to_string(NumSelect) + " Items");
+    else if (!Names.empty() && Names[0] == '[')
+      SetLabel(EntryName());
+    else
+      SetLabel(dos::UnescapeEntryName(Names));
+    InstallDropHandlers();
+    switch (Kind) {
+      case ikFile: SetFilePicture(); break;
+      case ikDirectory:
+        if (DirectoryExists(Path + EntryName())) {
+          SetPicture(PictureTable(piDirectory));
+          if (!Path.empty()) DriveType = DriveTypeOfLetter(Path[0]);
+        } else {
+          ShowGhost();
+        }
+        break;
+      case ikDrive: SetDrivePicture(); break;
+      default: SetPicture(PictureTable(Kind)); break;
+    }
+    LayoutNameEdit();
+  }
+  Image->show();
+}
+
+void TFileIcon2::SetFilePicture() {
+  std::string dir = Path;
+  if (dir.size() > 3) dir.pop_back();
+  if (!DirectoryExists(dir)) {
+    ShowGhost();
+    return;
+  }
+  dos::ChDir(dir);  // a failure reaches the caller
+  const std::string file = EntryName();
+  QPixmap pic;
+  std::string program;
+  if (win::FindExecutable(file, ".\\", program) > 32) {
+    QIcon icon = win::ExtractIcon(program);
+    if (icon.isNull() && !win::IsProgramFile(Path + file)) {
+      // A document whose program has no icon of its own shows its type's.
+      if (const auto host = dos::System().HostPath(Path + file)) {
+        const QMimeType mime = QMimeDatabase().mimeTypeForFile(vcl::ToQ(*host));
+        icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+      }
+    }
+    if (!icon.isNull()) pic = icon.pixmap(32, 32);
+  }
+  if (pic.isNull()) pic = PictureTable(win::IsProgramFile(Path + file) ? piExe : piUnknown);
+  SetPicture(pic);
+  if (NumSelect == 1 && !Exists(Path + file)) ShowGhost();
+}
+
+void TFileIcon2::SetDrivePicture() {
+  if (!DirectoryExists(Names)) {
+    ShowGhost();
+    return;
+  }
+  const int d = dos::UpperAscii(Names.substr(0, 1))[0] - 'A';
+  if (IsCDROMDrive(d)) {
+    SetPicture(PictureTable(piCDROM));
+    DriveType = 2;
+    return;
+  }
+  switch (dos::System().DriveType(d)) {
+    case 2:
+      SetPicture(PictureTable(piFloppy));
+      DriveType = 0;
+      break;
+    case 4:
+      SetPicture(PictureTable(piNetDrive));
+      DriveType = 3;
+      break;
+    default:
+      SetPicture(PictureTable(piDrive));
+      DriveType = 1;
+      break;
+  }
+}
+
+void TFileIcon2::ShowGhost() {
+  SetPicture(PictureTable(piGhost));
+  PictureKind = piGhost;
+}
+
+void TFileIcon2::InstallDropHandlers() {
+  // Directory and drive icons take drops through the transfer engine's
+  // handlers; until the program has that engine they refuse every drop,
+  // like the other kinds.
+  drop_->OnDragOver = [](QWidget*, int, int, vcl::TDragState, bool& accept) { accept = false; };
+  drop_->OnDragDrop = [](QWidget*, int, int) {};
+}
+
+void TFileIcon2::LayoutNameEdit() {
+  const std::string text = LabelText();
+  const int w = TextPixelWidth(text, NameEdit->font());
+  NameEdit->setGeometry(56 - w / 2, 35, w + int(NameEdit->text().size()), 25);
+}
+
+TFileIcon2* TFileIcon2::CloneIcon(QWidget* Owner, const TFileIcon2& Source) {
+  auto* icon = new TFileIcon2(Owner);
+  icon->Path = Source.Path;
+  icon->NumSelect = Source.NumSelect;
+  icon->Names = Source.Names;
+  icon->Kind = Source.Kind;
+  icon->PictureKind = Source.PictureKind;
+  icon->SetLabel(Source.LabelText());
+  icon->DriveType = Source.DriveType;
+  icon->SetPicture(Source.picture_);
+  icon->NameEdit->setEnabled(false);
+  icon->LayoutNameEdit();
+  icon->InstallDropHandlers();
+  return icon;
+}
+
+void TFileIcon2::FireIconRemoved() {
+  if (OnIconRemoved) OnIconRemoved(this);
+}
+
+void TFileIcon2::FireDirUpdate(const std::string& Dir) {
+  if (OnDirUpdate) OnDirUpdate(this, Dir);
+}
+
+void TFileIcon2::SaveToIni(TIniFile& Ini) {
+  TIniRec& r = Ini.IniRec;
+  r.Int4 = int(Names.size()) + 1;
+  r.Int5 = ChunkCount(Names.size());
+  // A path too long for its field is not stored: the icon comes back as a ghost.
+  r.Str1 = Path.size() <= 255 ? Path : std::string();
+  r.Int6 = NumSelect;
+  r.Byte6 = std::uint8_t(Kind);
+  Ini.WriteRec();
+  WriteTextChunks(Ini, Names);
+}
+
+void TFileIcon2::LoadFromIni(TIniFile& Ini) {
+  const TIniRec& r = Ini.IniRec;
+  const int allocated = r.Int4, chunks = r.Int5, count = r.Int6;
+  const std::string path = r.Str1.str();
+  const IconKindType kind = r.Byte6 <= ikBlank ? IconKindType(r.Byte6) : ikBlank;
+  const std::string text = ReadTextChunks(Ini, allocated, chunks);
+  SetContents(path, text, count, kind, "");
+  NameEdit->setEnabled(false);
+}
+
+void TFileIcon2::BeginRename() {
+  if (!RenameAllowed || (Kind != ikFile && Kind != ikDirectory)) return;
+  NameEdit->resize(150, NameEdit->height());
+  NameEdit->setReadOnly(false);
+  Editing = true;
+}
+
+void TFileIcon2::RememberName() {
+  const std::string text = LabelText();
+  if (RulesFor(Path).shortNames) {
+    OldName = text.substr(0, text.find(' '));
+  } else {
+    // Host names may hold spaces: only the label's trailing separator goes.
+    OldName = !text.empty() && text.back() == ' ' ? text.substr(0, text.size() - 1) : text;
+  }
+}
+
+void TFileIcon2::EndRename() {
+  if (!Editing) return;
+  Editing = false;
+  NameEdit->setReadOnly(true);
+  std::string typed = LabelText();
+  const bool shortNames = RulesFor(Path).shortNames;
+  std::string name;
+  if (shortNames) {
+    name = ShortName(typed);
+  } else {
+    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+    name = typed;
+  }
+  SetLabel(name);
+  if (OldName != name) {
+    bool renamed = false;
+    if (shortNames || !UnusableHostName(name)) {
+      try {
+        dos::System().RenameFile(Path + OldName, Path + name);
+        renamed = true;
+      } catch (const dos::EInOutError&) {
+      }
+    }
+    if (renamed) {
+      Names = dos::NameToEntry(name, Kind == ikDirectory) + " ";
+      vcl::SendRenameNotification();
+    } else {
+      vcl::MessageDlg("Unable to rename file", vcl::mtWarning, vcl::mbOK, 0);
+      SetLabel(OldName);
+    }
+  }
+  LayoutNameEdit();
+}
+
+void TFileIcon2::OpenFile() {
+  if (NumSelect != 1 || Kind != ikFile) return;
+  const std::string name = EntryName();
+  if (Exists(Path + name)) ExecuteFile(name, "", Path, win::SW_SHOW);
+}
+
+std::vector<std::string> TFileIcon2::DroppedFileNames() const {
+  std::vector<std::string> names;
+  if (Kind == ikDrive) {
+    names.push_back(Names.substr(0, 2) + "\\");
+    return names;
+  }
+  std::size_t cursor = 0;
+  std::string entry;
+  for (NextName(entry, Names, cursor); !entry.empty(); NextName(entry, Names, cursor))
+    names.push_back(Path + dos::EntryToName(entry));
+  return names;
+}
+
+void TFileIcon2::ShowPopUp(int X, int Y) {
+  std::string t;
+  if (NumSelect == 1)
+    t = EntryName();
+  else if (NumSelect >= 2)
+    t = " (" + std::to_string(NumSelect) + " Items)";
+  if (t.empty()) t = LabelText();
+  if (!Path.empty()) Path[0] = dos::UpperAscii(Path.substr(0, 1))[0];
+  const std::string text = Path + t;
+  NamePopUp->PopUpLabel->setText(vcl::ToQ(text));
+  NamePopUp->PopUpLabel->adjustSize();
+  const int width = TextPixelWidth(text, NamePopUp->PopUpLabel->font()) + 25;
+  NamePopUp->resize(width, 25);
+  PopUpX = X;
+  PopUpY = Y;
+  QWidget* m = NamePopUp->parentWidget();
+  if (!m) return;
+  const QPoint o = mapToGlobal(QPoint(0, 0));
+  const QRect frame = m->window()->frameGeometry();
+  int top = o.y() - frame.top() - 5;
+  int left = o.x() - frame.left() + this->width() / 2 - width / 2;
+  left = std::max(left, 4);
+  top = std::max(top, 4);
+  if (left + width > m->width() - 4) left = m->width() - width - 4;
+  if (top + NamePopUp->height() > m->height() - 4) top = m->height() - NamePopUp->height() - 4;
+  NamePopUp->move(left, top);
+  NamePopUp->raise();
+  NamePopUp->show();
+}
+
+void TFileIcon2::IconMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+  DownX = X;
+  DownY = Y;
+  DragStarted = false;
+  LastShift = Shift;
+  ButtonDown = true;
+  if (Button == Qt::RightButton) ShowPopUp(X, Y);
+}
+
+void TFileIcon2::IconMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
+  if (X != PopUpX || Y != PopUpY) NamePopUp->hide();
+  LastShift = Shift;
+  if (DragStarted) return;
+  const bool farEnough = std::abs(DownX - X) > kDragThreshold || std::abs(DownY - Y) > kDragThreshold;
+  if (!farEnough || !(Buttons & Qt::LeftButton) || !ButtonDown) return;
+  DragStarted = true;
+  ForeignCursor = NumSelect > 1 ? 2 : 1;
+  CopyDrag = CopyIcon || (Shift & Qt::AltModifier);
+  if (!CopyDrag) FireIconRemoved();
+  if (!isHidden() && !CopyDrag) hide();
+  StartDrag();
+}
+
+void TFileIcon2::StartDrag() {
+  vcl::DragPayload payload;
+  payload.foreignCursor = ForeignCursor;
+  for (const std::string& name : DroppedFileNames())
+    if (const auto host = dos::System().HostPath(name)) payload.hostPaths.push_back(*host);
+  const vcl::DragEnd end = vcl::Drag::Begin(this, payload);
+  // The drag's own loop took the button's release.
+  ButtonDown = false;
+  OverForeignWindow = end == vcl::DragEnd::OnOtherProgram;
+  if (OnEndDrag) OnEndDrag(this, end);
+  if (end != vcl::DragEnd::Nowhere) OverForeignWindow = false;
+}
+
+void TFileIcon2::IconMouseUp(Qt::MouseButton, Qt::KeyboardModifiers Shift, int, int) {
+  ButtonDown = false;
+  NamePopUp->hide();
+  LastShift = Shift;
+}
+
+void TFileIcon2::Click() {
+  if (!DragStarted && OnClick) OnClick(this);
+  ButtonDown = false;
+}
+
+void TFileIcon2::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  vcl::Application::Guarded([&] { IconMouseDown(e->button(), e->modifiers(), p.x(), p.y()); });
+}
+
+void TFileIcon2::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  vcl::Application::Guarded([&] { IconMouseMove(e->buttons(), e->modifiers(), p.x(), p.y()); });
+}
+
+void TFileIcon2::mouseReleaseEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const bool pressed = ButtonDown;
+  vcl::Application::Guarded([&] {
+    IconMouseUp(e->button(), e->modifiers(), p.x(), p.y());
+    if (pressed && e->button() == Qt::LeftButton && rect().contains(p)) Click();
+  });
+}
+
+void TFileIcon2::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) vcl::Application::Guarded([&] { OpenFile(); });
+}
+
+bool TFileIcon2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != NameEdit) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+      vcl::Application::Guarded([&] { BeginRename(); });
+      return false;
+    case QEvent::FocusIn:
+      vcl::Application::Guarded([&] { RememberName(); });
+      return false;
+    case QEvent::FocusOut:
+      vcl::Application::Guarded([&] { EndRename(); });
+      return false;
+    case QEvent::KeyPress:
+      // Enter ends the rename as leaving the label does.
+      if (Editing) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+          vcl::Application::Guarded([&] { EndRename(); });
+          return true;
+        }
+      }
+      return false;
+    default: return false;
+  }
+}
