@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int kLowResourcesPercent = 13;
+constexpr std::uint64_t kNoFigure = ~std::uint64_t(0);
 }
 
 TInfoBar::TInfoBar(QWidget* owner) : vcl::TPanel(owner) {
@@ -56,12 +57,15 @@ void TInfoBar::ShowItemCount(int Count) {
   DirPanel->SetCaption(vcl::ToQ("Directory:  " + std::to_string(Count) + " items"));
 }
 
-void TInfoBar::UpdateMemory() {
-  const int r = win::GetFreeSystemResources(0);
-  const std::uint64_t kb = win::GetFreeSpace(0) >> 10;
+void TInfoBar::UpdateMemory() { ShowMemory(win::GetFreeSystemResources(0), win::GetFreeSpace(0) >> 10); }
+
+void TInfoBar::ShowMemory(int r, std::uint64_t kb) {
   if (kb == LastMemKB && r >= kLowResourcesPercent) return;
   if (r < kLowResourcesPercent) {
     MemPanel->SetCaption(vcl::ToQ("Low Free Sys. Res. " + std::to_string(r) + "%"));
+    // Forget the figure, so the first healthy reading replaces the warning
+    // even when the free memory has not changed meanwhile.
+    LastMemKB = kNoFigure;
     return;
   }
   LastMemKB = kb;

@@ -17,7 +17,11 @@ class TInfoBar : public vcl::TPanel {
   // Drive number, 0 for A:. "No Disk" for a drive that is not ready.
   void ShowDiskFree(int Drive);
   void ShowItemCount(int Count);
+  // Shows the platform's free resources and memory (every second).
   void UpdateMemory();
+  // Shows given figures: the warning below 13 percent (rewritten every
+  // time), else the free memory when it changed.
+  void ShowMemory(int resourcesPercent, std::uint64_t freeKB);
   // Splits the bar's width into its three fields with 3-pixel gaps.
   void Relayout();
 
