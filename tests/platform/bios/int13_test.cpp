@@ -27,7 +27,9 @@ class Int13Test : public ::testing::Test {
   }
   void Setup(int unit, int type, const std::string& image) {
     bios::Unit(unit).SetDriveType(type);
-    if (!image.empty()) ASSERT_TRUE(bios::Unit(unit).Insert(image));
+    if (!image.empty()) {
+      ASSERT_TRUE(bios::Unit(unit).Insert(image));
+    }
   }
 
   // One call: AH function, DL unit, CH/CL/DH cylinder, sector, head, AL count.

@@ -106,7 +106,9 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
         f->Write(data.data(), data.size());
         model.files[path] = data;
       });
-      if (model.dirs.count(path)) EXPECT_EQ(code, fat::kAccessDenied);
+      if (model.dirs.count(path)) {
+        EXPECT_EQ(code, fat::kAccessDenied);
+      }
     } else if (op == 3 && !model.files.empty()) {  // write somewhere inside or past the end
       const auto [p, old] = pick(model.files);
       const std::size_t at = rng() % (old.size() + 2000);
@@ -193,7 +195,9 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
   CheckAgainst(model, true);
   // The sequence must have run into a full disk on the small image, so that
   // the all-or-nothing allocation was exercised.
-  if (GetParam() == 360) EXPECT_GT(diskFull, 0);
+  if (GetParam() == 360) {
+    EXPECT_GT(diskFull, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FatModelTest, ::testing::Values(360, 1440));
