@@ -6,10 +6,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <fstream>
 #include <memory>
 
 #include "platform/dos/dos_system.h"
 #include "settings/Prefs.h"
+#include "platform/fat/image_tools.h"
+#include "support/modal_script.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -221,6 +224,63 @@ TEST_F(BrowsePanelTest, DirectoryGoneLeavesItsColumnEmpty) {
   ClickEntry(2, "[src]");
   EXPECT_EQ(reports_.size(), before + 1) << "a directory gone is reported and its column stays empty";
   EXPECT_TRUE(Entries(3).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An empty floppy drive, and a directory whose clusters cannot be read,
+// list nothing and raise no box.
+TEST(BrowsePanelRecovery, EmptyDrivesAndUnreadableDirectoriesListNothingQuietly) {
+  Preference = new TPreference;
+  hvtest::TempDir c;
+  const std::string image = c / "broken.img";
+  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  ASSERT_EQ(hvtest::RunTool({"mmd", "-i", image, "::/SUB"}), 0);
+  {
+    // SUB is the root directory's first entry (after the boot sector and two
+    // FATs of nine sectors); point its first cluster beyond the disk.
+    std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(19 * 512 + 26);
+    const char cluster[2] = {char(0xF0), 0x0F};
+    f.write(cluster, 2);
+  }
+  dos::DriveTable t = hvtest::TableWithC(c.Path());
+  t.Add({'A', dos::DriveKind::Floppy, "", 4, image, false});
+  t.Add({'B', dos::DriveKind::Floppy, "", 4, "", false});
+  dos::ScopedDosSystem sys(std::move(t));
+  hvtest::ModalScript noQuestions;
+  QWidget window;
+  window.resize(900, 320);
+  auto* panel = new TBrowsePanel(&window);
+  std::vector<std::string> paths;
+  panel->OnNewPath = [&](const std::string& p, const std::string& m, int, int, IconKindType, int) {
+    paths.push_back(p + m);
+  };
+  window.show();
+  panel->Layout(300, 3 * 154 + 13, 3);
+  TDriveList* drives = panel->DriveList();
+  auto rowOf = [&](const std::string& text) {
+    for (int i = 0; i < drives->Count(); ++i)
+      if (drives->EntryText(i) == text) return i;
+    return -1;
+  };
+  auto click = [](TColumnList* list, int row) {
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(row, 0)).center());
+  };
+  click(drives, rowOf("B:"));
+  EXPECT_EQ(paths, std::vector<std::string>{"B: "});
+  EXPECT_EQ(panel->FileList(2)->Count(), 0);
+  click(drives, rowOf("A:"));
+  ASSERT_GE(panel->FileList(2)->IndexOfEntry("[sub]"), 0);
+  click(panel->List(2), panel->FileList(2)->IndexOfEntry("[sub]"));
+  EXPECT_EQ(paths, (std::vector<std::string>{"B: ", "A: ", "A:\\[sub] "}));
+  EXPECT_EQ(panel->FileList(3)->Count(), 0);
+  delete Preference;
+  Preference = nullptr;
 }
 
 }  // namespace
