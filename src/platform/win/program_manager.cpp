@@ -5,6 +5,7 @@
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/win/dde.h"
+#include "platform/win/desktop_apps.h"
 #include "platform/win/window_system.h"
 
 namespace win {
@@ -59,9 +60,13 @@ std::optional<MenuItem> MenuItemForFile(const std::string& hostPath, const std::
     item.argv = {hostPath};
     item.workingDirectory = DirectoryOf(hostPath);
   } else if (Extension(fileName) == "hlp") {
+    // The program's help file is a web page: the desktop's web browser
+    // shows it, where the desktop names one.
     item.name = Title(fileName) + " Help";
     item.icon = "help-browser";
     item.argv = {"xdg-open", hostPath};
+    if (const auto browser = DefaultAppForMimeType("text/html"))
+      if (auto argv = ExecArgv(browser->exec, hostPath)) item.argv = std::move(*argv);
   } else {
     item.name = fileName;
     item.icon = "text-x-generic";

@@ -36,6 +36,9 @@ class ProgramManagerTest : public ::testing::Test {
   ProgramManagerTest() : dos_(hvtest::TableWithC(c_.Path())) {
     env_.Set("XDG_DATA_HOME", home_ / "share");
     env_.Set("XDG_CONFIG_HOME", home_ / "config");
+    // Only the test's own applications count, not the machine's.
+    env_.Set("XDG_DATA_DIRS", home_ / "system-share");
+    env_.Set("XDG_CONFIG_DIRS", home_ / "system-config");
     MakeProgram("apps/holmvale");
     c_.WriteFile("apps/Holmvale.hlp", "help");
     client_ = CreateMessageWindow([this](HWND, UINT m, WPARAM w, LPARAM l) {
@@ -121,6 +124,17 @@ class ProgramManagerTest : public ::testing::Test {
   HWND client_ = 0;
   std::vector<Received> received_;
 };
+
+TEST_F(ProgramManagerTest, TheHelpItemOpensInTheDesktopsWebBrowser) {
+  hvtest::TempDir::WriteTo(home_ / "share/applications/test-browser.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Browser\nExec=browser --new-window %u\n");
+  hvtest::TempDir::WriteTo(home_ / "config/mimeapps.list", "[Default Applications]\ntext/html=test-browser.desktop\n");
+  const HWND server = Initiate();
+  ASSERT_NE(server, 0);
+  EXPECT_EQ(Execute(server, kInstall), DDE_FACK);
+  EXPECT_EQ(ExecOf(Menu().ItemFile("Holmvale", "Holmvale.hlp")),
+            (std::vector<std::string>{"browser", "--new-window", c_ / "apps/Holmvale.hlp"}));
+}
 
 TEST_F(ProgramManagerTest, MakesTheGroupAndItsItemsAsDesktopMenuEntries) {
   const HWND server = Initiate();
