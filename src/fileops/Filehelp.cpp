@@ -155,6 +155,15 @@ dos::TDateTime FileDateTime(const std::string& FileName) {
   return dos::DateTimeFromUnix(std::time_t(rec.MtimeNs / 1000000000), rec.MtimeNs % 1000000000);
 }
 
+bool EntryExists(const std::string& FileName) {
+  try {
+    dos::System().GetAttr(FileName);
+    return true;
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+}
+
 bool HasAttr(const std::string& FileName, std::uint16_t Attr) {
   try {
     return (dos::System().GetAttr(FileName) & Attr) == Attr;

@@ -42,6 +42,8 @@ int PathLevel(std::string_view Path);
 std::int64_t GetFileSize(const std::string& FileName);
 // The file's date-time value, or 0.
 dos::TDateTime FileDateTime(const std::string& FileName);
+// Whether an entry exists: its attributes can be read.
+bool EntryExists(const std::string& FileName);
 // Whether every bit of Attr is set in the file's attributes; false for a
 // file that cannot be found.
 bool HasAttr(const std::string& FileName, std::uint16_t Attr);

@@ -52,15 +52,6 @@ bool UnusableHostName(const std::string& n) {
   return n.empty() || n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos;
 }
 
-bool Exists(const std::string& dosPath) {
-  try {
-    dos::System().GetAttr(dosPath);
-    return true;
-  } catch (const dos::EInOutError&) {
-    return false;
-  }
-}
-
 int DriveTypeOfLetter(char letter) {
   const int d = dos::UpperAscii(std::string(1, letter))[0] - 'A';
   if (IsCDROMDrive(d)) return 2;
@@ -93,8 +84,12 @@ TFileIcon2::TFileIcon2(QWidget* owner) : QWidget(owner) {
   NameEdit->setGeometry(0, 35, 100, 25);
   NameEdit->setFrame(false);
   NameEdit->setReadOnly(true);
-  NameEdit->setAlignment(Qt::AlignLeft);
-  NameEdit->setStyleSheet("QLineEdit { background: rgb(192,192,192); border: none; padding: 0; }");
+  // The text sits at the top of the label, as the classic edit control draws
+  // it, so descenders stay inside the 52-pixel icon; a label disabled on
+  // the shelf keeps its black text.
+  NameEdit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  NameEdit->setStyleSheet(
+      "QLineEdit { background: rgb(192,192,192); color: black; border: none; padding: 0; }");
   NameEdit->installEventFilter(this);
   QWidget* main = vcl::Application::MainForm();
   NamePopUp = new TNamePopUp(main ? main : (owner ? owner->window() : nullptr));
@@ -190,7 +185,7 @@ void TFileIcon2::SetFilePicture() {
   }
   if (pic.isNull()) pic = PictureTable(win::IsProgramFile(Path + file) ? piExe : piUnknown);
   SetPicture(pic);
-  if (NumSelect == 1 && !Exists(Path + file)) ShowGhost();
+  if (NumSelect == 1 && !EntryExists(Path + file)) ShowGhost();
 }
 
 void TFileIcon2::SetDrivePicture() {
@@ -236,7 +231,12 @@ void TFileIcon2::InstallDropHandlers() {
 void TFileIcon2::LayoutNameEdit() {
   const std::string text = LabelText();
   const int w = TextPixelWidth(text, NameEdit->font());
-  NameEdit->setGeometry(56 - w / 2, 35, w + int(NameEdit->text().size()), 25);
+  const int width = w + int(NameEdit->text().size());
+  // Centred under the picture; a label too long for that keeps its end, then
+  // its start, inside the icon (long host names are cut at the right).
+  int left = 56 - w / 2;
+  if (left + width > this->width()) left = std::max(0, this->width() - width);
+  NameEdit->setGeometry(left, 35, width, 25);
 }
 
 TFileIcon2* TFileIcon2::CloneIcon(QWidget* Owner, const TFileIcon2& Source) {
@@ -339,7 +339,7 @@ void TFileIcon2::EndRename() {
 void TFileIcon2::OpenFile() {
   if (NumSelect != 1 || Kind != ikFile) return;
   const std::string name = EntryName();
-  if (Exists(Path + name)) ExecuteFile(name, "", Path, win::SW_SHOW);
+  if (EntryExists(Path + name)) ExecuteFile(name, "", Path, win::SW_SHOW);
 }
 
 std::vector<std::string> TFileIcon2::DroppedFileNames() const {

@@ -1,15 +1,21 @@
 #include "icons/Scrlpnl2.h"
 
+#include <QBitmap>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
 #include "fileops/Filehelp.h"
+#include "icons/Fileicn2.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/name_rules.h"
 #include "platform/vcl/look.h"
 #include "settings/Prefs.h"
 
 namespace {
+
+constexpr int kArrowTop = 28, kArrowWidth = 8, kArrowHeight = 10;
 
 QPixmap Faded(const QPixmap& source) {
   QPixmap out(source.size());
@@ -17,6 +23,17 @@ QPixmap Faded(const QPixmap& source) {
   QPainter p(&out);
   p.setOpacity(0.35);
   p.drawPixmap(0, 0, source);
+  return out;
+}
+
+// The arrow image: the bitmap on silver, its pure blue pixels let through.
+QPixmap ArrowPicture(const QPixmap& bitmap) {
+  QPixmap arrow = bitmap;
+  arrow.setMask(bitmap.createMaskFromColor(QColor(0, 0, 255)));
+  QPixmap out(kArrowWidth, kArrowHeight);
+  out.fill(vcl::clSilver());
+  QPainter p(&out);
+  p.drawPixmap(0, 0, arrow);
   return out;
 }
 
@@ -46,8 +63,21 @@ TScrollPanel2::TScrollPanel2(QWidget* owner) : vcl::TPanel(owner) {
 
 TScrollPanel2::~TScrollPanel2() = default;
 
+void TScrollPanel2::SetPictureTable() const {
+  TFileIcon2::SetPictureTable({DriveIco, DirIco, UnknIco, WorldIco, MultiIco, UnknIco, ExeIco, GhostIco, FloppyIco,
+                               CDROMIco, NetDriveIco, OpenDirIco, OpenHDriveIco, OpenFloppyIco, OpenNetDriveIco});
+}
+
 void TScrollPanel2::Loaded() {
-  resize(width(), 84);
+  SetPictureTable();
+  auto* home = new TFileIcon2(this);
+  home->SetContents("", "", 1, ikHome, "Home ");
+  home->setGeometry(25, IconTop, IconWidth, IconHeight);
+  home->show();
+  icons_.assign(1, home);
+  arrows_.assign(1, nullptr);
+  current_ = home;
+  resize(width(), PanelHeight);
   IconCount = 1;
   FirstIndex = 0;
   LastPos = 0;
@@ -55,23 +85,36 @@ void TScrollPanel2::Loaded() {
   ScrollBar->setRange(0, 0);
   ScrollBar->setSingleStep(1);
   ScrollBar->setPageStep(1);
+  // The row moves when the thumb is released, not while it is dragged.
+  ScrollBar->setTracking(false);
   ScrollBar->hide();
   PlaceScrollBar();
+  // Qt has moved the slider position (clamped) when these arrive; the
+  // value is still the old one.
   connect(ScrollBar, &QScrollBar::actionTriggered, this, [this](int action) {
-    if (handling_) return;
     switch (action) {
-      case QAbstractSlider::SliderSingleStepSub: Scrolled(scLineUp, ScrollBar->value() - 1); break;
-      case QAbstractSlider::SliderSingleStepAdd: Scrolled(scLineDown, ScrollBar->value() + 1); break;
-      case QAbstractSlider::SliderPageStepSub: Scrolled(scPageUp, std::max(0, ScrollBar->value() - 1)); break;
-      case QAbstractSlider::SliderPageStepAdd:
-        Scrolled(scPageDown, std::min(ScrollBar->maximum(), ScrollBar->value() + 1));
-        break;
-      default: break;  // thumb tracking moves nothing until it is released
+      case QAbstractSlider::SliderSingleStepSub: Scrolled(scLineUp, ScrollBar->sliderPosition()); break;
+      case QAbstractSlider::SliderSingleStepAdd: Scrolled(scLineDown, ScrollBar->sliderPosition()); break;
+      case QAbstractSlider::SliderPageStepSub: Scrolled(scPageUp, ScrollBar->sliderPosition()); break;
+      case QAbstractSlider::SliderPageStepAdd: Scrolled(scPageDown, ScrollBar->sliderPosition()); break;
+      default: break;  // thumb tracking, top and bottom move nothing
     }
   });
   connect(ScrollBar, &QScrollBar::sliderReleased, this,
           [this] { Scrolled(scPosition, ScrollBar->sliderPosition()); });
 }
+
+TFileIcon2* TScrollPanel2::Icon(int i) const {
+  return i >= 1 && i <= int(icons_.size()) ? icons_[std::size_t(i - 1)] : nullptr;
+}
+
+QLabel* TScrollPanel2::Arrow(int i) const {
+  return i >= 1 && i <= int(arrows_.size()) ? arrows_[std::size_t(i - 1)] : nullptr;
+}
+
+int TScrollPanel2::IconLeft(int i) const { return IconStep * (i - FirstIndex) - 76 - IconHalfWidth; }
+
+int TScrollPanel2::ArrowLeft(int i) const { return IconStep * (i - 1 - FirstIndex) + 2; }
 
 void TScrollPanel2::PlaceScrollBar() {
   const int b = BevelWidth();
@@ -85,11 +128,64 @@ void TScrollPanel2::resizeEvent(QResizeEvent* event) {
 }
 
 void TScrollPanel2::SetBarRange(int maximum, int position) {
-  handling_ = true;
   ScrollBar->setRange(0, std::max(0, maximum));
-  ScrollBar->setValue(position);
   ScrollBar->setSliderPosition(position);
-  handling_ = false;
+  ScrollBar->setValue(position);
+}
+
+void TScrollPanel2::SetIcon(int i, const std::string& Path, const std::string& MultiString, int NumSelect,
+                            IconKindType Kind) {
+  TFileIcon2* icon = Icon(i);
+  if (!icon) {
+    icon = new TFileIcon2(this);
+    icon->setGeometry(IconLeft(i), IconTop, IconWidth, IconHeight);
+    icon->OnDirUpdate = [this](QObject*, const std::string& dir) { IconDirUpdated(dir); };
+    icon->OnClick = [this](QObject* sender) { IconClicked(sender); };
+    if (int(icons_.size()) < i) icons_.resize(std::size_t(i), nullptr);
+    icons_[std::size_t(i - 1)] = icon;
+  } else {
+    icon->move(IconLeft(i), IconTop);
+  }
+  if (NumSelect != 0) {
+    icon->SetContents(Path, MultiString, NumSelect, Kind, "");
+    icon->show();
+    current_ = icon;
+    if (i != 1) PlaceArrow(i);
+  } else {
+    icon->SetContents(Path, MultiString, 0, Kind, " ");
+    icon->hide();
+    if (i != 1) {
+      PlaceArrow(i);
+      arrows_[std::size_t(i - 1)]->hide();
+    }
+  }
+}
+
+void TScrollPanel2::PlaceArrow(int i) {
+  if (int(arrows_.size()) < i) arrows_.resize(std::size_t(i), nullptr);
+  QLabel*& arrow = arrows_[std::size_t(i - 1)];
+  if (!arrow) {
+    arrow = new QLabel(this);
+    arrow->setPixmap(ArrowPicture(ArrowBMP));
+    arrow->setGeometry(ArrowLeft(i), kArrowTop, kArrowWidth, kArrowHeight);
+  } else {
+    arrow->move(ArrowLeft(i), kArrowTop);
+  }
+  arrow->show();
+}
+
+void TScrollPanel2::HideIcons(int From, int To) {
+  for (int i = std::max(From, 1); i <= To; ++i) {
+    if (TFileIcon2* icon = Icon(i)) icon->hide();
+    if (QLabel* arrow = Arrow(i)) arrow->hide();
+  }
+}
+
+void TScrollPanel2::PlaceRow() {
+  for (int i = 1; i <= int(icons_.size()); ++i) {
+    if (TFileIcon2* icon = Icon(i)) icon->move(IconLeft(i), IconTop);
+    if (QLabel* arrow = Arrow(i)) arrow->move(ArrowLeft(i), kArrowTop);
+  }
 }
 
 void TScrollPanel2::ShowPath(const std::string& NewPathName, const std::string& MultiString, int NumSelect,
@@ -98,8 +194,31 @@ void TScrollPanel2::ShowPath(const std::string& NewPathName, const std::string& 
   if (p.size() > 3 && p.back() == '\\') p.pop_back();
   if (DirectoryExists(p)) dos::ChDir(p);
   FirstIndex = newLeft;
+  SetIcon(1, "", "", 1, ikHome);
+  Icon(1)->SetRenameAllowed(false);
+  const std::string drive = dos::UpperAscii(NewPathName.substr(0, 2));
+  SetIcon(2, "", drive, 1, ikDrive);
+  Icon(2)->SetRenameAllowed(false);
+  if (PathLength > 1) {
+    std::string cur = drive + "\\";
+    std::string rest = NewPathName.size() > 3 ? NewPathName.substr(3) : std::string();
+    for (int i = 3; i <= PathLength; ++i) {
+      const std::size_t slash = rest.find('\\');
+      const std::string name = rest.substr(0, slash);
+      SetIcon(i, cur, dos::NameToEntry(name, true) + " ", 1, ikDirectory);
+      Icon(i)->SetRenameAllowed(false);
+      rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+      cur += name + "\\";
+    }
+    SetIcon(PathLength + 1, NewPathName, MultiString, NumSelect, SelectType);
+    Icon(PathLength + 1)->SetRenameAllowed(true);
+  }
+  HideIcons(PathLength + 2, IconCount);
   IconCount = PathLength + 1;
-  if (Preference && Preference->ShowDetails && SelectType == ikDirectory) ++IconCount;
+  if (Preference && Preference->ShowDetails && SelectType == ikDirectory) {
+    SetIcon(PathLength + 2, NewPathName, "", 0, ikBlank);
+    ++IconCount;
+  }
   if (newLeft > 0 || VisibleCount < IconCount) {
     SetBarRange(std::max(IconCount - VisibleCount, newLeft), newLeft);
     ScrollBar->show();
@@ -130,51 +249,56 @@ void TScrollPanel2::SetRowWidth(int Width) {
 void TScrollPanel2::Scrolled(TScrollCode code, int scrollPos) {
   const int position = ScrollBar->value();
   int newPosition = position;
+  // Near the end of the row the bar's range shrinks as the row moves back,
+  // so the last icon never leaves room for nothing at the right.
+  auto shrinkTo = [&](int maximum) {
+    SetBarRange(maximum, maximum);
+    if (maximum <= 0) ScrollBar->hide();
+    newPosition = maximum;
+  };
   switch (code) {
     case scLineUp:
-      if (position <= ScrollBar->minimum()) return;
-      --FirstIndex;
-      if (IconCount - FirstIndex - 1 < VisibleCount) {
-        const int maximum = ScrollBar->maximum() - 1;
-        SetBarRange(maximum, maximum);
-        if (maximum <= 0) ScrollBar->hide();
-        newPosition = maximum;
-      } else {
-        newPosition = position - 1;
+      if (position > ScrollBar->minimum()) {
+        --FirstIndex;
+        if (IconCount - FirstIndex - 1 < VisibleCount)
+          shrinkTo(ScrollBar->maximum() - 1);
+        else
+          newPosition = position - 1;
       }
       break;
     case scLineDown:
-      if (position >= ScrollBar->maximum()) return;
-      ++FirstIndex;
-      newPosition = position + 1;
+      if (position < ScrollBar->maximum()) {
+        ++FirstIndex;
+        newPosition = position + 1;
+      }
       break;
     case scPageUp:
       FirstIndex += scrollPos - LastPos;
-      if (IconCount - FirstIndex - 1 < VisibleCount) {
-        const int maximum = ScrollBar->maximum() - LastPos + scrollPos;
-        SetBarRange(maximum, maximum);
-        if (maximum <= 0) ScrollBar->hide();
-        newPosition = maximum;
-      } else {
+      if (IconCount - FirstIndex - 1 < VisibleCount)
+        shrinkTo(ScrollBar->maximum() - LastPos + scrollPos);
+      else
         newPosition = scrollPos;
-      }
       break;
     case scPageDown:
-      FirstIndex += scrollPos - LastPos;
-      newPosition = scrollPos;
-      break;
     case scPosition:
       FirstIndex += scrollPos - LastPos;
       newPosition = scrollPos;
       break;
     default: return;
   }
-  handling_ = true;
+  PlaceRow();
   ScrollBar->setSliderPosition(newPosition);
   ScrollBar->setValue(newPosition);
-  handling_ = false;
   LastPos = ScrollBar->value();
   update();
-  int first = FirstIndex;
-  if (OnScroll) OnScroll(this, code, first);
+  if (OnScroll) OnScroll(this, code, scrollPos);
+}
+
+void TScrollPanel2::IconClicked(QObject* Sender) {
+  auto* icon = qobject_cast<TFileIcon2*>(Sender);
+  if (OnIconClick && icon) OnIconClick(Sender, icon->GetPath(), icon->GetNames());
+}
+
+void TScrollPanel2::IconDirUpdated(const std::string& Dir) {
+  if (OnDirUpdate) OnDirUpdate(this, Dir);
 }

@@ -1,16 +1,35 @@
 #include "icons/Shelf.h"
 
+#include <QMouseEvent>
 #include <algorithm>
 
+#include "browse/Browse.h"
+#include "fileops/Filehelp.h"
+#include "icons/Fileicn2.h"
+#include "platform/dos/dos_system.h"
+#include "platform/dos/name_rules.h"
+#include "platform/vcl/look.h"
 #include "settings/Inifile.h"
 
-constexpr int kSlotWidth = 98, kSlotHeight = 56;
-constexpr std::size_t kPathFieldLimit = 255;
+namespace {
 
-TDropPanel::TDropPanel(QWidget* owner) : vcl::TPanel(owner) {
+constexpr int kSlotWidth = TShelf::SlotWidth, kSlotHeight = TShelf::SlotHeight;
+constexpr int kDimpleWidth = 12, kDimpleHeight = 10, kBarThickness = 4;
+
+bool IsDriveRoot(const std::string& dosPath) { return dosPath.size() == 3 && dosPath[1] == ':'; }
+
+}  // namespace
+
+// ---- TDropPanel --------------------------------------------------------------------------
+
+TDropPanel::TDropPanel(QWidget* owner) : vcl::TPanel(owner), drop_(new vcl::DropTarget(this)) {
   hide();
   resize(kSlotWidth, kSlotHeight);
   SetBevelOuter(bvNone);
+  drop_->OnDragOver = [this](QWidget* source, int, int, vcl::TDragState, bool& accept) {
+    SlotDragOver(source, accept);
+  };
+  drop_->OnDragDrop = [this](QWidget* source, int, int) { SlotDragDrop(source); };
   AcceptDrops();
 }
 
@@ -18,57 +37,156 @@ void TDropPanel::IconDirUpdated(QObject*, const std::string& Dir) {
   if (OnDirUpdate) OnDirUpdate(this, Dir);
 }
 
-void TDropPanel::AcceptDrops() { setAcceptDrops(true); }
-
-void TDropPanel::RejectDrops() { setAcceptDrops(false); }
-
-void TDropPanel::SetContents(const TShelfIconContents& contents) {
-  contents_ = contents;
-  HasIcon = true;
-  RejectDrops();
+void TDropPanel::AcceptDrops() {
+  setAcceptDrops(true);
+  drop_->OnFilesDropped = [this](const std::vector<std::string>& paths, int, int) { FilesDropped(paths); };
 }
 
-void TDropPanel::RemoveIcon() {
-  contents_ = {};
+void TDropPanel::RejectDrops() {
+  setAcceptDrops(false);
+  drop_->OnFilesDropped = nullptr;
+}
+
+void TDropPanel::FreeChild() {
+  delete icon_;
+  icon_ = nullptr;
+}
+
+void TDropPanel::AddIcon(TFileIcon2* Icon, int Left, int Top) {
+  if (icon_ != Icon) FreeChild();
+  RejectDrops();
+  HasIcon = true;
+  icon_ = Icon;
+  Icon->setParent(this);
+  Icon->OnClick = [this](QObject* sender) { IconClicked(sender); };
+  Icon->OnIconRemoved = [this](QObject* sender) { IconRemoved(sender); };
+  Icon->OnDirUpdate = [this](QObject* sender, const std::string& dir) { IconDirUpdated(sender, dir); };
+  Icon->move(Left, Top);
+  Icon->SetStandardSize();
+  Icon->setEnabled(true);
+  Icon->SetCopyIcon(false);
+  Icon->show();
+}
+
+void TDropPanel::IconClicked(QObject* Sender) {
+  auto* icon = qobject_cast<TFileIcon2*>(Sender);
+  if (OnIconClick && icon) OnIconClick(Sender, icon->GetPath(), icon->GetNames());
+}
+
+void TDropPanel::IconRemoved(QObject*) {
   HasIcon = false;
   AcceptDrops();
 }
 
-void TDropPanel::SaveState(TIniFile& Ini) {
-  TIniRec& r = Ini.IniRec;
-  if (!HasIcon) {
-    r.Int1 = 0;
-    Ini.WriteRec();
+void TDropPanel::SlotDragOver(QWidget* Source, bool& Accept) {
+  auto* icon = qobject_cast<TFileIcon2*>(Source);
+  Accept = icon && !HasIcon;
+  if (Accept) vcl::Drag::SetDragCursor(icon->GetNumSelect() > 1 ? 2 : 1);
+}
+
+void TDropPanel::SlotDragDrop(QWidget* Source) {
+  auto* source = qobject_cast<TFileIcon2*>(Source);
+  if (!source || HasIcon) return;
+  if (source == icon_) {
+    // Dragged away and dropped back: the same icon, unchanged.
+    RejectDrops();
+    HasIcon = true;
+    icon_->show();
     return;
   }
-  r.Int1 = 1;
-  r.Int4 = int(contents_.Names.size()) + 1;
-  r.Int5 = ChunkCount(contents_.Names.size());
-  r.Str1 = contents_.Path.size() <= kPathFieldLimit ? contents_.Path : std::string();
-  r.Int6 = contents_.NumSelect;
-  r.Byte6 = contents_.Kind;
+  FreeChild();
+  AddIcon(TFileIcon2::CloneIcon(this, *source), 1, 1);
+}
+
+bool TDropPanel::FilesDropped(const std::vector<std::string>& hostPaths) {
+  if (HasIcon) return false;
+  std::vector<std::string> dosPaths;
+  for (const std::string& host : hostPaths) {
+    if (const auto dosPath = dos::System().DosPathOfHost(host)) {
+      std::string p = *dosPath;
+      if (p.size() > 3 && p.back() == '\\') p.pop_back();
+      dosPaths.push_back(p);
+    }
+  }
+  // A drive's root is no entry of a directory: alone it makes a drive
+  // icon, among other names it is left out.
+  std::string names, path, drive;
+  int count = 0;
+  for (const std::string& x : dosPaths) {
+    if (IsDriveRoot(x)) {
+      drive = dos::UpperAscii(x.substr(0, 2));
+      continue;
+    }
+    const std::size_t slash = x.find_last_of('\\');
+    const dos::NameRules rules = RulesOfPath(x);
+    names += dos::NameToEntry(rules.Display(x.substr(slash + 1)), DirectoryExists(x)) + " ";
+    path = rules.Display(x.substr(0, slash + 1));
+    ++count;
+  }
+  if (count == 0 && drive.empty()) return false;
+  FreeChild();
+  auto* icon = new TFileIcon2(this);
+  AddIcon(icon, 1, 1);
+  if (count == 0) {
+    icon->SetContents("", drive, 1, ikDrive, "");
+    return true;
+  }
+  path[0] = dos::UpperAscii(path.substr(0, 1))[0];
+  const IconKindType kind = count != 1 ? ikMultiple : names[0] == '[' ? ikDirectory : ikFile;
+  icon->SetContents(path, names, count, kind, "");
+  return true;
+}
+
+void TDropPanel::SaveState(TIniFile& Ini) {
+  if (HasIcon) {
+    Ini.IniRec.Int1 = 1;
+    icon_->SaveToIni(Ini);
+    return;
+  }
+  FreeChild();
+  Ini.IniRec.Int1 = 0;
   Ini.WriteRec();
-  WriteTextChunks(Ini, contents_.Names);
 }
 
 void TDropPanel::LoadState(TIniFile& Ini) {
   Ini.ReadRec();
-  const TIniRec& r = Ini.IniRec;
-  if (r.Int1 == 0) {
-    RemoveIcon();
+  if (Ini.IniRec.Int1 == 0) {
+    FreeChild();
+    HasIcon = false;
+    AcceptDrops();
     return;
   }
-  TShelfIconContents c;
-  c.Path = r.Str1.str();
-  c.NumSelect = r.Int6;
-  c.Kind = r.Byte6 <= ikBlank ? IconKindType(r.Byte6) : ikFile;
-  const int allocated = r.Int4, chunks = r.Int5;
-  c.Names = ReadTextChunks(Ini, allocated, chunks);
-  SetContents(c);
+  auto* icon = new TFileIcon2(this);
+  AddIcon(icon, 1, 1);
+  icon->LoadFromIni(Ini);
 }
 
+// ---- TShelfDimple ------------------------------------------------------------------------
+
+TShelfDimple::TShelfDimple(TShelf* owner) : QLabel(owner), owner_(owner) { setCursor(Qt::SizeVerCursor); }
+
+void TShelfDimple::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  owner_->DimpleMouseDown(p.x(), p.y());
+}
+
+void TShelfDimple::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  owner_->DimpleMouseMove(p.x(), p.y());
+}
+
+void TShelfDimple::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  owner_->DimpleMouseUp(p.x(), p.y());
+}
+
+// ---- TShelf ------------------------------------------------------------------------------
+
 TShelf::TShelf(QWidget* owner) : vcl::TPanel(owner) {
+  DimpleBMP = vcl::StockPixmap(vcl::Picture::Dimple, 32).copy(0, 0, kDimpleWidth, kDimpleHeight);
   SetBevelOuter(bvNone);
+  dimple_ = new TShelfDimple(this);
+  dimple_->hide();
   separator_ = new vcl::TPanel(this);
   separator_->SetBevelOuter(bvLowered);
   separator_->SetBevelWidth(2);
@@ -83,8 +201,57 @@ TShelf::TShelf(QWidget* owner) : vcl::TPanel(owner) {
 TShelf::~TShelf() = default;
 
 void TShelf::Loaded() {
-  separator_->setGeometry(0, height() - 4, width(), 4);
-  edgeMark_->setGeometry(width() - 4, 0, 4, height());
+  dimple_->setPixmap(DimpleBMP);
+  PlaceDimple();
+  PlaceBars();
+}
+
+void TShelf::SetDimpleBMP(const QPixmap& picture) {
+  DimpleBMP = picture;
+  dimple_->setPixmap(picture);
+}
+
+void TShelf::PlaceDimple() {
+  const int top = height() - (seperatorOn_ ? 14 : 10);
+  dimple_->setGeometry(width() / 2 - 6, top, kDimpleWidth, kDimpleHeight);
+  dimple_->raise();
+}
+
+// The separator lies along the bottom, the edge mark along the right.
+void TShelf::PlaceBars() {
+  separator_->setGeometry(0, height() - kBarThickness, width(), kBarThickness);
+  edgeMark_->setGeometry(width() - kBarThickness, 0, kBarThickness, height());
+  edgeMark_->raise();
+}
+
+void TShelf::resizeEvent(QResizeEvent* event) {
+  vcl::TPanel::resizeEvent(event);
+  PlaceBars();
+  if (!Growing) PlaceDimple();
+}
+
+void TShelf::DimpleMouseDown(int, int Y) {
+  if (!dimpleOn_) return;
+  Growing = true;
+  GrowStartY = Y;
+}
+
+void TShelf::DimpleMouseMove(int, int Y) {
+  if (!Growing) return;
+  resize(width(), std::max(0, Y + height() - GrowStartY));
+  PlaceDimple();
+  DoGrow(this, y() + height());
+}
+
+void TShelf::DimpleMouseUp(int, int) {
+  if (!Growing) return;
+  Growing = false;
+  int h = std::max(height(), 20);
+  if (parentWidget()) h = std::min(h, parentWidget()->height() - y() - 84);
+  h = 20 + 64 * ((h + 12) / 64);
+  resize(width(), h);
+  PlaceDimple();
+  DoGrow(this, y() + height());
 }
 
 void TShelf::DoGrow(QObject* Owner, int GrowPos) {
@@ -94,9 +261,14 @@ void TShelf::DoGrow(QObject* Owner, int GrowPos) {
 void TShelf::SetSeperatorOn(bool Value) {
   seperatorOn_ = Value;
   separator_->setVisible(Value);
+  PlaceDimple();
 }
 
-void TShelf::SetDimpleOn(bool Value) { dimpleOn_ = Value; }
+void TShelf::SetDimpleOn(bool Value) {
+  dimpleOn_ = Value;
+  dimple_->setVisible(Value);
+  if (!Value) Growing = false;
+}
 
 void TShelf::IconDirUpdated(QObject*, const std::string& Dir) {
   if (OnDirUpdate) OnDirUpdate(this, Dir);
@@ -135,13 +307,12 @@ void TShelf::EnsureGrid(int rows, int cols) {
 bool TShelf::EdgeMarkShown() const { return !edgeMark_->isHidden(); }
 
 void TShelf::Arrange(int Width) {
-  width_ = Width;
   resize(Width, height());
-  separator_->setGeometry(0, height() - 4, Width, 4);
-  edgeMark_->setGeometry(Width - 4, 0, 4, height());
-  const int fitCols = std::max(1, (Width - 4) / kSlotWidth);
-  const int fitRows = height() / kSlotHeight;
-  const int spare = ((Width - 4) - fitCols * kSlotWidth) / fitCols;
+  PlaceBars();
+  PlaceDimple();
+  const int fitCols = std::clamp((Width - 4) / kSlotWidth, 1, MaxCols);
+  const int fitRows = std::clamp(height() / kSlotHeight, 0, MaxRows);
+  const int spare = std::max(0, ((Width - 4) - fitCols * kSlotWidth) / fitCols);
   for (int r = 1; r <= rows_; ++r)
     for (int c = 1; c <= cols_; ++c)
       if (TDropPanel* slot = Slot(r, c); slot && (r > fitRows || c > fitCols)) slot->hide();
@@ -161,6 +332,7 @@ void TShelf::Arrange(int Width) {
       if (TDropPanel* slot = Slot(r, c); slot && slot->HasIcon) hiddenIcon = true;
   edgeMark_->setVisible(hiddenIcon);
   edgeMark_->raise();
+  dimple_->raise();
 }
 
 void TShelf::SaveState(TIniFile& Ini) {
@@ -188,13 +360,14 @@ void TShelf::SaveState(TIniFile& Ini) {
 
 void TShelf::LoadState(TIniFile& Ini) {
   Ini.ReadRec();
-  // A damaged header must not make the grid absurdly large; the file holds
-  // at most a screen's worth of slots.
-  const int rows = std::clamp(int(Ini.IniRec.Int1), 0, 200), cols = std::clamp(int(Ini.IniRec.Int2), 0, 200);
+  // No shelf writes more than 50 x 50 cells: a header beyond that is a
+  // damaged file, whose records would be read as something else.
+  const int rows = std::max(0, int(Ini.IniRec.Int1)), cols = std::max(0, int(Ini.IniRec.Int2));
+  if (rows > MaxRows || cols > MaxCols) dos::RaiseInOutError(dos::deReadFault);
   rows_ = std::max(rows_, rows);
   cols_ = std::max(cols_, cols);
   EnsureGrid(rows, cols);
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= cols; ++c) Slot(r, c)->LoadState(Ini);
-  Arrange(width_ > 0 ? width_ : width());
+  Arrange(width());
 }

@@ -47,6 +47,8 @@ TSnappedWidth SnapClientWidth(int clientWidth, int screenWidth) {
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  // The icons' pop-ups and notifications find the main window here.
+  vcl::Application::SetMainForm(this);
   setObjectName("Form1");
   setWindowTitle("Holmvale");
   setWindowIcon(vcl::ProgramIcon());
@@ -84,6 +86,17 @@ void TForm1::CreatePanels() {
   ScrollPanel21->OnScroll = [this](QObject* s, TScrollCode code, int& pos) { ScrollPanel21Scroll(s, code, pos); };
   BrowsePanel1->OnNewPath = [this](const std::string& p, const std::string& m, int n, int left, IconKindType t,
                                    int len) { BrowsePanel1NewPath(p, m, n, left, t, len); };
+  BrowsePanel1->OnBrowseListDblClick = [this] { BrowsePanel1BrowseListDblClick(); };
+  ScrollPanel21->OnIconClick = [this](QObject* s, const std::string& p, const std::string& t) {
+    ScrollPanel21IconClick(s, p, t);
+  };
+  Shelf1->OnIconClick = [this](QObject* s, const std::string& p, const std::string& t) { Shelf1IconClick(s, p, t); };
+  ScrollPanel21->OnDirUpdate = [this](QObject* s, const std::string& d) { DirUpdate(s, d); };
+  Shelf1->OnDirUpdate = [this](QObject* s, const std::string& d) { DirUpdate(s, d); };
+  auto* shelfTarget = new vcl::DropTarget(Shelf1);
+  shelfTarget->OnDragOver = [this](QWidget* src, int x, int y, vcl::TDragState st, bool& accept) {
+    Shelf1DragOver(src, x, y, st, accept);
+  };
   BrowsePanel1->setFocusProxy(BrowsePanel1->DriveList());
 }
 

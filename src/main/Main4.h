@@ -8,6 +8,7 @@
 #include "icons/Resizer.h"
 #include "icons/Scrlpnl2.h"
 #include "icons/Shelf.h"
+#include "platform/vcl/drag_drop.h"
 
 class QAction;
 class QMenu;
@@ -85,7 +86,17 @@ class TForm1 : public QMainWindow {
   void BrowsePanel1NewPath(const std::string& NewPathName, const std::string& MultiString, int NumSelect,
                            int newLeft, IconKindType SelectType, int PathLength);
 
+  // Handlers of the panels' events.
+  void Shelf1IconClick(QObject* Sender, const std::string& Path, const std::string& Selected);
+  void ScrollPanel21IconClick(QObject* Sender, const std::string& Path, const std::string& Selected);
+  void BrowsePanel1BrowseListDblClick();
+  void DirUpdate(QObject* Sender, const std::string& UpdateDir);
+  void Shelf1DragOver(QWidget* Source, int X, int Y, vcl::TDragState State, bool& Accept);
+  // The rename notification an icon sends after renaming its entry.
+  void IconRenamed();
+
   // Menu commands.
+  void Open1Click();
   void ListDirectoriesFirst1Click();
   void ListFilesFirst1Click();
   void MixFilesandDirectories1Click();
@@ -107,6 +118,7 @@ class TForm1 : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void CreatePanels();
@@ -119,6 +131,9 @@ class TForm1 : public QMainWindow {
   void CloseIniQuietly();
   void SetListOrder(int order);
   void SetSortKey(int key);
+  // A click on a shelf or path panel icon: the browse panel goes there;
+  // UseLeft lets it recompute its first visible column (shelf) or keeps it.
+  void IconClicked(QObject* Sender, const std::string& Path, const std::string& Selected, bool UseLeft);
 
   QWidget* client_ = nullptr;
   bool resizing_ = false;

@@ -107,6 +107,7 @@ void TForm1::CreateMenus() {
   wire(FileDetails1, View1, &TForm1::FileDetails1Click);
   wire(ShowStatusBar1, Options1, &TForm1::ShowStatusBar1Click);
   wire(SaveSettingsOnExit1, Options1, &TForm1::SaveSettingsOnExit1Click);
+  wire(Open1, File1, &TForm1::Open1Click);
   wire(Exit1, File1, &TForm1::Exit1Click);
   wire(Contents1, Help1, &TForm1::Contents1Click);
   wire(SearchforHelpOn1, Help1, &TForm1::SearchforHelpOn1Click);

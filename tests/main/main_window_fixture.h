@@ -1,0 +1,60 @@
+#pragma once
+// The main window on a C: drive of its own (a temp tree with a home
+// directory) and a program directory holding the help file.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "main/Main4.h"
+#include "platform/dos/dos_system.h"
+#include "platform/win/system_info.h"
+#include "support/temp_dir.h"
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.MakeDir("root/home/me/projects");
+    dir_.WriteFile("root/home/me/notes.txt", "n");
+    dir_.WriteFile("root/home/me/todo.txt", "t");
+    dir_.MakeDir("prog");
+    win::SetProgramDirectory(dir_ / "prog");
+    std::filesystem::copy_file(std::string(std::getenv("HV_SOURCE_DIR") ? std::getenv("HV_SOURCE_DIR") : ".") +
+                                   "/resources/help/Holmvale.hlp",
+                               dir_ / "prog/Holmvale.hlp");
+    dos_ = std::make_unique<dos::ScopedDosSystem>(hvtest::TableWithC(dir_ / "root"));
+  }
+  void TearDown() override { win::SetProgramDirectory(""); }
+
+  std::string IniName() { return dir_ / "prog/holmvale.ini"; }
+
+  std::unique_ptr<TForm1> Start() {
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    return form;
+  }
+  static void ClickRow(TColumnList* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
+  }
+  static void ClickEntry(TForm1& f, int list, const std::string& text,
+                         Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const int row = f.BrowsePanel1->FileList(list)->IndexOfEntry(text);
+    ASSERT_GE(row, 0) << text;
+    ClickRow(f.BrowsePanel1->List(list), row, mods);
+  }
+  static bool MenusEnabled(TForm1& f) {
+    return f.File1->menuAction()->isEnabled() && f.Disk1->menuAction()->isEnabled() &&
+           f.View1->menuAction()->isEnabled() && f.Options1->menuAction()->isEnabled();
+  }
+  static void WaitForClientWidth(TForm1& f, int width) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.ClientWidth() == width; })) << f.ClientWidth();
+  }
+
+  hvtest::TempDir dir_;
+  std::unique_ptr<dos::ScopedDosSystem> dos_;
+};
