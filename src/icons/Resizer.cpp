@@ -1,16 +1,6 @@
 #include "icons/Resizer.h"
 
-#include <QMouseEvent>
-
 #include "platform/vcl/look.h"
-
-TDimple::TDimple(TResizer* owner) : QLabel(owner), owner_(owner) { setCursor(Qt::SizeVerCursor); }
-
-void TDimple::mousePressEvent(QMouseEvent* event) { owner_->DimpleMouseDown(int(event->position().y())); }
-
-void TDimple::mouseMoveEvent(QMouseEvent* event) { owner_->DimpleMouseMove(int(event->position().y())); }
-
-void TDimple::mouseReleaseEvent(QMouseEvent*) { owner_->DimpleMouseUp(); }
 
 TResizer::TResizer(QWidget* owner) : vcl::TPanel(owner) {
   SetBevelOuter(bvNone);
@@ -25,7 +15,10 @@ TResizer::TResizer(QWidget* owner) : vcl::TPanel(owner) {
 TResizer::~TResizer() = default;
 
 void TResizer::Loaded() {
-  Dimple = new TDimple(this);
+  Dimple = new vcl::TGrip(this);
+  Dimple->OnMouseDown = [this](QPoint p) { DimpleMouseDown(p.y()); };
+  Dimple->OnMouseMove = [this](QPoint p) { DimpleMouseMove(p.y()); };
+  Dimple->OnMouseUp = [this](QPoint) { DimpleMouseUp(); };
   Dimple->setPixmap(DimpleBMP);
   Dimple->setGeometry(width() / 2 - 14, 2, 32, 10);
   Dimple->show();

@@ -1,26 +1,9 @@
 #pragma once
-#include <QLabel>
 #include <QPixmap>
 
 #include "icons/icon_events.h"
+#include "platform/vcl/grip.h"
 #include "platform/vcl/panel.h"
-
-class TResizer;
-
-// The resizer's grip: reports its mouse events to the resizer.
-class TDimple : public QLabel {
-  Q_OBJECT
- public:
-  explicit TDimple(TResizer* owner);
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  TResizer* owner_;
-};
 
 // The bar between the shelf and the path panel. Dragging its dimple moves
 // it (OnGrow at every step); on release it snaps to a top of 56·k + 3, so
@@ -45,7 +28,7 @@ class TResizer : public vcl::TPanel {
 
   bool Dragging = false;
   int GrabY = 0;
-  TDimple* Dimple = nullptr;
+  vcl::TGrip* Dimple = nullptr;
   vcl::TPanel* DragLine = nullptr;
   TGrowEvent OnGrow;
   TGrowEvent OnGrowDone;

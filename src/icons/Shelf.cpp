@@ -161,31 +161,15 @@ void TDropPanel::LoadState(TIniFile& Ini) {
   icon->LoadFromIni(Ini);
 }
 
-// ---- TShelfDimple ------------------------------------------------------------------------
-
-TShelfDimple::TShelfDimple(TShelf* owner) : QLabel(owner), owner_(owner) { setCursor(Qt::SizeVerCursor); }
-
-void TShelfDimple::mousePressEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  owner_->DimpleMouseDown(p.x(), p.y());
-}
-
-void TShelfDimple::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  owner_->DimpleMouseMove(p.x(), p.y());
-}
-
-void TShelfDimple::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
-  owner_->DimpleMouseUp(p.x(), p.y());
-}
-
 // ---- TShelf ------------------------------------------------------------------------------
 
 TShelf::TShelf(QWidget* owner) : vcl::TPanel(owner) {
   DimpleBMP = vcl::StockPixmap(vcl::Picture::Dimple, 32).copy(0, 0, kDimpleWidth, kDimpleHeight);
   SetBevelOuter(bvNone);
-  dimple_ = new TShelfDimple(this);
+  dimple_ = new vcl::TGrip(this);
+  dimple_->OnMouseDown = [this](QPoint p) { DimpleMouseDown(p.x(), p.y()); };
+  dimple_->OnMouseMove = [this](QPoint p) { DimpleMouseMove(p.x(), p.y()); };
+  dimple_->OnMouseUp = [this](QPoint p) { DimpleMouseUp(p.x(), p.y()); };
   dimple_->hide();
   separator_ = new vcl::TPanel(this);
   separator_->SetBevelOuter(bvLowered);

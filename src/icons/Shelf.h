@@ -7,6 +7,7 @@
 #include "browse/Bropanel.h"
 #include "icons/icon_events.h"
 #include "platform/vcl/drag_drop.h"
+#include "platform/vcl/grip.h"
 #include "platform/vcl/panel.h"
 
 class TFileIcon2;
@@ -63,22 +64,6 @@ class TDropPanel : public vcl::TPanel {
 
   TFileIcon2* icon_ = nullptr;
   vcl::DropTarget* drop_;
-};
-
-// The shelf's grip at the bottom centre: reports its mouse events (in its
-// own coordinates) to the shelf.
-class TShelfDimple : public QLabel {
-  Q_OBJECT
- public:
-  explicit TShelfDimple(TShelf* owner);
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  TShelf* owner_;
 };
 
 // The strip of slots along the top of the main window: rows of 56 pixels,
@@ -141,7 +126,7 @@ class TShelf : public vcl::TPanel {
 
   int rows_ = 0, cols_ = 0;
   std::vector<std::vector<TDropPanel*>> slots_;  // [row - 1][column - 1]
-  TShelfDimple* dimple_ = nullptr;
+  vcl::TGrip* dimple_ = nullptr;
   vcl::TPanel* separator_ = nullptr;
   vcl::TPanel* edgeMark_ = nullptr;
   bool seperatorOn_ = false, dimpleOn_ = false;

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+
+#include "support/private_home.h"
 
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY")) {
@@ -13,16 +14,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  std::string home = (std::filesystem::temp_directory_path() / "hvtest-home-XXXXXX").string();
-  if (mkdtemp(home.data())) {
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  }
+  hvtest::PrivateHome home;
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::error_code ec;
-  std::filesystem::remove_all(home, ec);
-  return result;
+  return RUN_ALL_TESTS();
 }
