@@ -155,14 +155,7 @@ dos::TDateTime FileDateTime(const std::string& FileName) {
   return dos::DateTimeFromUnix(std::time_t(rec.MtimeNs / 1000000000), rec.MtimeNs % 1000000000);
 }
 
-bool EntryExists(const std::string& FileName) {
-  try {
-    dos::System().GetAttr(FileName);
-    return true;
-  } catch (const dos::EInOutError&) {
-    return false;
-  }
-}
+bool EntryExists(const std::string& FileName) { return dos::System().Exists(FileName); }
 
 bool HasAttr(const std::string& FileName, std::uint16_t Attr) {
   try {

@@ -25,22 +25,13 @@ std::string DirectoryPart(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-bool Exists(const std::string& path) {
-  try {
-    dos::System().GetAttr(path);
-    return true;
-  } catch (const dos::EInOutError&) {
-    return false;
-  }
-}
-
 // A name in the target's directory that no entry has yet; 8.3 so that it
 // is valid on every drive.
 std::string TemporaryNameBeside(const std::string& target) {
   const std::string dir = DirectoryPart(target);
   for (int n = 0; n < 100; ++n) {
     const std::string candidate = dir + "~HVSET" + char('0' + n / 10) + char('0' + n % 10) + ".TMP";
-    if (!Exists(candidate)) return candidate;
+    if (!dos::System().Exists(candidate)) return candidate;
   }
   throw dos::EInOutError(dos::deAccessDenied, "Cannot create file " + target);
 }
@@ -121,13 +112,13 @@ void CopyOneFile(const std::string& F, const std::string& T, const std::function
     target.reset();
     CloseQuietly(source);
     CopyExecutePermission(F, temp);
-    if (Exists(dest)) dos::System().DeleteFile(dest);
+    if (dos::System().Exists(dest)) dos::System().DeleteFile(dest);
     dos::System().RenameFile(temp, dest);
   } catch (...) {
     CloseQuietly(target);
     CloseQuietly(source);
     try {
-      if (Exists(temp)) dos::System().DeleteFile(temp);
+      if (dos::System().Exists(temp)) dos::System().DeleteFile(temp);
     } catch (const dos::EInOutError&) {
     }
     throw;

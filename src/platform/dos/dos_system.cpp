@@ -196,6 +196,15 @@ std::uint8_t DosSystem::GetAttr(const std::string& path) {
   return e->attr;
 }
 
+bool DosSystem::Exists(const std::string& path) {
+  try {
+    GetAttr(path);
+    return true;
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
 void DosSystem::SetAttr(const std::string& path, std::uint8_t attr) {
   const ResolvedPath r = Resolve(path);
   if (r.path.empty()) RaiseInOutError(deFileNotFound);

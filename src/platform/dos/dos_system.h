@@ -75,6 +75,8 @@ class DosSystem {
   void FindClose(TSearchRec& rec);
 
   std::uint8_t GetAttr(const std::string& path);
+  // Whether an entry exists: its attributes can be read.
+  bool Exists(const std::string& path);
   void SetAttr(const std::string& path, std::uint8_t attr);
   std::unique_ptr<FileStream> Open(const std::string& path, OpenMode mode);
   void DeleteFile(const std::string& path);
