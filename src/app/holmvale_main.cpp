@@ -6,6 +6,7 @@
 #include "main/Main4.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
+#include "platform/vcl/termination.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   auto aboutBox = std::make_unique<TAboutBox>(form1.get());
   AboutBox = aboutBox.get();
   form1->show();
+  vcl::CloseWindowsOnTerminationSignals();
   const int code = app.exec();
   AboutBox = nullptr;
   aboutBox.reset();

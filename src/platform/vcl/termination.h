@@ -1,0 +1,11 @@
+#pragma once
+
+namespace vcl {
+
+// Turns SIGTERM, SIGINT and SIGHUP (a session logging out, Ctrl+C in a
+// terminal) into closing every window through the event loop, so the
+// program ends the way its Exit command ends it and saves what it saves
+// then. Call once, after the application object exists.
+void CloseWindowsOnTerminationSignals();
+
+}  // namespace vcl
