@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "fileops/ConfForm.h"
+#include "fileops/YesToAll.h"
 #include "main/About.h"
 #include "main/Main4.h"
 #include "platform/vcl/application.h"
@@ -15,11 +17,19 @@ int main(int argc, char** argv) {
   auto form1 = std::make_unique<TForm1>();
   auto aboutBox = std::make_unique<TAboutBox>(form1.get());
   AboutBox = aboutBox.get();
+  auto yesToAll = std::make_unique<TYesToAllDialog>(form1.get());
+  YesToAllDialog = yesToAll.get();
+  auto confirmOpts = std::make_unique<TConfirmOptsForm>(form1.get());
+  ConfirmOptsForm = confirmOpts.get();
   form1->show();
   vcl::CloseWindowsOnTerminationSignals();
   const int code = app.exec();
   AboutBox = nullptr;
   aboutBox.reset();
+  YesToAllDialog = nullptr;
+  yesToAll.reset();
+  ConfirmOptsForm = nullptr;
+  confirmOpts.reset();
   form1.reset();
   return code;
 }

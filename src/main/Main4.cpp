@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
 #include "platform/win/system_info.h"
@@ -125,7 +126,7 @@ void TForm1::FormCreate() {
     Preference = new TPreference;
     BrowsePanel1->setFocus();
     WindowShown = false;
-    HelpFileName = win::ProgramDirectory() + "/Holmvale" + ".hlp";
+    HelpFileName = ::HelpFileName();
     vcl::Screen::RegisterCursor(1, vcl::DragCursor(false, false));
     vcl::Screen::RegisterCursor(2, vcl::DragCursor(false, true));
     vcl::Screen::RegisterCursor(3, vcl::DragCursor(true, false));

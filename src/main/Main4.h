@@ -106,6 +106,7 @@ class TForm1 : public QMainWindow {
   void SortbySize1Click();
   void Name1Click();
   void FileDetails1Click();
+  void Confirmation1Click();
   void ShowStatusBar1Click();
   void SaveSettingsOnExit1Click();
   void Contents1Click();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "fileops/ConfForm.h"
 #include "main/About.h"
 #include "main/Main4.h"
 #include "platform/vcl/application.h"
@@ -105,6 +106,7 @@ void TForm1::CreateMenus() {
   wire(SortbySize1, View1, &TForm1::SortbySize1Click);
   wire(Name1, View1, &TForm1::Name1Click);
   wire(FileDetails1, View1, &TForm1::FileDetails1Click);
+  wire(Confirmation1, Options1, &TForm1::Confirmation1Click);
   wire(ShowStatusBar1, Options1, &TForm1::ShowStatusBar1Click);
   wire(SaveSettingsOnExit1, Options1, &TForm1::SaveSettingsOnExit1Click);
   wire(Open1, File1, &TForm1::Open1Click);
@@ -213,6 +215,11 @@ void TForm1::ShowStatusBar1Click() {
   Preference->ShowStatusBar = ShowStatusBar1->isChecked();
   InfoBar1->setVisible(Preference->ShowStatusBar);
   FormResize();
+}
+
+void TForm1::Confirmation1Click() {
+  if (!ConfirmOptsForm) ConfirmOptsForm = new TConfirmOptsForm(this);
+  vcl::ShowModal(*ConfirmOptsForm);
 }
 
 void TForm1::SaveSettingsOnExit1Click() { Preference->SaveOnExit = SaveSettingsOnExit1->isChecked(); }

@@ -1,6 +1,8 @@
 #include "platform/vcl/forms.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QShowEvent>
 
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
@@ -13,6 +15,12 @@ int ShowModal(QDialog& form) {
   r.caption = FromQ(form.windowTitle());
   r.name = FromQ(form.objectName());
   r.widget = &form;
+  // A scripted form is never put on the screen; it still gets the show
+  // event its handlers fill it in from, as a real one does.
+  if (ModalSeam::Scripted()) {
+    QShowEvent shown;
+    QCoreApplication::sendEvent(&form, &shown);
+  }
   return ModalSeam::Run(r, [&] {
     const int code = form.exec();
     return code == QDialog::Accepted ? int(mrOk) : code == QDialog::Rejected ? int(mrCancel) : code;

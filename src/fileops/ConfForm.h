@@ -1,0 +1,31 @@
+#pragma once
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+
+// Confirmation Options: the three switches that decide whether deletes,
+// copies and moves, and replacements ask first. OK takes the boxes into the
+// preferences; Cancel leaves them as they were.
+class TConfirmOptsForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TConfirmOptsForm(QWidget* parent = nullptr);
+
+  void FormShow();
+  void OKBtnClick();
+  void HelpBtnClick();
+
+  QCheckBox* DeleteCheck;
+  QCheckBox* CopyMoveCheck;
+  QCheckBox* ReplaceCheck;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  QPushButton* HelpBtn;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// The program's one Confirmation Options dialog (created at start).
+extern TConfirmOptsForm* ConfirmOptsForm;

@@ -1,0 +1,10 @@
+#include "fileops/Helpfile.h"
+
+#include "platform/win/gui/help_engine.h"
+#include "platform/win/system_info.h"
+
+std::string HelpFileName() { return win::ProgramDirectory() + "/Holmvale.hlp"; }
+
+void ShowHelpTopic(QWidget* owner, const std::string& key) {
+  win::WinHelp(owner, HelpFileName(), win::HELP_KEY, key);
+}
