@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
@@ -22,23 +23,34 @@ TConfirmOptsForm::TConfirmOptsForm(QWidget* parent) : QDialog(parent) {
   font.setPixelSize(11);
   font.setBold(true);
   setFont(font);
-  setFixedSize(264, 149);
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  bevel->setGeometry(8, 8, 161, 133);
   DeleteCheck = new QCheckBox("Confirm On &Delete", this);
-  DeleteCheck->setGeometry(18, 24, 145, 20);
   CopyMoveCheck = new QCheckBox("Confirm On &Copy and Move", this);
-  CopyMoveCheck->setGeometry(18, 62, 145, 20);
   ReplaceCheck = new QCheckBox("Confirm On &Replace", this);
-  ReplaceCheck->setGeometry(18, 100, 145, 20);
   OKBtn = new QPushButton("OK", this);
-  OKBtn->setGeometry(180, 8, 77, 27);
   OKBtn->setDefault(true);
   CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(180, 42, 77, 27);
   HelpBtn = new QPushButton("&Help", this);
-  HelpBtn->setGeometry(180, 76, 77, 27);
+  // The boxes take the width their captions need in the host's font; the
+  // buttons stand to their right, and the dialog is at least its design
+  // size of 264 x 149.
+  int boxWidth = 0;
+  for (QCheckBox* box : {DeleteCheck, CopyMoveCheck, ReplaceCheck})
+    boxWidth = std::max(boxWidth, box->sizeHint().width());
+  int top = 24;
+  for (QCheckBox* box : {DeleteCheck, CopyMoveCheck, ReplaceCheck}) {
+    box->setGeometry(16, top, boxWidth, 20);
+    top += 38;
+  }
+  bevel->setGeometry(8, 8, boxWidth + 16, 133);
+  const int buttonsLeft = bevel->x() + bevel->width() + 8;
+  top = 8;
+  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) {
+    b->setGeometry(buttonsLeft, top, 77, 27);
+    top += 34;
+  }
+  setFixedSize(std::max(264, buttonsLeft + 77 + 7), 149);
   connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
   connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });

@@ -83,6 +83,15 @@ TEST(ConfirmDialog, AskConfirmShowsTheQuestionAndReturnsTheAnswer) {
   EXPECT_EQ(AskConfirm("Replace", "File C:\\dos\\a.txt?", 1, &picture), vcl::mrAll);
 }
 
+TEST(ConfirmationOptions, EveryBoxShowsItsWholeCaption) {
+  TConfirmOptsForm form;
+  for (QCheckBox* box : {form.DeleteCheck, form.CopyMoveCheck, form.ReplaceCheck}) {
+    const int needed = box->sizeHint().width();
+    EXPECT_LE(needed, box->width()) << box->text().toStdString();
+    EXPECT_LE(box->x() + box->width(), form.OKBtn->x()) << "clear of the buttons";
+  }
+}
+
 TEST(ConfirmationOptions, OkTakesTheBoxesAndCancelLeavesTheSwitches) {
   Preference = new TPreference;
   TConfirmOptsForm form;
