@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   mtools dosfstools
   xvfb xauth xdotool x11-utils
-  desktop-file-utils
+  desktop-file-utils poppler-utils
   clang
 )
 

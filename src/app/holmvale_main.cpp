@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "fileops/ConfForm.h"
+#include "fileops/Run.h"
 #include "fileops/YesToAll.h"
 #include "main/About.h"
 #include "main/Main4.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   YesToAllDialog = yesToAll.get();
   auto confirmOpts = std::make_unique<TConfirmOptsForm>(form1.get());
   ConfirmOptsForm = confirmOpts.get();
+  auto runDlg = std::make_unique<TRunDlg>(form1.get());
+  RunDlg = runDlg.get();
   form1->show();
   vcl::CloseWindowsOnTerminationSignals();
   const int code = app.exec();
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
   yesToAll.reset();
   ConfirmOptsForm = nullptr;
   confirmOpts.reset();
+  RunDlg = nullptr;
+  runDlg.reset();
   form1.reset();
   return code;
 }

@@ -1,7 +1,37 @@
 #include "fileops/Launch.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPrinter>
+
+#include "fileops/Filehelp.h"
+#include "platform/dos/dos_system.h"
+#include "platform/dos/name_rules.h"
+#include "platform/vcl/printer.h"
+#include "platform/vcl/qt_strings.h"
+
 #include "platform/win/gui/shell.h"
 #include "platform/win/system_info.h"
+
+namespace {
+
+constexpr std::int64_t kNotepadLimit = 48000;  // bytes the small editor takes
+constexpr std::size_t kPrintedLineLimit = 255;
+
+// The entries of a names list, in order, as the list holds them.
+std::vector<std::string> Entries(const std::string& Names, int NumSelect) {
+  std::vector<std::string> out;
+  std::size_t cursor = 0;
+  std::string entry;
+  for (int i = 0; i < NumSelect; ++i) {
+    NextName(entry, Names, cursor);
+    out.push_back(entry);
+  }
+  return out;
+}
+
+}  // namespace
 
 int ExecuteFile(const std::string& FileName, const std::string& Params, const std::string& DefaultDir, int ShowCmd) {
   return win::ShellExecute("open", FileName, Params, DefaultDir, ShowCmd);
@@ -11,4 +41,67 @@ std::string WindowsDir() {
   std::string dir = win::GetWindowsDirectory();
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir;
+}
+
+void EditFiles(const std::string& Path, const std::string& Names, int NumSelect) {
+  for (const std::string& entry : Entries(Names, NumSelect)) {
+    if (entry.empty() || entry[0] == '[') continue;
+    const std::string file = Path + dos::EntryToName(entry);
+    const char* editor = GetFileSize(file) > kNotepadLimit ? "Write.exe" : "NotePad.exe";
+    ExecuteFile(editor, file, WindowsDir(), win::SW_SHOW);
+  }
+}
+
+void PrintFiles(const std::string& Names, int NumSelect) {
+  for (const std::string& entry : Entries(Names, NumSelect)) {
+    if (entry.empty() || entry[0] == '[') continue;
+    const std::string name = dos::EntryToName(entry);
+    if (!EntryExists(name)) continue;
+    std::string program;
+    if (win::FindExecutable(name, "", program) >= 32 &&
+        win::ShellExecute("print", name, "", "", win::SW_SHOWNORMAL) >= 32)
+      continue;
+    PrintTextFile(name);
+  }
+}
+
+void PrintTextFile(const std::string& FileName) {
+  // The file is opened before the job starts, so a file that cannot be read
+  // costs no blank sheet.
+  auto file = dos::System().Open(FileName, dos::OpenMode::Read);
+  QPrinter& printer = vcl::Printer();
+  QPainter painter;
+  if (!painter.begin(&printer)) return;  // no printer to print on
+  struct EndJob {
+    QPainter& p;
+    ~EndJob() { p.end(); }
+  } endJob{painter};
+  QFont font("Courier");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSize(10);
+  painter.setFont(font);
+  const QFontMetrics metrics(font, &printer);
+  const int lineHeight = metrics.height();
+  const QRect page = painter.viewport();
+  int y = 0;
+  auto printLine = [&](const std::string& line) {
+    if (y + lineHeight > page.height() && y > 0) {
+      printer.newPage();
+      y = 0;
+    }
+    painter.drawText(0, y + metrics.ascent(), vcl::ToQ(line.substr(0, kPrintedLineLimit)));
+    y += lineHeight;
+  };
+  std::string pending;
+  char buffer[8192];
+  for (std::size_t n; (n = file->Read(buffer, sizeof buffer)) > 0;) {
+    pending.append(buffer, n);
+    for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+      std::string line = pending.substr(0, nl);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      printLine(line);
+    }
+  }
+  if (!pending.empty()) printLine(pending);
+  file->Close();
 }

@@ -9,3 +9,18 @@ int ExecuteFile(const std::string& FileName, const std::string& Params, const st
 
 // The Windows directory with a trailing backslash.
 std::string WindowsDir();
+
+// The Edit command's steps: each selected file (directories skipped) opens
+// in an editor of its own, "Write.exe" for files over 48000 bytes, else
+// "NotePad.exe", with the Windows directory as working directory.
+void EditFiles(const std::string& Path, const std::string& Names, int NumSelect);
+
+// The Print command's steps for one copy: each selected file of the
+// current directory that exists is printed by its associated program when
+// the shell can, else as plain text.
+void PrintFiles(const std::string& Names, int NumSelect);
+
+// Prints a text file on the printer object, one printed line per line of
+// at most 255 characters, in Courier 10 points; raises the DOS layer's
+// error when the file cannot be read (the print job is ended all the same).
+void PrintTextFile(const std::string& FileName);

@@ -97,6 +97,10 @@ class TForm1 : public QMainWindow {
 
   // Menu commands.
   void Open1Click();
+  void Edit1Click();
+  void PrintSetup1Click();
+  void Print1Click();
+  void Run1Click();
   void ListDirectoriesFirst1Click();
   void ListFilesFirst1Click();
   void MixFilesandDirectories1Click();

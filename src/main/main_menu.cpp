@@ -3,12 +3,19 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
+#include <algorithm>
 
 #include "fileops/ConfForm.h"
+#include "fileops/Launch.h"
+#include "fileops/Run.h"
+#include "icons/Fileicn2.h"
 #include "main/About.h"
 #include "main/Main4.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/modal_seam.h"
+#include "platform/vcl/printer.h"
 #include "platform/win/gui/help_engine.h"
 #include "platform/win/system_info.h"
 #include "settings/Prefs.h"
@@ -110,6 +117,10 @@ void TForm1::CreateMenus() {
   wire(ShowStatusBar1, Options1, &TForm1::ShowStatusBar1Click);
   wire(SaveSettingsOnExit1, Options1, &TForm1::SaveSettingsOnExit1Click);
   wire(Open1, File1, &TForm1::Open1Click);
+  wire(Edit1, File1, &TForm1::Edit1Click);
+  wire(PrintSetup1, File1, &TForm1::PrintSetup1Click);
+  wire(Print1, File1, &TForm1::Print1Click);
+  wire(Run1, File1, &TForm1::Run1Click);
   wire(Exit1, File1, &TForm1::Exit1Click);
   wire(Contents1, Help1, &TForm1::Contents1Click);
   wire(SearchforHelpOn1, Help1, &TForm1::SearchforHelpOn1Click);
@@ -206,6 +217,30 @@ void TForm1::ApplyPreferences() {
   SaveSettingsOnExit1->setChecked(Preference->SaveOnExit);
   ShowStatusBar1->setChecked(Preference->ShowStatusBar);
   InfoBar1->setVisible(Preference->ShowStatusBar);
+}
+
+// ---- Edit, Print, Run -------------------------------------------------------------------------
+
+void TForm1::Edit1Click() {
+  if (TFileIcon2* icon = ScrollPanel21->CurrentIcon()) EditFiles(icon->Path, icon->Names, icon->NumSelect);
+}
+
+void TForm1::PrintSetup1Click() { vcl::ShowPrinterSetupDialog("PrinterSetupDialog1"); }
+
+void TForm1::Print1Click() {
+  TFileIcon2* icon = ScrollPanel21->CurrentIcon();
+  if (!icon || vcl::ShowPrintDialog("PrintDialog1") != vcl::mrOk) return;
+  // The copies are printed one after the other here, so the printer must
+  // not make copies of its own as well.
+  QPrinter& printer = vcl::Printer();
+  const int copies = std::max(1, printer.copyCount());
+  printer.setCopyCount(1);
+  for (int c = 0; c < copies; ++c) PrintFiles(icon->Names, icon->NumSelect);
+}
+
+void TForm1::Run1Click() {
+  if (!RunDlg) RunDlg = new TRunDlg(this);
+  vcl::ShowModal(*RunDlg);
 }
 
 // ---- Options ----------------------------------------------------------------------------------

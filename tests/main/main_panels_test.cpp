@@ -97,3 +97,31 @@ TEST_F(MainPanelsTest, TheShelfItselfRefusesIcons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainPanelsTest, EditPrintAndRunReachTheirDialogsAndSteps) {
+  hvtest::TempDir::WriteTo(std::string(std::getenv("XDG_DATA_HOME")) + "/applications/test-editor.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %f\n");
+  hvtest::TempDir::WriteTo(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mimeapps.list",
+                           "[Default Applications]\ntext/plain=test-editor.desktop\n");
+  auto f = StartAt("notes.txt");
+  hvtest::ModalScript script;
+  script.Answer(vcl::mrCancel);  // the print dialog: nothing is printed
+  script.Then([](const vcl::ModalRequest& r) {
+    EXPECT_EQ(r.kind, vcl::ModalRequest::Form);
+    EXPECT_EQ(r.name, "RunDlg");
+    EXPECT_EQ(r.caption, "Run");
+    return int(vcl::mrCancel);
+  });
+  script.Answer(33);  // the editor's start
+  f->Print1->trigger();
+  f->Run1->trigger();
+  f->Edit1->trigger();
+  ASSERT_EQ(script.Asked().size(), 3u);
+  EXPECT_EQ(script.Asked()[0].name, "PrintDialog1");
+  EXPECT_EQ(script.Asked()[2].kind, vcl::ModalRequest::Launch);
+  EXPECT_EQ(script.Asked()[2].argv.back(), dir_ / "root/home/me/notes.txt");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Run dialog: a command line (program, a space, its parameters) started
+// through the shell, optionally minimized; Browse picks the program file.
+// Created once at start, so the last command line stays for the next time.
+class TRunDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TRunDlg(QWidget* parent = nullptr);
+
+  void FormShow();
+  void OKBtnClick();
+  void BrowseBtnClick();
+  void HelpBtnClick();
+
+  QLabel* CommandLabel;
+  QLineEdit* RunCommand;
+  QPushButton* BrowseBtn;
+  QCheckBox* MinimizedCheckBox;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  QPushButton* HelpBtn;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// The program's one Run dialog (created at start).
+extern TRunDlg* RunDlg;
+
+// The text the Browse dialog's choice puts in the command line: the DOS
+// path with an upper-case drive letter, the rest lower case on drives
+// whose names ignore case and as it stands on host drives.
+std::string BrowsedCommand(const std::string& dosPath);
