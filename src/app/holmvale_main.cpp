@@ -1,8 +1,10 @@
-// The file manager's entry: the application, its forms, the message loop.
+// The file manager's entry: the application, its main window and its
+// dialogs (created once, owned by the main window), the message loop.
 #include <QApplication>
 #include <memory>
 
 #include "fileops/ConfForm.h"
+#include "fileops/CreatDir.h"
 #include "fileops/Run.h"
 #include "fileops/YesToAll.h"
 #include "main/About.h"
@@ -16,25 +18,14 @@ int main(int argc, char** argv) {
   vcl::Application::SetTitle("Holmvale");
   vcl::ApplyClassicLook(app);
   auto form1 = std::make_unique<TForm1>();
-  auto aboutBox = std::make_unique<TAboutBox>(form1.get());
-  AboutBox = aboutBox.get();
-  auto yesToAll = std::make_unique<TYesToAllDialog>(form1.get());
-  YesToAllDialog = yesToAll.get();
-  auto confirmOpts = std::make_unique<TConfirmOptsForm>(form1.get());
-  ConfirmOptsForm = confirmOpts.get();
-  auto runDlg = std::make_unique<TRunDlg>(form1.get());
-  RunDlg = runDlg.get();
+  AboutBox = new TAboutBox(form1.get());
+  YesToAllDialog = new TYesToAllDialog(form1.get());
+  ConfirmOptsForm = new TConfirmOptsForm(form1.get());
+  RunDlg = new TRunDlg(form1.get());
+  CreateDirForm = new TCreateDirForm(form1.get());
   form1->show();
   vcl::CloseWindowsOnTerminationSignals();
   const int code = app.exec();
-  AboutBox = nullptr;
-  aboutBox.reset();
-  YesToAllDialog = nullptr;
-  yesToAll.reset();
-  ConfirmOptsForm = nullptr;
-  confirmOpts.reset();
-  RunDlg = nullptr;
-  runDlg.reset();
-  form1.reset();
+  form1.reset();  // writes the settings; the dialogs go with it
   return code;
 }

@@ -13,7 +13,7 @@
 #include "platform/vcl/modal_seam.h"
 #include "settings/Prefs.h"
 
-TConfirmOptsForm* ConfirmOptsForm = nullptr;
+QPointer<TConfirmOptsForm> ConfirmOptsForm;
 
 TConfirmOptsForm::TConfirmOptsForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ConfirmOptsForm");

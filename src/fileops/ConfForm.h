@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QPushButton;
@@ -28,4 +29,5 @@ class TConfirmOptsForm : public QDialog {
 };
 
 // The program's one Confirmation Options dialog (created at start).
-extern TConfirmOptsForm* ConfirmOptsForm;
+// Cleared by itself when the dialog goes with its owner.
+extern QPointer<TConfirmOptsForm> ConfirmOptsForm;

@@ -18,7 +18,7 @@
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/gui/shell.h"
 
-TRunDlg* RunDlg = nullptr;
+QPointer<TRunDlg> RunDlg;
 
 std::string BrowsedCommand(const std::string& dosPath) {
   std::string text = dosPath;

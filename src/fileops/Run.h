@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QLabel;
@@ -32,7 +33,8 @@ class TRunDlg : public QDialog {
 };
 
 // The program's one Run dialog (created at start).
-extern TRunDlg* RunDlg;
+// Cleared by itself when the dialog goes with its owner.
+extern QPointer<TRunDlg> RunDlg;
 
 // The text the Browse dialog's choice puts in the command line: the DOS
 // path with an upper-case drive letter, the rest lower case on drives

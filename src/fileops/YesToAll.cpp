@@ -10,7 +10,7 @@
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 
-TYesToAllDialog* YesToAllDialog = nullptr;
+QPointer<TYesToAllDialog> YesToAllDialog;
 
 namespace {
 

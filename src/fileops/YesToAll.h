@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <string>
 
 class QFrame;
@@ -36,7 +37,8 @@ class TYesToAllDialog : public QDialog {
 };
 
 // The program's one confirmation dialog (created at start).
-extern TYesToAllDialog* YesToAllDialog;
+// Cleared by itself when the dialog goes with its owner.
+extern QPointer<TYesToAllDialog> YesToAllDialog;
 
 // Prepares the confirmation dialog and asks: Yes (6), No (7), Yes to all
 // (8) or Cancel (2).

@@ -9,7 +9,7 @@
 
 #include "platform/vcl/look.h"
 
-TAboutBox* AboutBox = nullptr;
+QPointer<TAboutBox> AboutBox;
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 
 // The About box: the program's icon, its name in large bold navy type,
 // "Version 1.1" and an OK button. Created once at start and reused.
@@ -10,4 +11,5 @@ class TAboutBox : public QDialog {
 };
 
 // The one About box of the program (created at start by the program entry).
-extern TAboutBox* AboutBox;
+// Cleared by itself when the dialog goes with its owner.
+extern QPointer<TAboutBox> AboutBox;

@@ -101,6 +101,7 @@ class TForm1 : public QMainWindow {
   void PrintSetup1Click();
   void Print1Click();
   void Run1Click();
+  void CreateDirectory1Click();
   void ListDirectoriesFirst1Click();
   void ListFilesFirst1Click();
   void MixFilesandDirectories1Click();

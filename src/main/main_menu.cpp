@@ -2,20 +2,27 @@
 // Help and Exit commands.
 #include <QAction>
 #include <QMenu>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPrinter>
 #include <algorithm>
 
 #include "fileops/ConfForm.h"
+#include "fileops/CreatDir.h"
+#include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
 #include "fileops/Run.h"
 #include "icons/Fileicn2.h"
 #include "main/About.h"
 #include "main/Main4.h"
 #include "platform/vcl/application.h"
+#include "platform/dos/dos_system.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/printer.h"
+#include "platform/vcl/qt_strings.h"
 #include "platform/win/gui/help_engine.h"
 #include "platform/win/system_info.h"
 #include "settings/Prefs.h"
@@ -121,6 +128,7 @@ void TForm1::CreateMenus() {
   wire(PrintSetup1, File1, &TForm1::PrintSetup1Click);
   wire(Print1, File1, &TForm1::Print1Click);
   wire(Run1, File1, &TForm1::Run1Click);
+  wire(CreateDirectory1, File1, &TForm1::CreateDirectory1Click);
   wire(Exit1, File1, &TForm1::Exit1Click);
   wire(Contents1, Help1, &TForm1::Contents1Click);
   wire(SearchforHelpOn1, Help1, &TForm1::SearchforHelpOn1Click);
@@ -236,6 +244,28 @@ void TForm1::Print1Click() {
   const int copies = std::max(1, printer.copyCount());
   printer.setCopyCount(1);
   for (int c = 0; c < copies; ++c) PrintFiles(icon->Names, icon->NumSelect);
+}
+
+void TForm1::CreateDirectory1Click() {
+  TFileIcon2* icon = ScrollPanel21->CurrentIcon();
+  if (!icon) return;
+  if (!CreateDirForm) CreateDirForm = new TCreateDirForm(this);
+  // The selected directory's own name; empty for a drive.
+  const std::string n = icon->Kind == ikDirectory ? dos::EntryToName(icon->Names) : std::string();
+  std::string shown = BrowsePanel1->CurrentState.GetPath() + n;
+  if (!shown.empty()) shown[0] = dos::UpperAscii(shown.substr(0, 1))[0];
+  CreateDirForm->CurrentDirName->setText(vcl::ToQ(shown));
+  if (vcl::ShowModal(*CreateDirForm) != vcl::mrOk) return;
+  dos::DosSystem& sys = dos::System();
+  if (!n.empty()) sys.ChDir(n);
+  const std::string t = vcl::FromQ(CreateDirForm->DirNameEdit->text());
+  if (DirectoryExists(t)) {
+    vcl::MessageDlg("Directory Already Exists", vcl::mtWarning, vcl::mbOK, 0);
+  } else {
+    sys.MkDir(t);
+    BrowsePanel1->Reselect("", 0);
+  }
+  if (!n.empty()) sys.ChDir("..");
 }
 
 void TForm1::Run1Click() {

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 
+#include "fileops/CreatDir.h"
 #include "icons/Fileicn2.h"
 #include "main/main_window_fixture.h"
 #include "support/modal_script.h"
@@ -122,6 +124,65 @@ TEST_F(MainPanelsTest, EditPrintAndRunReachTheirDialogsAndSteps) {
   EXPECT_EQ(script.Asked()[0].name, "PrintDialog1");
   EXPECT_EQ(script.Asked()[2].kind, vcl::ModalRequest::Launch);
   EXPECT_EQ(script.Asked()[2].argv.back(), dir_ / "root/home/me/notes.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the Create Directory dialog with a name (or Cancel) and records
+// where it said the new directory goes.
+hvtest::ModalScript::Handler CreateDirAnswer(const std::string& name, int result, std::string* shown) {
+  return [=](const vcl::ModalRequest& r) {
+    auto* form = qobject_cast<TCreateDirForm*>(r.widget);
+    EXPECT_NE(form, nullptr);
+    if (!form) return int(vcl::mrCancel);
+    *shown = form->CurrentDirName->text().toStdString();
+    if (!name.empty()) form->DirNameEdit->setText(QString::fromStdString(name));
+    return result;
+  };
+}
+
+TEST_F(MainPanelsTest, CreateDirectoryMakesTheNewDirectoryInsideTheSelectedOne) {
+  auto f = Start();
+  ClickRow(f->BrowsePanel1->List(1), 0);
+  ClickEntry(*f, 2, "[home]");
+  ClickEntry(*f, 3, "[me]");
+  hvtest::ModalScript script;
+  std::string shown;
+  script.Then(CreateDirAnswer("new", vcl::mrOk, &shown));
+  f->CreateDirectory1->trigger();
+  EXPECT_EQ(shown, "C:\\home\\me");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "root/home/me/new"));
+  EXPECT_GE(f->BrowsePanel1->FileList(4)->IndexOfEntry("[new]"), 0) << "the browse panel shows it";
+  EXPECT_EQ(dos::GetDir(0), "C:\\home") << "back in the selected directory's parent";
+
+  script.Then(CreateDirAnswer("", vcl::mrOk, &shown)).Answer(vcl::mrOk);
+  f->CreateDirectory1->trigger();
+  ASSERT_EQ(script.Asked().size(), 3u);
+  EXPECT_EQ(script.Asked()[2].text, "Directory Already Exists") << "the last name is offered again";
+
+  script.Then(CreateDirAnswer("a\\b", vcl::mrOk, &shown)).Answer(vcl::mrOk);
+  f->CreateDirectory1->trigger();
+  ASSERT_EQ(script.Asked().size(), 5u);
+  EXPECT_EQ(script.Asked()[4].kind, vcl::ModalRequest::Error) << "the platform's error for a missing parent";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "root/home/me/a"));
+
+  script.Then(CreateDirAnswer("never", vcl::mrCancel, &shown));
+  f->CreateDirectory1->trigger();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "root/home/me/never"));
+}
+
+TEST_F(MainPanelsTest, CreateDirectoryOnADriveUsesItsCurrentDirectory) {
+  auto f = Start();
+  ClickRow(f->BrowsePanel1->List(1), 0);
+  dos::ChDir("C:\\home");
+  hvtest::ModalScript script;
+  std::string shown;
+  script.Then(CreateDirAnswer("made", vcl::mrOk, &shown));
+  f->CreateDirectory1->trigger();
+  EXPECT_EQ(shown, "C:");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "root/home/made"));
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Asks for the name of a new subdirectory, showing where it will be made.
+// Created once at start, so the name field keeps the last name typed.
+class TCreateDirForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TCreateDirForm(QWidget* parent = nullptr);
+
+  void FormShow();
+  void HelpBtnClick();
+
+  QLabel* CurrentDirLabel;
+  QLabel* CurrentDirName;
+  QLabel* DirNameLabel;
+  QLineEdit* DirNameEdit;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  QPushButton* HelpBtn;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+// The program's one Create Directory dialog (created at start).
+// Cleared by itself when the dialog goes with its owner.
+extern QPointer<TCreateDirForm> CreateDirForm;
