@@ -6,6 +6,7 @@
 #include "fileops/ConfForm.h"
 #include "fileops/CreatDir.h"
 #include "fileops/Run.h"
+#include "fileops/ViewAttr.h"
 #include "fileops/YesToAll.h"
 #include "main/About.h"
 #include "main/Main4.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   ConfirmOptsForm = new TConfirmOptsForm(form1.get());
   RunDlg = new TRunDlg(form1.get());
   CreateDirForm = new TCreateDirForm(form1.get());
+  ViewAttributesForm = new TViewAttributesForm(form1.get());
   form1->show();
   vcl::CloseWindowsOnTerminationSignals();
   const int code = app.exec();

@@ -102,6 +102,7 @@ class TForm1 : public QMainWindow {
   void Print1Click();
   void Run1Click();
   void CreateDirectory1Click();
+  void ByFileType1Click();
   void ListDirectoriesFirst1Click();
   void ListFilesFirst1Click();
   void MixFilesandDirectories1Click();

@@ -13,6 +13,7 @@
 #include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
 #include "fileops/Run.h"
+#include "fileops/ViewAttr.h"
 #include "icons/Fileicn2.h"
 #include "main/About.h"
 #include "main/Main4.h"
@@ -129,6 +130,7 @@ void TForm1::CreateMenus() {
   wire(Print1, File1, &TForm1::Print1Click);
   wire(Run1, File1, &TForm1::Run1Click);
   wire(CreateDirectory1, File1, &TForm1::CreateDirectory1Click);
+  wire(ByFileType1, View1, &TForm1::ByFileType1Click);
   wire(Exit1, File1, &TForm1::Exit1Click);
   wire(Contents1, Help1, &TForm1::Contents1Click);
   wire(SearchforHelpOn1, Help1, &TForm1::SearchforHelpOn1Click);
@@ -266,6 +268,13 @@ void TForm1::CreateDirectory1Click() {
     BrowsePanel1->Reselect("", 0);
   }
   if (!n.empty()) sys.ChDir("..");
+}
+
+void TForm1::ByFileType1Click() {
+  if (!ViewAttributesForm) ViewAttributesForm = new TViewAttributesForm(this);
+  if (vcl::ShowModal(*ViewAttributesForm) != vcl::mrOk) return;
+  ViewAttributesForm->ApplyToPreferences();
+  BrowsePanel1->ApplyViewOptions(true);
 }
 
 void TForm1::Run1Click() {

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "fileops/CreatDir.h"
+#include "fileops/ViewAttr.h"
+#include "settings/Prefs.h"
 #include "icons/Fileicn2.h"
 #include "main/main_window_fixture.h"
 #include "support/modal_script.h"
@@ -183,6 +186,51 @@ TEST_F(MainPanelsTest, CreateDirectoryOnADriveUsesItsCurrentDirectory) {
   f->CreateDirectory1->trigger();
   EXPECT_EQ(shown, "C:");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "root/home/made"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainPanelsTest, ByFileTypeFiltersTheListsByMaskAndAttributes) {
+  dir_.WriteFile("root/home/me/readme.md", "m");
+  dir_.WriteFile("root/home/me/.secret.txt", "s");
+  auto f = StartAt("notes.txt");
+  hvtest::ModalScript script;
+  script.Then([](const vcl::ModalRequest& r) {
+    auto* form = qobject_cast<TViewAttributesForm*>(r.widget);
+    EXPECT_NE(form, nullptr);
+    if (!form) return int(vcl::mrCancel);
+    EXPECT_EQ(form->FileMaskEdit->text().toStdString(), "*.*") << "the dialog shows the preferences";
+    form->FileMaskEdit->setText("*.md ;  *.txt");
+    form->Hidden->setChecked(true);
+    return int(vcl::mrOk);
+  });
+  f->ByFileType1->trigger();
+  EXPECT_EQ(Preference->FileMask, "*.md;*.txt");
+  EXPECT_TRUE(Preference->FileAttributes & 0x02);
+  TBrowseList* list = f->BrowsePanel1->FileList(4);
+  EXPECT_GE(list->IndexOfEntry("readme.md"), 0);
+  EXPECT_GE(list->IndexOfEntry(".secret.txt"), 0);
+  EXPECT_GE(list->IndexOfEntry("todo.txt"), 0);
+
+  script.Then([](const vcl::ModalRequest& r) {
+    auto* form = qobject_cast<TViewAttributesForm*>(r.widget);
+    form->FileMaskEdit->setText("  ");
+    form->Hidden->setChecked(false);
+    return int(vcl::mrCancel);
+  });
+  f->ByFileType1->trigger();
+  EXPECT_EQ(Preference->FileMask, "*.md;*.txt") << "Cancel changes nothing";
+  script.Then([](const vcl::ModalRequest& r) {
+    auto* form = qobject_cast<TViewAttributesForm*>(r.widget);
+    form->FileMaskEdit->setText("  ");
+    form->Hidden->setChecked(false);
+    return int(vcl::mrOk);
+  });
+  f->ByFileType1->trigger();
+  EXPECT_EQ(Preference->FileMask, "*.*") << "an empty mask lists everything";
+  EXPECT_LT(f->BrowsePanel1->FileList(4)->IndexOfEntry(".secret.txt"), 0);
 }
 
 }  // namespace
