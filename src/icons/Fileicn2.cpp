@@ -8,6 +8,7 @@
 
 #include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
+#include "fileops/Transfer.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
@@ -221,11 +222,48 @@ void TFileIcon2::ShowGhost() {
 }
 
 void TFileIcon2::InstallDropHandlers() {
-  // Directory and drive icons take drops through the transfer engine's
-  // handlers; until the program has that engine they refuse every drop,
-  // like the other kinds.
-  drop_->OnDragOver = [](QWidget*, int, int, vcl::TDragState, bool& accept) { accept = false; };
-  drop_->OnDragDrop = [](QWidget*, int, int) {};
+  // Directory and drive icons take drops through the transfer engine; an
+  // error ending a drop goes to the standard error box.
+  switch (Kind) {
+    case ikDirectory:
+      drop_->OnDragOver = [this](QWidget* source, int x, int y, vcl::TDragState state, bool& accept) {
+        DirectoryDragOver(*this, this, source, x, y, state, accept);
+      };
+      drop_->OnDragDrop = [this](QWidget* source, int x, int y) {
+        vcl::Application::Guarded([&] { DropOnDirectory(*this, this, source, x, y); });
+      };
+      break;
+    case ikDrive:
+      drop_->OnDragOver = [this](QWidget* source, int x, int y, vcl::TDragState state, bool& accept) {
+        DriveDragOver(*this, this, source, x, y, state, accept);
+      };
+      drop_->OnDragDrop = [this](QWidget* source, int x, int y) {
+        vcl::Application::Guarded([&] { DropOnDrive(*this, this, source, x, y); });
+      };
+      break;
+    default:
+      drop_->OnDragOver = [](QWidget*, int, int, vcl::TDragState, bool& accept) { accept = false; };
+      drop_->OnDragDrop = [](QWidget*, int, int) {};
+      break;
+  }
+}
+
+bool TFileIcon2::ReplaceDirectory(const std::string& Dir, int Mode, const QLabel* Picture) {
+  return transfer::ReplaceDirectory(*this, Dir, Mode, Picture);
+}
+
+void TFileIcon2::TransferDirectory(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
+                                   const QLabel* Picture) {
+  transfer::TransferDirectory(*this, Source, Dest, IsMove, Mode, Picture);
+}
+
+bool TFileIcon2::ReplaceFile(const std::string& FileName, int Mode, const QLabel* Picture) {
+  return transfer::ReplaceFile(*this, FileName, Mode, Picture);
+}
+
+void TFileIcon2::TransferFile(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
+                              const QLabel* Picture) {
+  transfer::TransferFile(*this, Source, Dest, IsMove, Mode, Picture);
 }
 
 void TFileIcon2::LayoutNameEdit() {

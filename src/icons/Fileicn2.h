@@ -84,6 +84,15 @@ class TFileIcon2 : public QWidget {
   virtual void BeginRename();
   virtual void EndRename();
   virtual void RememberName();
+  // The transfer operations a drop calls on its target icon (the transfer
+  // engine's, fileops/Transfer.h). Picture is the source icon's picture for
+  // the questions; Mode 0 asks about one item, 1 about one of several.
+  virtual bool ReplaceDirectory(const std::string& Dir, int Mode, const QLabel* Picture);
+  virtual void TransferDirectory(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
+                                 const QLabel* Picture);
+  virtual bool ReplaceFile(const std::string& FileName, int Mode, const QLabel* Picture);
+  virtual void TransferFile(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
+                            const QLabel* Picture);
   // Opens the icon's one file with the shell (double click).
   virtual void OpenFile();
 

@@ -1,0 +1,67 @@
+#pragma once
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "platform/dos/dos_error.h"
+
+// The per-file and per-tree operations of the transfer engine, on DOS
+// paths. They run on the user-interface thread and let pending window
+// messages be handled after every chunk of a copy. Failures raise the
+// errors below or dos::EInOutError; the few that are only warned about
+// (a directory that cannot be created, a move that could not copy all of a
+// file) are shown and the operation carries on.
+
+// The class library's stream errors, with the messages the user sees.
+class EStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class EFOpenError : public EStreamError {  // "Cannot open file %s"
+ public:
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {  // "Cannot create file %s"
+ public:
+  using EStreamError::EStreamError;
+};
+class EFCantMove : public EStreamError {  // "Cannot move file %s"
+ public:
+  using EStreamError::EStreamError;
+};
+
+// Bytes read and written at a time; messages are processed between chunks.
+inline constexpr std::size_t ChunkSize = std::size_t(1) << 20;
+
+// Where a copy or move of FileName to DestName lands: DestName expanded (a
+// bare "D:" means its root), with FileName's own name added when it names
+// a directory.
+std::string TransferDestination(const std::string& FileName, const std::string& DestName);
+
+// Copies a regular file's contents. The copy is new: the current time, no
+// attributes. It is written under a scratch name beside the destination
+// and takes the destination's name only once it is complete, so a failure
+// leaves no partial file and an existing file of that name as it was. (When
+// the drive has no room for both, the existing file is overwritten in place,
+// and a failure removes what was written.) Symbolic links are followed;
+// devices, fifos and sockets are refused.
+void CopyFile(const std::string& FileName, const std::string& DestName);
+
+// Renames within a drive; otherwise copies and deletes the source once the
+// copy holds all of it. A read-only file is not moved across drives
+// (EFCantMove). A symbolic link is moved as a link.
+void MoveFile(const std::string& FileName, const std::string& DestName);
+
+// Tree operations, depth first in the file system's order, hidden and
+// system entries included. They never descend through a symbolic link:
+// copies and moves recreate the link, deletion removes it. They change the
+// process's current directory (left at the parent of the tree).
+void CopyTree(const std::string& Source, const std::string& Dest);
+void MoveTree(const std::string& Source, const std::string& Dest);
+void DeleteTree(const std::string& Path);
+
+// Whether two DOS paths name the same entry (links followed on host drives).
+bool SameEntry(const std::string& A, const std::string& B);
+// Whether Path lies strictly inside the directory Tree (links resolved on
+// host drives).
+bool InsideTree(const std::string& Path, const std::string& Tree);

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fileops/FileCopy.h"
+#include "platform/dos/dos_system.h"
+#include "platform/fat/image_tools.h"
+#include "platform/vcl/modal_seam.h"
+#include "support/modal_script.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+// The names in a host directory, sorted.
+std::vector<std::string> Listing(const std::string& host) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(host)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// C: and D: two host drives (two trees), A: an empty 360 KB floppy.
+class TransferEngine : public ::testing::Test {
+ protected:
+  TransferEngine() : sys_(MakeTable()) {}
+
+  dos::DriveTable MakeTable() {
+    c_.WriteFile("a/x.txt", "contents of x");
+    c_.WriteFile("a/empty.txt", "");
+    image_ = d_ / "floppy.img";
+    hvtest::MakeImage(image_, 360);
+    dos::DriveTable t = hvtest::TableWithC(c_.Path());
+    t.Add({'D', dos::DriveKind::Fixed, d_.Path(), 0, "", false});
+    t.Add({'A', dos::DriveKind::Floppy, "", 1, image_, false});
+    return t;
+  }
+
+  // The message of the error fn raises (empty when it raises none).
+  static std::string ErrorOf(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  hvtest::TempDir c_, d_;
+  std::string image_;
+  dos::ScopedDosSystem sys_;
+};
+
+TEST_F(TransferEngine, CopyFileMakesANewFileWithTheSameBytes) {
+  c_.SetTime("a/x.txt", 315532800);  // 1980
+  ::chmod((c_ / "a/x.txt").c_str(), 0444);
+  // A bare drive and a directory both take the source's name.
+  CopyFile("C:\\a\\x.txt", "D:");
+  c_.MakeDir("b");
+  CopyFile("C:\\a\\x.txt", "C:\\b");
+  CopyFile("C:\\a\\empty.txt", "C:\\b\\renamed.txt");
+  for (const std::string& copy : {d_ / "x.txt", c_ / "b/x.txt"}) {
+    EXPECT_EQ(hvtest::ReadFile(copy), "contents of x");
+    struct stat st;
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR) << "the copy is not read-only";
+    EXPECT_GT(st.st_mtime, std::time(nullptr) - 3600) << "the copy has the copying time";
+  }
+  EXPECT_TRUE(Exists(c_ / "b/renamed.txt"));
+  EXPECT_EQ(fs::file_size(c_ / "b/renamed.txt"), 0u);
+  EXPECT_EQ(Listing(c_ / "b"), (std::vector<std::string>{"renamed.txt", "x.txt"})) << "no scratch file stays";
+}
+
+TEST_F(TransferEngine, CopyFileReplacesAnExistingFileWhole) {
+  c_.WriteFile("b/x.txt", "an older and longer version of the file");
+  CopyFile("C:\\a\\x.txt", "C:\\b\\");
+  EXPECT_EQ(hvtest::ReadFile(c_ / "b/x.txt"), "contents of x");
+  EXPECT_EQ(Listing(c_ / "b"), std::vector<std::string>{"x.txt"});
+}
+
+TEST_F(TransferEngine, CopyFileFailuresLeaveTheDisksAsTheyWere) {
+  c_.WriteFile("b/locked.txt", "keep me");
+  ::chmod((c_ / "b/locked.txt").c_str(), 0444);
+  ASSERT_EQ(::mkfifo((c_ / "a/pipe").c_str(), 0644), 0);
+  std::string big(400 * 1024, 'b');  // more than a 360 KB floppy holds
+  c_.WriteFile("a/big.bin", big);
+  struct Case {
+    const char* what;
+    std::string source, dest, message;
+  } cases[] = {
+      {"a missing source", "C:\\a\\nope.txt", "D:\\", "Cannot open file C:\\a\\nope.txt"},
+      {"a read-only destination", "C:\\a\\x.txt", "C:\\b\\locked.txt", "Cannot create file C:\\b\\locked.txt"},
+      {"a fifo", "C:\\a\\pipe", "D:\\", "Cannot open file C:\\a\\pipe: a device, fifo or socket is not copied"},
+      {"the source itself", "C:\\a\\x.txt", "C:\\a", "Cannot create file C:\\a\\x.txt: it is the file copied"},
+      {"a full disk", "C:\\a\\big.bin", "A:\\", "Disk full"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(ErrorOf([&] { CopyFile(k.source, k.dest); }), k.message);
+  }
+  EXPECT_EQ(hvtest::ReadFile(c_ / "b/locked.txt"), "keep me");
+  EXPECT_EQ(hvtest::ReadFile(c_ / "a/x.txt"), "contents of x");
+  EXPECT_EQ(Listing(d_.Path()), std::vector<std::string>{"floppy.img"}) << "nothing created on D:";
+  EXPECT_TRUE(hvtest::MtoolsTree(image_).empty()) << "no partial file stays on the full floppy";
+  EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+TEST_F(TransferEngine, MoveFileRenamesOnOneDriveAndCopiesAcrossDrives) {
+  c_.WriteFile("a/ro.txt", "read-only");
+  ::chmod((c_ / "a/ro.txt").c_str(), 0444);
+  c_.MakeDir("b");
+  struct stat before;
+  ::stat((c_ / "a/x.txt").c_str(), &before);
+  MoveFile("C:\\a\\x.txt", "C:\\b");
+  struct stat after;
+  ASSERT_EQ(::stat((c_ / "b/x.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "a rename, no copy";
+  EXPECT_FALSE(Exists(c_ / "a/x.txt"));
+
+  MoveFile("C:\\b\\x.txt", "A:");
+  std::string onFloppy;
+  EXPECT_TRUE(hvtest::MtoolsRead(image_, "X.TXT", onFloppy));
+  EXPECT_EQ(onFloppy, "contents of x");
+  EXPECT_FALSE(Exists(c_ / "b/x.txt"));
+
+  EXPECT_EQ(ErrorOf([] { MoveFile("C:\\a\\ro.txt", "D:\\"); }), "Cannot move file C:\\a\\ro.txt");
+  EXPECT_TRUE(Exists(c_ / "a/ro.txt"));
+  EXPECT_FALSE(Exists(d_ / "ro.txt"));
+  EXPECT_EQ(ErrorOf([] { MoveFile("C:\\a\\ro.txt", "C:\\b"); }), "") << "within the drive it is a rename";
+  EXPECT_TRUE(Exists(c_ / "b/ro.txt"));
+}
+
+TEST_F(TransferEngine, MovingAFileOntoItselfThroughALinkKeepsIt) {
+  ASSERT_EQ(::symlink("a", (c_ / "alias").c_str()), 0);
+  MoveFile("C:\\a\\x.txt", "C:\\alias");
+  EXPECT_EQ(hvtest::ReadFile(c_ / "a/x.txt"), "contents of x");
+}
+
+// A tree with a hidden file, a nested directory, a link to a file and a link
+// to a directory outside it.
+void BuildTree(const hvtest::TempDir& c) {
+  c.WriteFile("t/one.txt", "1");
+  c.WriteFile("t/.hidden", "h");
+  c.WriteFile("t/sub/deep/two.txt", "2");
+  c.WriteFile("outside/o.txt", "o");
+  ASSERT_EQ(::symlink("one.txt", (c / "t/file-link").c_str()), 0);
+  ASSERT_EQ(::symlink("../outside", (c / "t/dir-link").c_str()), 0);
+}
+
+void ExpectTree(const std::string& root) {
+  EXPECT_EQ(Listing(root), (std::vector<std::string>{".hidden", "dir-link", "file-link", "one.txt", "sub"}));
+  EXPECT_EQ(hvtest::ReadFile(root + "/sub/deep/two.txt"), "2");
+  EXPECT_EQ(fs::read_symlink(root + "/file-link"), "one.txt");
+  EXPECT_EQ(fs::read_symlink(root + "/dir-link"), "../outside") << "the linked directory is not descended";
+}
+
+TEST_F(TransferEngine, CopyTreeAndMoveTreeRecreateLinks) {
+  BuildTree(c_);
+  CopyTree("C:\\t", "D:\\copy");
+  ExpectTree(d_ / "copy");
+  ExpectTree(c_ / "t");
+  MoveTree("C:\\t", "D:\\moved");
+  ExpectTree(d_ / "moved");
+  EXPECT_FALSE(Exists(c_ / "t"));
+  EXPECT_EQ(Listing(c_ / "outside"), std::vector<std::string>{"o.txt"});
+}
+
+TEST_F(TransferEngine, CopyTreeOntoAFloppyIsACleanFatTree) {
+  c_.WriteFile("t/one.txt", "1");
+  c_.WriteFile("t/sub/two.txt", "2");
+  CopyTree("C:\\t", "A:\\T");
+  EXPECT_EQ(hvtest::MtoolsTree(image_), (std::vector<std::string>{"/T/", "/T/ONE.TXT", "/T/SUB/", "/T/SUB/TWO.TXT"}));
+  EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+TEST_F(TransferEngine, ADestinationThatCannotBeMadeIsWarnedAndSkipped) {
+  c_.WriteFile("t/one.txt", "1");
+  d_.WriteFile("t", "a file where the directory would go");
+  hvtest::ModalScript script;
+  script.Answer(vcl::mrOk);
+  MoveTree("C:\\t", "D:\\t");
+  ASSERT_EQ(script.Asked().size(), 1u);
+  EXPECT_EQ(script.Asked()[0].text, "Cannot create directory");
+  EXPECT_TRUE(Exists(c_ / "t/one.txt")) << "the source stays";
+  EXPECT_EQ(hvtest::ReadFile(d_ / "t"), "a file where the directory would go");
+}
+
+TEST_F(TransferEngine, TreesAreNeverCopiedIntoThemselves) {
+  c_.WriteFile("t/one.txt", "1");
+  c_.MakeDir("t/sub");
+  ASSERT_EQ(::symlink("t/sub", (c_ / "into").c_str()), 0);
+  EXPECT_EQ(ErrorOf([] { CopyTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
+  EXPECT_EQ(ErrorOf([] { MoveTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
+  EXPECT_EQ(Listing(c_ / "t"), (std::vector<std::string>{"one.txt", "sub"}));
+  EXPECT_TRUE(Listing(c_ / "t/sub").empty());
+}
+
+TEST_F(TransferEngine, DeleteTreeRemovesLinksNotWhatTheyPointAt) {
+  BuildTree(c_);
+  DeleteTree("C:\\t");
+  EXPECT_FALSE(Exists(c_ / "t"));
+  EXPECT_EQ(Listing(c_ / "outside"), std::vector<std::string>{"o.txt"});
+  ASSERT_EQ(::symlink("outside", (c_ / "linked").c_str()), 0);
+  DeleteTree("C:\\linked");
+  EXPECT_FALSE(Exists(c_ / "linked"));
+  EXPECT_EQ(Listing(c_ / "outside"), std::vector<std::string>{"o.txt"});
+}
+
+TEST_F(TransferEngine, DeleteTreeStopsAtADirectoryItCannotEmpty) {
+  c_.WriteFile("t/sub/ro.txt", "stays");
+  c_.WriteFile("t/sub/gone.txt", "goes");
+  ::chmod((c_ / "t/sub/ro.txt").c_str(), 0444);
+  EXPECT_FALSE(ErrorOf([] { DeleteTree("C:\\t"); }).empty());
+  EXPECT_EQ(Listing(c_ / "t/sub"), std::vector<std::string>{"ro.txt"});
+}
+
+}  // namespace
