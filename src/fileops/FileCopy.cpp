@@ -131,13 +131,20 @@ void CheckNotIntoItself(const std::string& Source, const std::string& Dest) {
     throw dos::EInOutError(dos::deAccessDenied, "Cannot copy directory " + Source + " into itself");
 }
 
-void CopyTreeLevel(const std::string& Source, const std::string& Dest) {
+// Makes a tree's destination directory; one that cannot be made is
+// warned about and its tree skipped, and the transfer goes on.
+bool MakeTreeDirectory(const std::string& Dest) {
   try {
     dos::System().MkDir(Dest);
+    return true;
   } catch (const dos::EInOutError&) {
     Warn("Cannot create directory");
-    return;
+    return false;
   }
+}
+
+void CopyTreeLevel(const std::string& Source, const std::string& Dest) {
+  if (!MakeTreeDirectory(Dest)) return;
   dos::ChDir(Source);
   VisitCurrentDirectory([&](const dos::TSearchRec& rec) {
     const std::string from = Join(Source, rec.Name);
@@ -152,12 +159,7 @@ void CopyTreeLevel(const std::string& Source, const std::string& Dest) {
 }
 
 void MoveTreeLevel(const std::string& Source, const std::string& Dest) {
-  try {
-    dos::System().MkDir(Dest);
-  } catch (const dos::EInOutError&) {
-    Warn("Cannot create directory");
-    return;
-  }
+  if (!MakeTreeDirectory(Dest)) return;
   dos::ChDir(Source);
   VisitCurrentDirectory([&](const dos::TSearchRec& rec) {
     const std::string from = Join(Source, rec.Name), to = Join(Dest, rec.Name);

@@ -20,6 +20,7 @@
 #include "platform/vcl/qt_strings.h"
 #include "settings/Prefs.h"
 #include "support/modal_script.h"
+#include "support/picture_table.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,18 +32,6 @@ bool Exists(const std::string& host) {
   return ::lstat(host.c_str(), &st) == 0;
 }
 
-void InstallPictureTable() {
-  std::array<QPixmap, TFileIcon2::kPictures> table;
-  for (int i = 0; i < TFileIcon2::kPictures; ++i) {
-    table[std::size_t(i)] = QPixmap(32, 32);
-    table[std::size_t(i)].fill(QColor::fromHsv(i * 24, 255, 255));
-  }
-  TFileIcon2::SetPictureTable(table);
-}
-
-bool Shows(const TFileIcon2& icon, int index) {
-  return icon.Picture().cacheKey() == TFileIcon2::PictureTable(index).cacheKey();
-}
 
 // What a question showed: the confirmation dialog's caption and text (with
 // " [all]" when it offered Yes to all), a box's caption and text.
@@ -65,7 +54,7 @@ struct DropResult {
 class DropTransfer : public ::testing::Test {
  protected:
   DropTransfer() : sys_(MakeTable()) {
-    InstallPictureTable();
+    hvtest::InstallPictureTable();
     Preference = &preference_;
     vcl::Application::SetMainForm(&window_);
   }
@@ -209,17 +198,17 @@ TEST_F(DropTransfer, DragOverOpensTheTargetsPicture) {
   hvtest::ModalScript script;
   script.Then([&](const vcl::ModalRequest&) {
     dir.Drop()->SimulateDragOver(QPoint(5, 5), vcl::dsDragEnter);
-    EXPECT_TRUE(Shows(dir, TFileIcon2::piOpenDir));
+    EXPECT_TRUE(hvtest::Shows(dir, TFileIcon2::piOpenDir));
     dir.Drop()->SimulateDragOver(QPoint(6, 5), vcl::dsDragMove);
-    EXPECT_TRUE(Shows(dir, TFileIcon2::piOpenDir));
+    EXPECT_TRUE(hvtest::Shows(dir, TFileIcon2::piOpenDir));
     dir.Drop()->SimulateDragOver(QPoint(), vcl::dsDragLeave);
-    EXPECT_TRUE(Shows(dir, TFileIcon2::piDirectory));
+    EXPECT_TRUE(hvtest::Shows(dir, TFileIcon2::piDirectory));
     drive.Drop()->SimulateDragOver(QPoint(5, 5), vcl::dsDragEnter);
-    EXPECT_TRUE(Shows(drive, TFileIcon2::piOpenHDrive));
+    EXPECT_TRUE(hvtest::Shows(drive, TFileIcon2::piOpenHDrive));
     drive.Drop()->SimulateDragOver(QPoint(), vcl::dsDragLeave);
-    EXPECT_TRUE(Shows(drive, TFileIcon2::piDrive));
+    EXPECT_TRUE(hvtest::Shows(drive, TFileIcon2::piDrive));
     EXPECT_TRUE(gone.Drop()->SimulateDragOver(QPoint(5, 5), vcl::dsDragEnter)) << "still accepted";
-    EXPECT_TRUE(Shows(gone, TFileIcon2::piGhost));
+    EXPECT_TRUE(hvtest::Shows(gone, TFileIcon2::piGhost));
     EXPECT_EQ(gone.PictureKind, TFileIcon2::piGhost);
     return int(vcl::DragEnd::Nowhere);
   });

@@ -12,30 +12,17 @@
 #include "platform/vcl/application.h"
 #include "settings/Inifile.h"
 #include "support/modal_script.h"
+#include "support/picture_table.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// Fifteen pictures told apart by colour, so a test can say which one an icon shows.
-void InstallPictureTable() {
-  std::array<QPixmap, TFileIcon2::kPictures> table;
-  for (int i = 0; i < TFileIcon2::kPictures; ++i) {
-    table[std::size_t(i)] = QPixmap(32, 32);
-    table[std::size_t(i)].fill(QColor::fromHsv(i * 24, 255, 255));
-  }
-  TFileIcon2::SetPictureTable(table);
-}
-
-bool Shows(const TFileIcon2& icon, int index) {
-  return icon.Picture().cacheKey() == TFileIcon2::PictureTable(index).cacheKey();
-}
 
 // C: on a temp tree with C:\dos holding a document, a program and a
 // directory; D: a CD-ROM; A: a floppy image with README.TXT.
 class FileIconTest : public ::testing::Test {
  protected:
   FileIconTest() : sys_(MakeTable()) {
-    InstallPictureTable();
+    hvtest::InstallPictureTable();
     window_.resize(640, 480);
     vcl::Application::SetMainForm(&window_);
   }
@@ -86,33 +73,33 @@ TEST_F(FileIconTest, PicturesFollowKindExistenceAndDrive) {
   floppy.SetContents("", "B:", 1, ikDrive, "");
   gone.SetContents("C:\\dos\\", "missing.txt ", 1, ikFile, "");
   multi.SetContents("C:\\dos\\", "a.txt b.txt [sub] ", 3, ikMultiple, "");
-  EXPECT_TRUE(Shows(doc, TFileIcon2::piUnknown)) << "a document without a program";
-  EXPECT_TRUE(Shows(program, TFileIcon2::piExe)) << "a program without an icon of its own";
-  EXPECT_TRUE(Shows(dir, TFileIcon2::piDirectory));
+  EXPECT_TRUE(hvtest::Shows(doc, TFileIcon2::piUnknown)) << "a document without a program";
+  EXPECT_TRUE(hvtest::Shows(program, TFileIcon2::piExe)) << "a program without an icon of its own";
+  EXPECT_TRUE(hvtest::Shows(dir, TFileIcon2::piDirectory));
   EXPECT_EQ(dir.DriveType, 1);
   EXPECT_EQ(cd.DriveType, 2) << "a directory on a CD-ROM";
-  EXPECT_TRUE(Shows(drive, TFileIcon2::piDrive));
-  EXPECT_TRUE(Shows(floppy, TFileIcon2::piGhost)) << "a drive that is not there";
-  EXPECT_TRUE(Shows(gone, TFileIcon2::piGhost));
+  EXPECT_TRUE(hvtest::Shows(drive, TFileIcon2::piDrive));
+  EXPECT_TRUE(hvtest::Shows(floppy, TFileIcon2::piGhost)) << "a drive that is not there";
+  EXPECT_TRUE(hvtest::Shows(gone, TFileIcon2::piGhost));
   EXPECT_EQ(gone.PictureKind, TFileIcon2::piGhost);
-  EXPECT_TRUE(Shows(multi, TFileIcon2::piMultiple));
+  EXPECT_TRUE(hvtest::Shows(multi, TFileIcon2::piMultiple));
   EXPECT_EQ(sys_->GetDir(0), "C:\\dos") << "a file icon makes its directory current";
 }
 
 TEST_F(FileIconTest, RebuildsOnlyWhenSomethingChangedOrItShowsTheGhost) {
   TFileIcon2 icon(&window_);
   icon.SetContents("C:\\dos\\", "a.txt ", 1, ikFile, "");
-  ASSERT_FALSE(Shows(icon, TFileIcon2::piGhost));
+  ASSERT_FALSE(hvtest::Shows(icon, TFileIcon2::piGhost));
   ::unlink((c_ / "dos/a.txt").c_str());
   icon.SetContents("c:\\DOS\\", "a.txt ", 1, ikFile, "");
-  EXPECT_FALSE(Shows(icon, TFileIcon2::piGhost)) << "same names, path in other case, same kind: not rebuilt";
+  EXPECT_FALSE(hvtest::Shows(icon, TFileIcon2::piGhost)) << "same names, path in other case, same kind: not rebuilt";
   icon.SetContents("C:\\dos\\", "a.txt ", 1, ikFile, "x");
-  EXPECT_FALSE(Shows(icon, TFileIcon2::piGhost)) << "a caption alone does not rebuild";
+  EXPECT_FALSE(hvtest::Shows(icon, TFileIcon2::piGhost)) << "a caption alone does not rebuild";
   icon.SetContents("C:\\dos\\sub\\", "a.txt ", 1, ikFile, "");
-  EXPECT_TRUE(Shows(icon, TFileIcon2::piGhost)) << "another path: rebuilt, and no such file there";
+  EXPECT_TRUE(hvtest::Shows(icon, TFileIcon2::piGhost)) << "another path: rebuilt, and no such file there";
   c_.WriteFile("dos/sub/a.txt", "here");
   icon.SetContents("C:\\dos\\sub\\", "a.txt ", 1, ikFile, "");
-  EXPECT_FALSE(Shows(icon, TFileIcon2::piGhost)) << "a ghost is always rebuilt";
+  EXPECT_FALSE(hvtest::Shows(icon, TFileIcon2::piGhost)) << "a ghost is always rebuilt";
 }
 
 TEST_F(FileIconTest, LabelsAndPopUpTexts) {
@@ -290,7 +277,7 @@ TEST_F(FileIconTest, CloneCopiesContentsAndPicture) {
   EXPECT_EQ(clone->GetNames(), "[sub] ");
   EXPECT_EQ(clone->GetPath(), "C:\\dos\\");
   EXPECT_EQ(clone->LabelText(), "sub");
-  EXPECT_TRUE(Shows(*clone, TFileIcon2::piDirectory));
+  EXPECT_TRUE(hvtest::Shows(*clone, TFileIcon2::piDirectory));
   EXPECT_TRUE(clone->CopyIcon);
   EXPECT_FALSE(clone->GetNameEdit()->isEnabled());
 }
