@@ -97,6 +97,9 @@ class TForm1 : public QMainWindow {
 
   // Menu commands.
   void Open1Click();
+  void Copy1Click();
+  void Move1Click();
+  void Delete1Click();
   void Edit1Click();
   void PrintSetup1Click();
   void Print1Click();

@@ -125,6 +125,9 @@ void TForm1::CreateMenus() {
   wire(ShowStatusBar1, Options1, &TForm1::ShowStatusBar1Click);
   wire(SaveSettingsOnExit1, Options1, &TForm1::SaveSettingsOnExit1Click);
   wire(Open1, File1, &TForm1::Open1Click);
+  wire(Copy1, File1, &TForm1::Copy1Click);
+  wire(Move1, File1, &TForm1::Move1Click);
+  wire(Delete1, File1, &TForm1::Delete1Click);
   wire(Edit1, File1, &TForm1::Edit1Click);
   wire(PrintSetup1, File1, &TForm1::PrintSetup1Click);
   wire(Print1, File1, &TForm1::Print1Click);

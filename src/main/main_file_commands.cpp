@@ -1,0 +1,184 @@
+// The File menu's Copy, Move and Delete commands.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <memory>
+
+#include "fileops/FileCopy.h"
+#include "fileops/Filehelp.h"
+#include "fileops/Run.h"
+#include "fileops/Transfer.h"
+#include "fileops/YesToAll.h"
+#include "icons/Fileicn2.h"
+#include "main/CopyForm.h"
+#include "main/Main4.h"
+#include "main/MoveForm.h"
+#include "platform/dos/dos_system.h"
+#include "platform/dos/name_rules.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/modal_seam.h"
+#include "platform/vcl/qt_strings.h"
+#include "settings/Prefs.h"
+
+namespace {
+
+std::string UpperFirst(std::string s) {
+  if (!s.empty()) s[0] = dos::UpperAscii(s.substr(0, 1))[0];
+  return s;
+}
+
+// The first entry of a names list, as the name it stands for.
+std::string FirstName(const std::string& names) {
+  std::string entry;
+  std::size_t cursor = 0;
+  NextName(entry, names, cursor);
+  return dos::EntryToName(entry);
+}
+
+// A typed From or To, expanded and classified for an icon's SetContents.
+struct TEnd {
+  IconKindType Kind = ikFile;
+  std::string Path;
+  std::string Names;
+};
+
+TEnd Classify(const std::string& typed) {
+  // Full path, shown as the drive shows names, without a trailing
+  // backslash unless it is a root.
+  std::string x = BrowsedCommand(dos::ExpandFileName(typed));
+  while (x.size() > 3 && x.back() == '\\') x.pop_back();
+  TEnd e;
+  if (DirectoryExists(x) && x.size() <= 3) {
+    e.Kind = ikDrive;
+    e.Names = x.substr(0, 1) + ":\\";
+    return e;
+  }
+  e.Kind = DirectoryExists(x) ? ikDirectory : ikFile;
+  const std::size_t cut = x.find_last_of(":\\");
+  const std::string name = cut == std::string::npos ? x : x.substr(cut + 1);
+  e.Path = cut == std::string::npos ? std::string() : x.substr(0, cut + 1);
+  e.Names = dos::NameToEntry(name, e.Kind == ikDirectory) + " ";
+  return e;
+}
+
+bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The Copy and Move commands: the dialog names the source and the
+// destination, and the transfer engine's drop routines do the work.
+void CopyOrMove(TForm1& form, TCopyMoveForm& dlg, bool isMove) {
+  const TFileIcon2* icon = form.ScrollPanel21->CurrentIcon();
+  if (!icon) return;
+  const std::string D = UpperFirst(icon->Path);
+  const std::string sel = icon->NumSelect == 1 ? FirstName(icon->Names) : std::string();
+  dlg.FromEdit->setText(vcl::ToQ(D + sel));
+  dlg.CurrentDirLabel->setText(vcl::ToQ(D.size() > 0 && D.back() == '\\' ? D.substr(0, D.size() - 1) : D));
+  if (vcl::ShowModal(dlg) != vcl::mrOk) return;
+  // An empty field would stand for the process's current directory, which
+  // the user never sees: nothing is transferred.
+  if (Blank(dlg.FromEdit->text()) || Blank(dlg.ToEdit->text())) return;
+  const TEnd from = Classify(vcl::FromQ(dlg.FromEdit->text()));
+  const TEnd to = Classify(vcl::FromQ(dlg.ToEdit->text()));
+  const std::string verb = isMove ? "move" : "copy";
+  if (from.Kind == ikDrive) {
+    vcl::MessageDlg("Cannot " + verb + " the root directory", vcl::mtWarning, vcl::mbOK, 0);
+    return;
+  }
+  if (from.Kind == ikDirectory && to.Kind == ikFile) {
+    vcl::MessageDlg("Cannot " + verb + " a directory to a file", vcl::mtWarning, vcl::mbOK, 0);
+    return;
+  }
+
+  // Two icons that are never shown; freed when the command ends, also by an error.
+  const auto makeIcon = [&form](const TEnd& e) {
+    auto icon = std::make_unique<TFileIcon2>(&form);
+    icon->hide();
+    icon->OnDirUpdate = [&form](QObject* Sender, const std::string& Dir) { form.DirUpdate(Sender, Dir); };
+    icon->SetContents(e.Path, e.Names, 1, e.Kind, " ");
+    return icon;
+  };
+  const std::unique_ptr<TFileIcon2> source = makeIcon(from);
+  const std::unique_ptr<TFileIcon2> target = makeIcon(to);
+  source->LastShift = isMove ? Qt::ShiftModifier : Qt::ControlModifier;
+  if (to.Kind == ikDrive)
+    DropOnDrive(*target, &form, source.get(), 0, 0);
+  else
+    DropOnDirectory(*target, &form, source.get(), 0, 0);
+}
+
+void DeleteFileQuietly(const std::string& F) {
+  try {
+    dos::System().DeleteFile(F);
+  } catch (const dos::EInOutError&) {
+    // Left as it is; the refreshed browse panel shows it is still there.
+  }
+}
+
+}  // namespace
+
+void TForm1::Copy1Click() {
+  if (!CopyForm1) CopyForm1 = new TCopyForm(this);
+  CopyOrMove(*this, *CopyForm1, false);
+}
+
+void TForm1::Move1Click() {
+  if (!MoveForm1) MoveForm1 = new TMoveForm(this);
+  CopyOrMove(*this, *MoveForm1, true);
+}
+
+void TForm1::Delete1Click() {
+  const TFileIcon2* icon = ScrollPanel21->CurrentIcon();
+  // While the name is being edited the Del key belongs to the edit.
+  if (!icon || icon->Editing) return;
+  // What is needed of the icon is taken now: it may be rebuilt meanwhile.
+  const std::string P = icon->Path, names = icon->Names;
+  const IconKindType kind = icon->Kind;
+  const int numSelect = icon->NumSelect;
+  const QPointer<QLabel> picture(icon->GetImage());
+  const bool confirm = !Preference || Preference->ConfirmDelete;
+  const auto ask = [&](const std::string& text, int mode) {
+    return confirm ? AskConfirm("Delete", text, mode, picture.data()) : int(vcl::mrYes);
+  };
+  const auto full = [&](const std::string& name) { return UpperFirst(P + name); };
+
+  try {
+    if (kind == ikDirectory) {
+      // An entry without a name would stand for P itself: nothing is deleted.
+      const std::string name = FirstName(names);
+      if (!name.empty() && ask(full(name) + "?\r(Including All Sub-Directories)", 0) == vcl::mrYes)
+        DeleteTree(full(name));
+    } else if (kind == ikFile || kind == ikBlank) {
+      const std::string name = dos::EntryToName(names);
+      if (!name.empty() && ask(full(name) + "?", 0) == vcl::mrYes) DeleteFileQuietly(full(name));
+    } else if (kind == ikMultiple) {
+      vcl::Screen::SetCursor(vcl::crHourGlass);
+      int last = vcl::mrNone;
+      std::size_t cursor = 0;
+      for (int i = 0; i < numSelect; ++i) {
+        std::string entry;
+        NextName(entry, names, cursor);
+        if (last == vcl::mrCancel) continue;
+        const std::string name = dos::EntryToName(entry);
+        if (name.empty()) continue;
+        const bool isDir = entry[0] == '[';
+        if (confirm && last != vcl::mrAll) {
+          vcl::Screen::SetCursor(vcl::crDefault);
+          last = ask(full(name) + "?\r" + (isDir ? "(Including Any Sub-Directories)" : ""), 1);
+        }
+        if (last == vcl::mrNo || last == vcl::mrCancel) continue;
+        vcl::Screen::SetCursor(vcl::crHourGlass);
+        if (isDir)
+          DeleteTree(full(name));
+        else
+          DeleteFileQuietly(full(name));
+      }
+      vcl::Screen::SetCursor(vcl::crDefault);
+    }
+  } catch (...) {
+    vcl::Screen::SetCursor(vcl::crDefault);
+    DirUpdate(this, P);
+    throw;
+  }
+  DirUpdate(this, P);
+}
