@@ -30,9 +30,12 @@ TCopyMoveForm::TCopyMoveForm(QWidget* parent, const QString& Caption, const std:
   setFixedSize(352, 189);
 
   Label1 = new QLabel("Current Directory: ", this);
-  Label1->setGeometry(8, 10, 112, 16);
+  Label1->move(8, 10);
+  Label1->adjustSize();
+  // The directory follows the caption as wide as the host's font makes it.
   CurrentDirLabel = new QLabel(this);
-  CurrentDirLabel->setGeometry(120, 10, 225, 16);
+  const int dirLeft = Label1->x() + Label1->width() + 4;
+  CurrentDirLabel->setGeometry(dirLeft, 10, 352 - 8 - dirLeft, 16);
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
   Bevel1->setGeometry(8, 34, 336, 108);
