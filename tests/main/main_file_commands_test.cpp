@@ -35,16 +35,6 @@ class MainFileCommandsTest : public MainWindowTest {
     dir_.WriteFile("root/home/me/projects/old/v1.txt", "1");
   }
 
-  // Browses C:\home\me and selects `entry` there.
-  std::unique_ptr<TForm1> StartAt(const std::string& entry) {
-    auto f = Start();
-    ClickRow(f->BrowsePanel1->List(1), 0);
-    ClickEntry(*f, 2, "[home]");
-    ClickEntry(*f, 3, "[me]");
-    ClickEntry(*f, 4, entry);
-    return f;
-  }
-
   fs::path Me() { return dir_ / "root/home/me"; }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p);

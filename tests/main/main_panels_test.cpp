@@ -17,18 +17,7 @@
 
 namespace {
 
-class MainPanelsTest : public MainWindowTest {
- protected:
-  // Browses C:\home\me and selects `entry` there.
-  std::unique_ptr<TForm1> StartAt(const std::string& entry) {
-    auto f = Start();
-    ClickRow(f->BrowsePanel1->List(1), 0);
-    ClickEntry(*f, 2, "[home]");
-    ClickEntry(*f, 3, "[me]");
-    ClickEntry(*f, 4, entry);
-    return f;
-  }
-};
+using MainPanelsTest = MainWindowTest;
 
 TEST_F(MainPanelsTest, IconClicksTakeTheBrowsePanelToTheIconsPlace) {
   auto f = StartAt("notes.txt");

@@ -51,6 +51,15 @@ class MainWindowTest : public ::testing::Test {
     return f.File1->menuAction()->isEnabled() && f.Disk1->menuAction()->isEnabled() &&
            f.View1->menuAction()->isEnabled() && f.Options1->menuAction()->isEnabled();
   }
+  // Browses C:\home\me and selects `entry` there.
+  std::unique_ptr<TForm1> StartAt(const std::string& entry) {
+    auto f = Start();
+    ClickRow(f->BrowsePanel1->List(1), 0);
+    ClickEntry(*f, 2, "[home]");
+    ClickEntry(*f, 3, "[me]");
+    ClickEntry(*f, 4, entry);
+    return f;
+  }
   static void WaitForClientWidth(TForm1& f, int width) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.ClientWidth() == width; })) << f.ClientWidth();
   }
