@@ -5,6 +5,7 @@
 
 #include "fileops/ConfForm.h"
 #include "fileops/CreatDir.h"
+#include "fileops/PropForm.h"
 #include "fileops/Run.h"
 #include "fileops/ViewAttr.h"
 #include "fileops/YesToAll.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   RunDlg = new TRunDlg(form1.get());
   CreateDirForm = new TCreateDirForm(form1.get());
   ViewAttributesForm = new TViewAttributesForm(form1.get());
+  PropertiesForm = new TPropertiesForm(form1.get());
   form1->show();
   vcl::CloseWindowsOnTerminationSignals();
   const int code = app.exec();

@@ -106,6 +106,7 @@ class TForm1 : public QMainWindow {
   void Run1Click();
   void CreateDirectory1Click();
   void ByFileType1Click();
+  void Properties1Click();
   void ListDirectoriesFirst1Click();
   void ListFilesFirst1Click();
   void MixFilesandDirectories1Click();

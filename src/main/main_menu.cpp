@@ -12,6 +12,7 @@
 #include "fileops/CreatDir.h"
 #include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
+#include "fileops/PropForm.h"
 #include "fileops/Run.h"
 #include "fileops/ViewAttr.h"
 #include "icons/Fileicn2.h"
@@ -134,6 +135,7 @@ void TForm1::CreateMenus() {
   wire(Run1, File1, &TForm1::Run1Click);
   wire(CreateDirectory1, File1, &TForm1::CreateDirectory1Click);
   wire(ByFileType1, View1, &TForm1::ByFileType1Click);
+  wire(Properties1, File1, &TForm1::Properties1Click);
   wire(Exit1, File1, &TForm1::Exit1Click);
   wire(Contents1, Help1, &TForm1::Contents1Click);
   wire(SearchforHelpOn1, Help1, &TForm1::SearchforHelpOn1Click);
@@ -152,6 +154,8 @@ void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::stri
   SetMenusEnabled(true);
   ScrollPanel21->ShowPath(NewPathName, MultiString, NumSelect, newLeft, SelectType, PathLength);
   InfoBar1->ShowItemCount(BrowsePanel1->CurrentState.GetItemCount());
+  if (PropertiesShown && PropertiesForm && ScrollPanel21->CurrentIcon())
+    PropertiesForm->ShowProperties(*ScrollPanel21->CurrentIcon());
   if (!NewPathName.empty()) {
     const char letter = NewPathName[0];
     InfoBar1->ShowDiskFree((letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter) - 'A');
@@ -271,6 +275,16 @@ void TForm1::CreateDirectory1Click() {
     BrowsePanel1->Reselect("", 0);
   }
   if (!n.empty()) sys.ChDir("..");
+}
+
+void TForm1::Properties1Click() {
+  TFileIcon2* icon = ScrollPanel21->CurrentIcon();
+  if (!icon) return;
+  if (!PropertiesForm) PropertiesForm = new TPropertiesForm(this);
+  if (!PropertiesShown) PropertiesForm->ShowProperties(*icon);
+  PropertiesForm->show();
+  PropertiesForm->raise();
+  PropertiesShown = true;
 }
 
 void TForm1::ByFileType1Click() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fileops/Filehelp.h"
+#include "fileops/PropForm.h"
 #include "icons/Fileicn2.h"
 #include "main/Main4.h"
 #include "platform/dos/name_rules.h"
@@ -62,7 +63,10 @@ void TForm1::Shelf1DragOver(QWidget* Source, int, int, vcl::TDragState, bool& Ac
 }
 
 void TForm1::IconRenamed() {
-  if (TFileIcon2* icon = ScrollPanel21->CurrentIcon()) BrowsePanel1->Reselect(icon->Names, 1);
+  TFileIcon2* icon = ScrollPanel21->CurrentIcon();
+  if (!icon) return;
+  BrowsePanel1->Reselect(icon->Names, 1);
+  if (PropertiesShown && PropertiesForm) PropertiesForm->ShowProperties(*icon);
 }
 
 void TForm1::Open1Click() {

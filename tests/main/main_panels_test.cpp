@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "fileops/CreatDir.h"
+#include "fileops/PropForm.h"
 #include "fileops/ViewAttr.h"
 #include "settings/Prefs.h"
 #include "icons/Fileicn2.h"
@@ -220,6 +221,20 @@ TEST_F(MainPanelsTest, ByFileTypeFiltersTheListsByMaskAndAttributes) {
   f->ByFileType1->trigger();
   EXPECT_EQ(Preference->FileMask, "*.*") << "an empty mask lists everything";
   EXPECT_LT(f->BrowsePanel1->FileList(4)->IndexOfEntry(".secret.txt"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainPanelsTest, ThePropertiesWindowFollowsTheSelectionOnceOpened) {
+  auto f = StartAt("notes.txt");
+  f->Properties1->trigger();
+  ASSERT_TRUE(PropertiesForm);
+  EXPECT_TRUE(PropertiesForm->isVisible());
+  EXPECT_EQ(PropertiesForm->FileName->text(), "notes.txt");
+  ClickEntry(*f, 4, "todo.txt");
+  EXPECT_EQ(PropertiesForm->FileName->text(), "todo.txt");
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+#include "fileops/PropForm.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include "fileops/Filehelp.h"
+#include "icons/Fileicn2.h"
+#include "platform/dos/attributes.h"
+#include "platform/dos/dos_system.h"
+#include "platform/dos/name_rules.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/look.h"
+#include "platform/vcl/qt_strings.h"
+
+QPointer<TPropertiesForm> PropertiesForm;
+
+namespace {
+
+std::string BytesText(std::int64_t n) {
+  const std::string digits = n < 0 ? "-" + InsertThousands(std::to_string(-n)) : InsertThousands(std::to_string(n));
+  return digits + " bytes";
+}
+
+QLabel* Caption(QWidget* parent, const char* text, int x, int y) {
+  auto* l = new QLabel(text, parent);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+}  // namespace
+
+std::int64_t DirTreeSize(const std::string& Name) {
+  if (Name == "." || Name == "..") return 0;
+  const std::string dir = !Name.empty() && Name[0] == '[' ? dos::EntryToName(Name) : Name;
+  dos::ChDir(dir);
+  std::int64_t total = 0;
+  std::vector<std::string> subdirectories;
+  dos::TSearchRec rec;
+  for (int r = dos::FindFirst("*.*", dos::faAnyFile, rec); r == 0; r = dos::FindNext(rec)) {
+    if (!(rec.Attr & dos::faDirectory))
+      total += rec.Size;
+    else if (!rec.Symlink && rec.Name != "." && rec.Name != "..")
+      subdirectories.push_back(rec.Name);
+  }
+  dos::FindClose(rec);
+  for (const std::string& sub : subdirectories) total += DirTreeSize(sub);
+  dos::ChDir("..");
+  return total;
+}
+
+std::string DateText(const std::string& FileName) {
+  dos::TDateTime t = FileDateTime(FileName);
+  QDateTime when;
+  if (t == 0) {
+    when = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
+  } else {
+    const qint64 days = qint64(t);
+    const qint64 ms = qint64((t - double(days)) * 86400000.0 + 0.5);
+    when = QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0).addMSecs(int(ms)));
+  }
+  const QLocale locale;
+  QString text = locale.toString(when.date(), QLocale::ShortFormat);
+  if (when.time() != QTime(0, 0)) text += " " + locale.toString(when.time(), QLocale::LongFormat);
+  return vcl::FromQ(text);
+}
+
+TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("PropertiesForm");
+  setWindowTitle("Properties");
+  setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  QFont font = vcl::SansSerifFont(8);
+  font.setBold(true);
+  setFont(font);
+  setFixedSize(380, 230);
+  IconImage = new QLabel(this);
+  IconImage->setGeometry(12, 12, 32, 32);
+  Caption(this, "Name:", 60, 12);
+  FileName = new QLabel(this);
+  FileName->setGeometry(120, 12, 250, 16);
+  Caption(this, "Date:", 60, 36);
+  ChangeDate = new QLabel(this);
+  ChangeDate->setGeometry(120, 36, 250, 16);
+  CalcSizeButton = new QPushButton("Size:", this);
+  CalcSizeButton->setGeometry(56, 58, 56, 24);
+  Size = new QLabel(this);
+  Size->setGeometry(120, 62, 250, 16);
+  Caption(this, "Path:", 60, 90);
+  FilePathName = new QLabel(this);
+  FilePathName->setGeometry(120, 90, 250, 16);
+  auto* group = new QGroupBox("Attributes", this);
+  group->setGeometry(12, 116, 250, 104);
+  ReadOnly = new QCheckBox("&ReadOnly", group);
+  ReadOnly->setGeometry(12, 22, 110, 20);
+  Archive = new QCheckBox("&Archive", group);
+  Archive->setGeometry(12, 48, 110, 20);
+  System = new QCheckBox("&System", group);
+  System->setGeometry(128, 22, 110, 20);
+  Hidden = new QCheckBox("&Hidden", group);
+  Hidden->setGeometry(128, 48, 110, 20);
+  OKButton = new QPushButton("OK", this);
+  OKButton->setGeometry(276, 126, 92, 27);
+  OKButton->setDefault(true);
+  CancelButton = new QPushButton("Cancel", this);
+  CancelButton->setGeometry(276, 162, 92, 27);
+  connect(CalcSizeButton, &QPushButton::clicked, this,
+          [this] { vcl::Application::Guarded([this] { CalcSizeButtonClick(); }); });
+  connect(OKButton, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKButtonClick(); }); });
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {
+  const std::pair<QCheckBox*, std::uint16_t> boxes[] = {
+      {ReadOnly, dos::faReadOnly}, {Archive, dos::faArchive}, {System, dos::faSysFile}, {Hidden, dos::faHidden}};
+  for (const auto& [box, bit] : boxes) {
+    box->setEnabled(enabled);
+    box->setChecked(enabled && (attr & bit));
+  }
+}
+
+void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
+  IsDir = false;
+  IsDrive = false;
+  CalcSizeButton->setEnabled(true);
+  IconImage->setPixmap(icon.Picture());
+  path_ = icon.Path;
+  std::string shown = icon.Path;
+  if (!shown.empty()) shown[0] = dos::UpperAscii(shown.substr(0, 1))[0];
+  FilePathName->setText(vcl::ToQ(shown));
+  SelectedCount = icon.NumSelect;
+  NameList = icon.Names;
+  if (SelectedCount != 1) {
+    FileName->setText(vcl::ToQ(std::to_string(SelectedCount) + " Items"));
+    Size->clear();
+    ChangeDate->clear();
+    SetBoxes(false, 0);
+    return;
+  }
+  std::string entry = NameList;
+  if (!entry.empty() && entry.back() == ' ') entry.pop_back();
+  IsDrive = entry.size() >= 2 && entry[1] == ':';
+  if (IsDrive || (!entry.empty() && entry[0] == '[')) {
+    IsDir = true;
+    const std::string name = IsDrive ? entry : dos::EntryToName(entry);
+    FileName->setText(vcl::ToQ(name));
+    ChangeDate->setText(IsDrive ? QString() : vcl::ToQ(DateText(path_ + name)));
+    Size->clear();
+    if (IsDrive) {
+      SetBoxes(false, 0);
+    } else {
+      Attr = 0;
+      try {
+        Attr = dos::System().GetAttr(path_ + name);
+      } catch (const dos::EInOutError&) {
+      }
+      SetBoxes(true, Attr);
+    }
+    return;
+  }
+  const std::string name = dos::EntryToName(entry);
+  Size->setText(vcl::ToQ(BytesText(GetFileSize(path_ + name))));
+  CalcSizeButton->setEnabled(false);
+  ChangeDate->setText(vcl::ToQ(DateText(path_ + name)));
+  Attr = 0;
+  try {
+    Attr = dos::System().GetAttr(path_ + name);
+  } catch (const dos::EInOutError&) {
+  }
+  SetBoxes(true, Attr);
+  FileName->setText(vcl::ToQ(name));
+}
+
+void TPropertiesForm::CalcSizeButtonClick() {
+  Size->setText("Calculating...");
+  Size->repaint();
+  vcl::Screen::SetCursor(vcl::crHourGlass);
+  struct Restore {
+    ~Restore() { vcl::Screen::SetCursor(vcl::crDefault); }
+  } restore;
+  std::int64_t total = 0;
+  if (IsDrive) {
+    const int drive = dos::UpperAscii(NameList.substr(0, 1))[0] - 'A' + 1;
+    const std::int64_t size = dos::System().DiskSize(drive), free = dos::System().DiskFree(drive);
+    total = size >= 0 && free >= 0 ? size - free : 0;
+  } else {
+    // Names are found in the directory shown; the walk comes back to it.
+    const std::string remembered = dos::GetDir(0);
+    if (!path_.empty()) dos::ChDir(path_);
+    std::size_t cursor = 0;
+    std::string entry;
+    for (int i = 0; i < SelectedCount; ++i) {
+      NextName(entry, NameList, cursor);
+      if (!entry.empty() && entry[0] == '[')
+        total += DirTreeSize(entry);
+      else
+        total += GetFileSize(path_ + dos::EntryToName(entry));
+    }
+    dos::ChDir(remembered);
+  }
+  Size->setText(vcl::ToQ(BytesText(total)));
+}
+
+void TPropertiesForm::OKButtonClick() {
+  std::uint16_t attr = Attr;
+  const std::pair<QCheckBox*, std::uint16_t> boxes[] = {
+      {ReadOnly, dos::faReadOnly}, {Archive, dos::faArchive}, {System, dos::faSysFile}, {Hidden, dos::faHidden}};
+  for (const auto& [box, bit] : boxes) attr = box->isChecked() ? (attr | bit) : (attr & ~bit);
+  if (SelectedCount == 1 && !IsDrive && attr != Attr) {
+    std::string entry = NameList;
+    if (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    const std::string name = dos::EntryToName(entry);
+    try {
+      dos::System().SetAttr(path_ + name, std::uint8_t(IsDir ? (attr & ~dos::faDirectory) : attr));
+      Attr = attr;
+    } catch (const dos::EInOutError&) {
+    }
+  }
+  hide();
+}

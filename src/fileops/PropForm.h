@@ -1,0 +1,63 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TFileIcon2;
+
+// The Properties window: name, path, date, size and DOS attributes of what
+// the current icon stands for (a file, a directory, a drive, several
+// items). Not modal: once opened it follows every new selection. The size
+// of whole trees is added up only on request (the "Size:" button).
+class TPropertiesForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TPropertiesForm(QWidget* parent = nullptr);
+
+  // Fills the window from an icon (its path, names list, count, picture);
+  // reads only the one item's directory entry.
+  void ShowProperties(const TFileIcon2& icon);
+  void CalcSizeButtonClick();
+  // Applies changed attributes to the one item shown (errors are not
+  // reported) and closes the window.
+  void OKButtonClick();
+
+  QLabel* IconImage;
+  QLabel* FileName;
+  QLabel* ChangeDate;
+  QPushButton* CalcSizeButton;
+  QLabel* Size;
+  QLabel* FilePathName;
+  QCheckBox* ReadOnly;
+  QCheckBox* Archive;
+  QCheckBox* System;
+  QCheckBox* Hidden;
+  QPushButton* OKButton;
+  QPushButton* CancelButton;
+
+  std::uint16_t Attr = 0;
+  std::string NameList;
+  int SelectedCount = 0;
+  bool IsDir = false;
+  bool IsDrive = false;
+
+ private:
+  void SetBoxes(bool enabled, std::uint16_t attr);
+  std::string path_;  // the directory shown (DOS path with its backslash)
+};
+
+// Cleared by itself when the window goes with its owner.
+extern QPointer<TPropertiesForm> PropertiesForm;
+
+// The sum of the sizes of all files in a directory tree (hidden and system
+// files included, linked directories not entered); the name may carry its
+// names-list brackets. Moves the current directory into the tree and back.
+std::int64_t DirTreeSize(const std::string& Name);
+
+// The date text of an entry: short date and long time of its last change
+// (no time at exactly midnight); 1 January 1980 when it has none.
+std::string DateText(const std::string& FileName);
