@@ -19,10 +19,7 @@ TConfirmOptsForm::TConfirmOptsForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ConfirmOptsForm");
   setWindowTitle("Confirmation Options");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font = vcl::SansSerifFont(8);
-  font.setPixelSize(11);
-  font.setBold(true);
-  setFont(font);
+  setFont(vcl::DialogFont(11));
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   DeleteCheck = new QCheckBox("Confirm On &Delete", this);

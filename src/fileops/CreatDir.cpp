@@ -18,9 +18,7 @@ TCreateDirForm::TCreateDirForm(QWidget* parent) : QDialog(parent) {
   setObjectName("CreateDirForm");
   setWindowTitle("Create Directory");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font = vcl::SansSerifFont(8);
-  font.setBold(true);
-  setFont(font);
+  setFont(vcl::DialogFont());
   setFixedSize(317, 133);
   CurrentDirLabel = new QLabel("Current Directory:", this);
   CurrentDirLabel->setGeometry(16, 12, 120, 16);

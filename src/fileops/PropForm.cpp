@@ -73,9 +73,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
   setObjectName("PropertiesForm");
   setWindowTitle("Properties");
   setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font = vcl::SansSerifFont(8);
-  font.setBold(true);
-  setFont(font);
+  setFont(vcl::DialogFont());
   setFixedSize(380, 230);
   IconImage = new QLabel(this);
   IconImage->setGeometry(12, 12, 32, 32);
@@ -114,9 +112,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {
-  const std::pair<QCheckBox*, std::uint16_t> boxes[] = {
-      {ReadOnly, dos::faReadOnly}, {Archive, dos::faArchive}, {System, dos::faSysFile}, {Hidden, dos::faHidden}};
-  for (const auto& [box, bit] : boxes) {
+  for (const auto& [box, bit] : Boxes()) {
     box->setEnabled(enabled);
     box->setChecked(enabled && (attr & bit));
   }
@@ -206,9 +202,7 @@ void TPropertiesForm::CalcSizeButtonClick() {
 
 void TPropertiesForm::OKButtonClick() {
   std::uint16_t attr = Attr;
-  const std::pair<QCheckBox*, std::uint16_t> boxes[] = {
-      {ReadOnly, dos::faReadOnly}, {Archive, dos::faArchive}, {System, dos::faSysFile}, {Hidden, dos::faHidden}};
-  for (const auto& [box, bit] : boxes) attr = box->isChecked() ? (attr | bit) : (attr & ~bit);
+  for (const auto& [box, bit] : Boxes()) attr = box->isChecked() ? (attr | bit) : (attr & ~bit);
   if (SelectedCount == 1 && !IsDrive && attr != Attr) {
     std::string entry = NameList;
     if (!entry.empty() && entry.back() == ' ') entry.pop_back();

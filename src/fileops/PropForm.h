@@ -1,6 +1,10 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <array>
+#include <utility>
+
+#include "platform/dos/attributes.h"
 #include <cstdint>
 #include <string>
 
@@ -47,6 +51,10 @@ class TPropertiesForm : public QDialog {
 
  private:
   void SetBoxes(bool enabled, std::uint16_t attr);
+  // The four attribute boxes with the bit each stands for.
+  std::array<std::pair<QCheckBox*, std::uint16_t>, 4> Boxes() const {
+    return {{{ReadOnly, dos::faReadOnly}, {Archive, dos::faArchive}, {System, dos::faSysFile}, {Hidden, dos::faHidden}}};
+  }
   std::string path_;  // the directory shown (DOS path with its backslash)
 };
 

@@ -34,9 +34,7 @@ TRunDlg::TRunDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("RunDlg");
   setWindowTitle("Run");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font = vcl::SansSerifFont(8);
-  font.setBold(true);
-  setFont(font);
+  setFont(vcl::DialogFont());
   setFixedSize(317, 125);
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);

@@ -23,9 +23,7 @@ TViewAttributesForm::TViewAttributesForm(QWidget* parent) : QDialog(parent) {
   setObjectName("ViewAttributesForm");
   setWindowTitle("FileType");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font = vcl::SansSerifFont(8);
-  font.setBold(true);
-  setFont(font);
+  setFont(vcl::DialogFont());
   setFixedSize(300, 150);
   auto* maskLabel = new QLabel("File Mask", this);
   maskLabel->setGeometry(12, 12, 180, 16);

@@ -17,17 +17,10 @@ namespace {
 constexpr int kClientHeight = 125;
 constexpr int kMinimumWidth[2] = {200, 360};  // by mode
 
-QFont BoldSans(int pixels) {
-  QFont f = vcl::SansSerifFont(8);
-  f.setPixelSize(pixels);
-  f.setBold(true);
-  return f;
-}
-
 QPushButton* Button(QWidget* parent, const char* caption, int left, int result, QDialog* dialog) {
   auto* b = new QPushButton(QString::fromLatin1(caption), parent);
   b->setGeometry(left, 92, 77, 27);
-  b->setFont(BoldSans(11));
+  b->setFont(vcl::DialogFont(11));
   QObject::connect(b, &QPushButton::clicked, dialog, [dialog, result] { vcl::SetModalResult(*dialog, result); });
   return b;
 }
@@ -37,7 +30,7 @@ QPushButton* Button(QWidget* parent, const char* caption, int left, int result, 
 TYesToAllDialog::TYesToAllDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("YesToAllDialog");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(BoldSans(13));
+  setFont(vcl::DialogFont(13));
   setFixedSize(392, kClientHeight);
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);

@@ -24,9 +24,7 @@ TCopyMoveForm::TCopyMoveForm(QWidget* parent, const QString& Caption, const std:
   setObjectName(Name);
   setWindowTitle(Caption);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font = vcl::SansSerifFont(8);
-  font.setBold(true);
-  setFont(font);
+  setFont(vcl::DialogFont());
   setFixedSize(352, 189);
 
   Label1 = new QLabel("Current Directory: ", this);

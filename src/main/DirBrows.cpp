@@ -55,9 +55,7 @@ TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("DirBrowseDlg");
   setWindowTitle("Directory Browse");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  QFont font = vcl::SansSerifFont(8);
-  font.setBold(true);
-  setFont(font);
+  setFont(vcl::DialogFont());
   setFixedSize(440, 245);
 
   Label3 = new QLabel("&Selection:", this);

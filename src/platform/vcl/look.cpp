@@ -179,6 +179,13 @@ QFont SansSerifFont(int points) {
   return f;
 }
 
+QFont DialogFont(int pixels) {
+  QFont f = SansSerifFont(8);
+  if (pixels > 0) f.setPixelSize(pixels);
+  f.setBold(true);
+  return f;
+}
+
 QFont ArialFont(int points) {
   QFont f("Arial");
   f.setStyleHint(QFont::SansSerif);

@@ -20,6 +20,8 @@ inline QColor clNavy() { return QColor(0, 0, 128); }
 QFont SystemFont();
 // "MS Sans Serif" 8 points: the status bar's font.
 QFont SansSerifFont(int points = 8);
+// The dialogs' font: bold "MS Sans Serif", 8 points, or the given pixel size.
+QFont DialogFont(int pixels = 0);
 // "Arial" at the given point size: the details columns' font.
 QFont ArialFont(int points);
 
