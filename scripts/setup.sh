@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool x11-utils
   desktop-file-utils poppler-utils
   clang
+  cups printer-driver-cups-pdf
+  qemu-system-x86 nasm
 )
 
 missing=()

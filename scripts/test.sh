@@ -11,4 +11,5 @@ if [ "${HV_SANITIZE:-0}" = 1 ]; then
 else
   bash scripts/setup.sh "$@"
 fi
+bash scripts/services.sh
 ctest --test-dir "${HV_BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)"
