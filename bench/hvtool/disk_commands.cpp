@@ -19,6 +19,7 @@
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/host_copy.h"
 
 namespace {
 
@@ -51,6 +52,14 @@ int Failed(const char* what, int code) {
   return 1;
 }
 
+int Failed(const char* what, const fat::Error& e) {
+  const std::string text = fat::Describe(e, "A:");
+  if (text.empty()) return Failed(what, e.code);
+  std::fprintf(stderr, "hvtool %s: %s\n", what, text.c_str());
+  return 1;
+}
+
+
 int Detect(const std::vector<std::string>& args) {
   if (args.empty() || (args.size() != 1 && args.size() != 3) || (args.size() == 3 && args[1] != "--type"))
     return hvtool::UsageError("usage: detect IMAGE [--type N]");
@@ -79,19 +88,8 @@ int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
   std::ifstream in(host, std::ios::binary);
   if (!in) return Failed("fat put", 2);
   const std::string data((std::istreambuf_iterator<char>(in)), {});
-  auto f = volume.Open(name, fat::OpenMode::Create);
-  f->Write(data.data(), data.size());
-  f->Close();
+  fat::PutFile(volume, name, data);
   return 0;
-}
-
-int Get(fat::Volume& volume, const fat::Path& name, const std::string& host) {
-  auto f = volume.Open(name, fat::OpenMode::Read);
-  std::ofstream out(host, std::ios::binary);
-  if (!out) return Failed("fat get", 5);
-  std::vector<char> buf(65536);
-  for (std::size_t n; (n = f->Read(buf.data(), buf.size())) > 0;) out.write(buf.data(), std::streamsize(n));
-  return out ? 0 : Failed("fat get", 29);
 }
 
 int Fat(const std::vector<std::string>& args) {
@@ -110,12 +108,12 @@ int Fat(const std::vector<std::string>& args) {
   try {
     if (op == "ls") return Ls(volume, operands ? ToPath(args[2]) : fat::Path{});
     if (op == "put") return Put(volume, args[2], ToPath(args[3]));
-    if (op == "get") return Get(volume, ToPath(args[2]), args[3]);
+    if (op == "get") fat::GetFile(volume, ToPath(args[2]), args[3]);
     if (op == "mkdir") volume.MakeDir(ToPath(args[2]));
     if (op == "rm") volume.Remove(ToPath(args[2]));
     return 0;
   } catch (const fat::Error& e) {
-    return Failed("fat", e.code);
+    return Failed("fat", e);
   }
 }
 

@@ -29,5 +29,30 @@ seed fat12-100k 100 -n SEED
 seed fat12-64k-2spc 64 -s 2 -r 32
 seed fat12-160k 160 -M 0xFE -g 1/8 -s 1 -r 64
 
+# Hostile images: SUB (cluster 2) holding IN.TXT, K.TXT in the root, and
+# one more entry in SUB after ".", ".." and IN.TXT.
+le16() {  # le16 FILE OFFSET: the little-endian 16-bit value there
+  od -An -tu1 -j "$2" -N2 "$1" | awk '{print $1 + 256 * $2}'
+}
+damaged() {  # damaged NAME ENTRY (printf format of the 32 bytes)
+  img="$corpus/$1"
+  [ -f "$img" ] && return 0
+  mkfs.fat -C --invariant "$img" 100 >/dev/null
+  mmd -i "$img" ::/SUB
+  printf 'in\r\n' >"$build/fuzz/h.txt"
+  mcopy -i "$img" "$build/fuzz/h.txt" ::/SUB/IN.TXT
+  mcopy -i "$img" "$build/fuzz/h.txt" ::/K.TXT
+  reserved=$(le16 "$img" 14) fats=$(od -An -tu1 -j16 -N1 "$img" | tr -d ' ')
+  roots=$(le16 "$img" 17) perfat=$(le16 "$img" 22)
+  data=$(((reserved + fats * perfat) * 512 + roots * 32))
+  # shellcheck disable=SC2059
+  printf "$2" | dd of="$img" bs=1 seek=$((data + 3 * 32)) conv=notrunc 2>/dev/null
+}
+z14='\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
+# A name that climbs out of its directory: "\..\..\K" + "TXT" (134 is "\").
+damaged hostile-name "\134..\134..\134KTXT\040$z14\000\000\002\000\000\000"
+# A directory LOOP whose first cluster is SUB's own.
+damaged directory-loop "LOOP       \020$z14\002\000\000\000\000\000"
+
 exec "$build/fuzz/fuzz_fat" -max_total_time="$seconds" -max_len=200000 -timeout=10 \
   -rss_limit_mb=2048 "$corpus"

@@ -8,13 +8,16 @@ namespace dos {
 
 namespace {
 
-// The FAT volume's errors carry DOS error numbers already.
+// The FAT volume's errors carry DOS error numbers already; those about a
+// damaged disk or a full root directory say so, naming the drive.
 template <class F>
-auto Translated(F&& f) -> decltype(f()) {
+auto TranslateErrors(char drive, F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const fat::Error& e) {
-    RaiseInOutError(e.code);
+    const std::string text = fat::Describe(e, std::string(1, drive) + ":");
+    if (text.empty()) RaiseInOutError(e.code);
+    throw EInOutError(e.code, text);
   }
 }
 
@@ -42,9 +45,10 @@ fat::OpenMode ToFatMode(OpenMode mode) {
 // The volume of one unit, shared by the file system and its open files so
 // that a file may outlive the file system object.
 struct UnitVolume {
-  explicit UnitVolume(bios::FloppyUnit& unit) : device(unit), volume(device) {}
+  UnitVolume(bios::FloppyUnit& unit, char letter) : device(unit), volume(device), drive(letter) {}
   fat::UnitDevice device;
   fat::Volume volume;
+  char drive;
 };
 
 class FloppyStream final : public FileStream {
@@ -67,6 +71,11 @@ class FloppyStream final : public FileStream {
   void Close() override { Translated([&] { file_->Close(); }); }
 
  private:
+  template <class F>
+  auto Translated(F&& f) -> decltype(f()) {
+    return TranslateErrors(owner_->drive, std::forward<F>(f));
+  }
+
   std::shared_ptr<UnitVolume> owner_;
   std::unique_ptr<fat::File> file_;
 };
@@ -75,8 +84,8 @@ class FloppyStream final : public FileStream {
 // drive letter without a BIOS unit behind it is never ready.
 class FloppyFileSystem final : public FileSystem {
  public:
-  explicit FloppyFileSystem(bios::FloppyUnit* unit)
-      : volume_(unit ? std::make_shared<UnitVolume>(*unit) : nullptr) {}
+  FloppyFileSystem(bios::FloppyUnit* unit, char letter)
+      : volume_(unit ? std::make_shared<UnitVolume>(*unit, letter) : nullptr), drive_(letter) {}
 
   NameRules Rules() const override { return kFatNameRules; }
   bool Ready() override { return volume_ && volume_->volume.Ready(); }
@@ -134,7 +143,13 @@ class FloppyFileSystem final : public FileSystem {
     return volume_->volume;
   }
 
+  template <class F>
+  auto Translated(F&& f) -> decltype(f()) {
+    return TranslateErrors(drive_, std::forward<F>(f));
+  }
+
   std::shared_ptr<UnitVolume> volume_;
+  char drive_;
 };
 
 bios::FloppyUnit* UnitOrNull(int unit) { return unit >= 0 && unit < bios::kUnitCount ? &bios::Unit(unit) : nullptr; }
@@ -152,7 +167,7 @@ void ConfigureFloppyUnit(int unit, int biosDriveType, const std::string& imagePa
 }
 
 std::unique_ptr<FileSystem> MakeFloppyFileSystem(int unit) {
-  return std::make_unique<FloppyFileSystem>(UnitOrNull(unit));
+  return std::make_unique<FloppyFileSystem>(UnitOrNull(unit), char('A' + unit));
 }
 
 }  // namespace dos

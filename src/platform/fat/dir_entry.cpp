@@ -10,7 +10,9 @@ namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool IsForbiddenAnywhere(unsigned char c) { return c < 0x20 || c == '/' || c == '\\' || c == '*' || c == '?'; }
+// The bytes a stored 8.3 name may hold (Microsoft's FAT documentation): not
+// control characters, nor " * + , . / : ; < = > ? [ \ ] |.
+bool IsShortNameChar(unsigned char c) { return c >= 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr; }
 
 // DOS's characters for file names besides letters, digits and bytes 0x80 up.
 bool IsDosNameChar(unsigned char c) {
@@ -32,15 +34,17 @@ std::string DecodeName(const std::uint8_t (&raw)[11]) {
 std::optional<ShortName> LookupName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   for (unsigned char c : name)
-    if (IsForbiddenAnywhere(c)) return std::nullopt;
+    if (c != '.' && !IsShortNameChar(c)) return std::nullopt;
   const std::size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-  if (base.empty() || ext.find('.') != std::string_view::npos) return std::nullopt;
+  // Never cut: a name longer than 8.3 is not the 8.3 name it starts with.
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos)
+    return std::nullopt;
   ShortName out;
   out.fill(' ');
-  for (std::size_t i = 0; i < base.size() && i < 8; ++i) out[i] = std::uint8_t(Upper(base[i]));
-  for (std::size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = std::uint8_t(Upper(ext[i]));
+  for (std::size_t i = 0; i < base.size(); ++i) out[i] = std::uint8_t(Upper(base[i]));
+  for (std::size_t i = 0; i < ext.size(); ++i) out[8 + i] = std::uint8_t(Upper(ext[i]));
   if (out[0] == kEntryDeleted) out[0] = kEntryE5Escape;
   return out;
 }
@@ -49,20 +53,51 @@ std::optional<ShortName> NewEntryName(std::string_view name, int& error) {
   error = kPathNotFound;
   for (unsigned char c : name)
     if (c != '.' && !IsDosNameChar(c)) return std::nullopt;
+  if (!name.empty() && name.back() == '.') return std::nullopt;
   std::optional<ShortName> n = LookupName(name);
   if (!n) return std::nullopt;
-  static const char* const kDevices[] = {"CON", "AUX", "PRN", "NUL", "COM1", "COM2", "COM3",
-                                         "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-  std::string base(reinterpret_cast<const char*>(n->data()), 8);
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (const char* d : kDevices) {
-    if (base == d) {
-      error = kAccessDenied;
-      return std::nullopt;
-    }
+  if (IsDeviceName(*n)) {
+    error = kAccessDenied;
+    return std::nullopt;
   }
   error = 0;
   return n;
+}
+
+bool IsDeviceName(const ShortName& n) {
+  static const char* const kDevices[] = {"CON", "AUX", "PRN", "NUL", "COM1", "COM2", "COM3",
+                                         "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  std::string base(reinterpret_cast<const char*>(n.data()), 8);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (const char* d : kDevices)
+    if (base == d) return true;
+  return false;
+}
+
+bool IsValidStoredName(const std::uint8_t (&raw)[11]) {
+  // A name starts with a character; blanks only pad.
+  if (raw[0] == ' ') return false;
+  for (std::size_t i = 0; i < 11; ++i) {
+    const unsigned char c = raw[i];
+    if (i == 0 && c == kEntryE5Escape) continue;
+    if (c != ' ' && !IsShortNameChar(c)) return false;
+  }
+  return true;
+}
+
+std::string ShownName(const std::uint8_t (&raw)[11]) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (unsigned char c : DecodeName(raw)) {
+    if (c == '.' || (c != '%' && IsShortNameChar(c) && c < 0x7F)) {
+      shown += char(c);
+    } else {
+      shown += '%';
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    }
+  }
+  return shown;
 }
 
 std::optional<ShortName> LabelName(std::string_view label) {

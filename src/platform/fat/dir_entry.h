@@ -67,18 +67,27 @@ inline constexpr ShortName kDotDotName{'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', '
 // the E5 escape undone). Other bytes are kept exactly as stored.
 std::string DecodeName(const std::uint8_t (&raw)[11]);
 
-// The stored form a name is looked up by, as DOS parses it: split at the
-// first dot, base cut to 8 and extension to 3 characters, a-z upper-cased.
-// Nothing when the name is empty, "." or "..", or holds a path separator,
-// a wildcard or a control character.
+// The stored form a name is looked up by: split at the dot, a-z upper-cased.
+// Nothing when the name is empty, "." or "..", is longer than 8.3 (a name
+// is never cut to its first characters), or holds a byte a stored name
+// cannot hold.
 std::optional<ShortName> LookupName(std::string_view name);
 
 // The stored form of a name given to a new entry: as LookupName, and only
 // with the characters DOS allows in file names (letters, digits, bytes from
-// 0x80 and ! # $ % & ' ( ) - @ ^ _ ` { } ~). Sets `error` to kPathNotFound
-// for a name DOS cannot hold and kAccessDenied for a device name (CON,
-// AUX, PRN, NUL, COM1-COM4, LPT1-LPT3, CLOCK$).
+// 0x80 and ! # $ % & ' ( ) - @ ^ _ ` { } ~), not ending in a dot. Sets
+// `error` to kPathNotFound for a name DOS cannot hold and kAccessDenied for
+// a device name (CON, AUX, PRN, NUL, COM1-COM4, LPT1-LPT3, CLOCK$).
 std::optional<ShortName> NewEntryName(std::string_view name, int& error);
+bool IsDeviceName(const ShortName& name);
+
+// Whether a stored name (not a label's) holds only what a FAT name may: no
+// control characters, none of " * + , . / : ; < = > ? [ \ ] |, no leading
+// blank. Any other entry is damaged and never becomes a path component.
+bool IsValidStoredName(const std::uint8_t (&raw)[11]);
+// A stored name for messages: as DecodeName, with every byte that is no
+// name character (and "%") written as %XX.
+std::string ShownName(const std::uint8_t (&raw)[11]);
 
 // A volume label's stored form: the first 11 bytes as given, space padded.
 // Nothing for a label with control characters or wildcards.

@@ -6,9 +6,46 @@
 
 namespace fat {
 
-Error::Error(int c) : std::runtime_error("FAT volume error " + std::to_string(c)), code(c) {}
+namespace {
+
+std::string Summary(int code, Problem problem, const std::string& where) {
+  std::string s = "FAT volume error " + std::to_string(code);
+  if (problem != Problem::kNone) s += " at " + where;
+  return s;
+}
+
+}  // namespace
+
+Error::Error(int c) : std::runtime_error(Summary(c, Problem::kNone, {})), code(c) {}
+
+Error::Error(int c, Problem p, std::string w, std::uint32_t l)
+    : std::runtime_error(Summary(c, p, w)), code(c), problem(p), where(std::move(w)), limit(l) {}
 
 void Fail(int code) { throw Error(code); }
+
+void Fail(int code, Problem problem, std::string where, std::uint32_t limit) {
+  throw Error(code, problem, std::move(where), limit);
+}
+
+std::string Describe(const Error& e, const std::string& drive) {
+  const std::string path = drive + e.where;
+  const std::string repair = " Nothing was changed; check the disk with a repair tool such as fsck.fat.";
+  switch (e.problem) {
+    case Problem::kNone: return {};
+    case Problem::kDamagedName:
+      return "The disk in drive " + drive + " is damaged: the directory entry " + path +
+             " has a name that is not valid on a FAT disk." + repair;
+    case Problem::kDirectoryLoop:
+      return "The disk in drive " + drive + " is damaged: the directory " + path +
+             " leads back into a directory that holds it (a directory loop)." + repair;
+    case Problem::kRootFull:
+      return "The root directory of " + drive + " is full: a FAT root directory holds a fixed number of entries (" +
+             std::to_string(e.limit) + " on this disk). Delete entries there or use a subdirectory.";
+    case Problem::kNameNotValid:
+      return "The name " + path + " cannot be stored on a FAT disk.";
+  }
+  return {};
+}
 
 int ErrorOfBiosStatus(std::uint8_t status, bool writing) {
   switch (status) {

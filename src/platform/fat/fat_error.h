@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace fat {
 
@@ -21,13 +22,31 @@ enum Errc : int {
   kDiskFull = 101,
 };
 
+// What a failure that deserves more than its DOS error text was about.
+enum class Problem {
+  kNone,
+  kDamagedName,    // an entry whose stored name is not a FAT name (where: the entry)
+  kDirectoryLoop,  // a directory that leads back into itself (where: the entry)
+  kRootFull,       // the root directory has no free entry (limit: how many it holds)
+  kNameNotValid,   // a name a FAT disk cannot hold (where: the name)
+};
+
 class Error : public std::runtime_error {
  public:
   explicit Error(int code);
+  Error(int code, Problem problem, std::string where, std::uint32_t limit = 0);
   int code;
+  Problem problem = Problem::kNone;
+  std::string where;        // a path inside the volume, "\DIR\NAME", bytes that are no name escaped
+  std::uint32_t limit = 0;
 };
 
 [[noreturn]] void Fail(int code);
+[[noreturn]] void Fail(int code, Problem problem, std::string where, std::uint32_t limit = 0);
+
+// The text that tells the user what went wrong, for a volume known as
+// `drive` ("A:"); empty for errors whose DOS error text says it all.
+std::string Describe(const Error& e, const std::string& drive);
 
 // The DOS error for a failed BIOS transfer (a BIOS status byte).
 int ErrorOfBiosStatus(std::uint8_t status, bool writing);

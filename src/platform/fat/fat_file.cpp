@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFF;  // the entry's 32-bit size field
 
-std::uint32_t ClustersFor(std::uint64_t bytes, std::uint32_t clusterBytes) {
-  return std::uint32_t((bytes + clusterBytes - 1) / clusterBytes);
-}
-
 }  // namespace
 
 File::File(Volume& volume, std::uint32_t slotLba, std::uint32_t slotIndex, const ShortName& name, OpenMode mode,
@@ -44,7 +40,7 @@ std::size_t File::Read(void* buffer, std::size_t n) {
   n = std::min<std::size_t>(n, size - position_);
   const VolumeLayout& l = volume_.mounted_->layout;
   const std::uint32_t cb = l.ClusterBytes();
-  const std::vector<std::uint32_t> chain = volume_.mounted_->fat.Chain(raw.firstCluster.get());
+  const std::vector<std::uint32_t> chain = volume_.mounted_->fat.Chain(raw.firstCluster.get(), ClustersFor(size, cb));
   if (chain.size() < ClustersFor(std::uint64_t(position_) + n, cb)) Fail(kGeneralFailure);
   auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
@@ -98,7 +94,9 @@ void File::Truncate() {
     RawDirEntry raw = Reload();
     Volume::Mounted& m = *volume_.mounted_;
     const std::uint32_t keep = ClustersFor(position_, m.layout.ClusterBytes());
-    const std::vector<std::uint32_t> chain = m.fat.Chain(raw.firstCluster.get());
+    // Only the clusters the old size accounts for are the file's to free.
+    const std::vector<std::uint32_t> chain =
+        m.fat.Chain(raw.firstCluster.get(), ClustersFor(raw.size.get(), m.layout.ClusterBytes()));
     // The entry first, so it never covers clusters the FAT frees.
     const DosStamp stamp = stamp_ ? *stamp_ : volume_.Now();
     raw.size.set(position_);
@@ -124,7 +122,9 @@ void File::Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n) {
     const std::uint32_t oldSize = raw.size.get();
     const std::uint32_t end = at + n;
     const std::uint32_t newSize = std::max(oldSize, end);
-    std::vector<std::uint32_t> clusters = m.fat.Chain(raw.firstCluster.get());
+    // The clusters the old size accounts for; a chain that runs on past them
+    // (into another file's) is cut off where the file grows.
+    std::vector<std::uint32_t> clusters = m.fat.Chain(raw.firstCluster.get(), ClustersFor(oldSize, cb));
     if (clusters.size() < ClustersFor(oldSize, cb)) Fail(kGeneralFailure);
     const std::size_t had = clusters.size();
     const std::uint32_t needed = ClustersFor(newSize, cb);

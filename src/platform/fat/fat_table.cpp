@@ -36,13 +36,16 @@ void FatTable::Set(std::uint32_t cluster, std::uint32_t value) {
   dirty_.insert(std::uint32_t((at + 1) / 512));
 }
 
-std::vector<std::uint32_t> FatTable::Chain(std::uint32_t first) const {
+std::vector<std::uint32_t> FatTable::Chain(std::uint32_t first, std::uint32_t limit) const {
   std::vector<std::uint32_t> chain;
-  if (first == 0) return chain;
+  if (first == 0 || limit == 0) return chain;
+  std::vector<bool> seen(std::size_t(layout_.MaxCluster()) + 1, false);
   std::uint32_t c = first;
   for (;;) {
-    if (c < 2 || c > layout_.MaxCluster() || chain.size() >= layout_.clusterCount) Fail(kGeneralFailure);
+    if (c < 2 || c > layout_.MaxCluster() || seen[c]) Fail(kGeneralFailure);
+    seen[c] = true;
     chain.push_back(c);
+    if (chain.size() == limit) return chain;
     const std::uint32_t next = Get(c);
     if (IsEnd(next)) return chain;
     c = next;

@@ -23,8 +23,10 @@ class FatTable {
 
   // The clusters of the chain that starts at `first` (empty for 0). Raises
   // kGeneralFailure when the chain is damaged: it loops, leaves the data
-  // area, or runs into a free, reserved or bad cluster.
-  std::vector<std::uint32_t> Chain(std::uint32_t first) const;
+  // area, or runs into a free, reserved or bad cluster. With `limit`, only
+  // the first `limit` clusters are followed (and checked): a file owns no
+  // more than its size accounts for, whatever its chain runs on into.
+  std::vector<std::uint32_t> Chain(std::uint32_t first, std::uint32_t limit = UINT32_MAX) const;
   // Free clusters among the usable ones.
   std::uint32_t CountFree() const;
   // The first n free usable clusters, lowest first; raises kDiskFull when

@@ -154,6 +154,7 @@ void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
       }
       if (!run.empty() && expected == 0 && runChecksum == LongNameChecksum(f.raw.name)) f.longName = run;
       run.clear();
+      f.damaged = !(f.raw.attr & kAttrVolumeLabel) && !IsDotEntry(f.raw) && !IsValidStoredName(f.raw.name);
       if (!fn(f)) return;
     }
   }
@@ -162,7 +163,7 @@ void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
 std::optional<Volume::Found> Volume::Find(const Dir& dir, const ShortName& name) {
   std::optional<Found> result;
   Scan(dir, [&](const Found& f) {
-    if (IsDotEntry(f.raw) || (f.raw.attr & kAttrVolumeLabel)) return true;
+    if (IsDotEntry(f.raw) || f.damaged || (f.raw.attr & kAttrVolumeLabel)) return true;
     if (!SameShortName(f.raw.name, name)) return true;
     result = f;
     return false;
@@ -180,14 +181,34 @@ std::optional<Volume::Found> Volume::FindLabel() {
   return result;
 }
 
-Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* visited) {
+bool Volume::RunsInto(std::uint32_t first, const std::set<std::uint32_t>& held) const {
+  const FatTable& fat = mounted_->fat;
+  std::set<std::uint32_t> seen;
+  for (std::uint32_t c = first; c >= 2 && c <= mounted_->layout.MaxCluster() && seen.insert(c).second;) {
+    if (held.count(c)) return true;
+    const std::uint32_t next = fat.Get(c);
+    if (next == 0 || fat.IsEnd(next)) break;
+    c = next;
+  }
+  return false;
+}
+
+Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* visited, std::set<std::uint32_t>* held) {
   Dir dir = RootDir();
-  for (const std::string& component : path) {
-    const std::optional<ShortName> name = LookupName(component);
+  std::set<std::uint32_t> own;
+  std::set<std::uint32_t>& clusters = held ? *held : own;
+  clusters.clear();
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const std::optional<ShortName> name = LookupName(path[i]);
     if (!name) Fail(kPathNotFound);
     const std::optional<Found> f = Find(dir, *name);
     if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
     dir = DirOf(f->raw);
+    // A directory whose clusters belong to one it lies in: the path runs in
+    // a loop, however deep it is followed.
+    if (RunsInto(dir.firstCluster, clusters))
+      Fail(kGeneralFailure, Problem::kDirectoryLoop, PathText(Path(path.begin(), path.begin() + long(i) + 1)));
+    for (std::uint32_t c : mounted_->fat.Chain(dir.firstCluster)) clusters.insert(c);
     if (visited) visited->push_back(dir.firstCluster);
   }
   return dir;
@@ -205,11 +226,24 @@ Entry Volume::EntryOf(const RawDirEntry& raw) {
 
 std::vector<Entry> Volume::List(const Path& dir) {
   Mount();
-  const Dir d = ResolveDir(dir);
+  std::set<std::uint32_t> held;
+  const Dir d = ResolveDir(dir, nullptr, &held);
   std::vector<Entry> entries;
   Scan(d, [&](const Found& f) {
     // Labels belong to the root; one found elsewhere is not a file.
     if (IsDotEntry(f.raw) || ((f.raw.attr & kAttrVolumeLabel) && !d.root)) return true;
+    // An entry that cannot be a path component, or a subdirectory that is
+    // this directory or one it lies in, makes the listing fail: whoever walks
+    // the tree stops here, before changing anything below it.
+    Path at = dir;
+    if (f.damaged) {
+      at.push_back(ShownName(f.raw.name));
+      Fail(kGeneralFailure, Problem::kDamagedName, PathText(at));
+    }
+    if ((f.raw.attr & kAttrDirectory) && (f.raw.firstCluster.get() == 0 || RunsInto(f.raw.firstCluster.get(), held))) {
+      at.push_back(DecodeName(f.raw.name));
+      Fail(kGeneralFailure, Problem::kDirectoryLoop, PathText(at));
+    }
     entries.push_back(EntryOf(f.raw));
     return true;
   });

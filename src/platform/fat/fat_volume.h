@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,14 @@ class Volume {
   std::optional<Found> FindLabel();
   // The directory a path names (kPathNotFound when it does not exist);
   // `visited` receives the first cluster of every directory on the way.
-  Dir ResolveDir(const Path& path, std::vector<std::uint32_t>* visited = nullptr);
+  // Whether the chain from `first` reaches one of `held` (0 for the root
+  // is not followed); a damaged chain counts as far as it can be followed.
+  bool RunsInto(std::uint32_t first, const std::set<std::uint32_t>& held) const;
+  // `held` receives every cluster of the directories on the way (the named
+  // one included). A directory met again on the way is a loop:
+  // kGeneralFailure with Problem::kDirectoryLoop.
+  Dir ResolveDir(const Path& path, std::vector<std::uint32_t>* visited = nullptr,
+                 std::set<std::uint32_t>* held = nullptr);
   // A free slot in the directory, growing a subdirectory by one cluster
   // when it is full; kAccessDenied when the root is full.
   Slot FreeSlot(const Dir& dir);
@@ -148,8 +156,11 @@ class Volume {
   // `firstSector` (or zeros), the rest zeros, then the FAT entry (linked
   // after `linkAfter` when that is not 0).
   std::uint32_t AllocateDirCluster(const std::uint8_t* firstSector, std::uint32_t linkAfter);
-  // Frees a chain as far as it is sound (a damaged tail stays allocated).
-  void FreeChain(std::uint32_t first);
+  // Frees a chain as far as it is sound (a damaged tail stays allocated),
+  // and no more than `limit` clusters: a file's size bounds what it owns.
+  void FreeChain(std::uint32_t first, std::uint32_t limit = UINT32_MAX);
+  // What a file entry's size accounts for.
+  std::uint32_t ClustersOf(const RawDirEntry& raw) const;
   // Keeps the label copy of a DOS 4 extended boot sector equal to the
   // root directory's label (DOS 4 and later compare the two).
   void SetBootLabel(const ShortName& label);

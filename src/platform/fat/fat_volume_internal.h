@@ -1,5 +1,6 @@
 #pragma once
 // Pieces of the volume shared by its implementation files.
+#include <cstring>
 #include <vector>
 
 #include "platform/fat/fat_volume.h"
@@ -32,9 +33,24 @@ struct Volume::Found {
   RawDirEntry raw;
   Slot slot;
   std::vector<Slot> longName;  // the long-name entries before it, if they belong to it
+  bool damaged = false;        // a file or directory entry whose name is no FAT name
 };
 
-// "." and ".." (and any name DOS cannot hold that begins with a dot).
-inline bool IsDotEntry(const RawDirEntry& raw) { return raw.name[0] == '.'; }
+// "." and "..".
+inline bool IsDotEntry(const RawDirEntry& raw) {
+  return std::memcmp(raw.name, kDotName.data(), 11) == 0 || std::memcmp(raw.name, kDotDotName.data(), 11) == 0;
+}
+
+// The clusters a file's size accounts for.
+inline std::uint32_t ClustersFor(std::uint64_t bytes, std::uint32_t clusterBytes) {
+  return std::uint32_t((bytes + clusterBytes - 1) / clusterBytes);
+}
+
+// "\A\B" for messages.
+inline std::string PathText(const Path& path) {
+  std::string s;
+  for (const std::string& c : path) s += "\\" + c;
+  return s.empty() ? "\\" : s;
+}
 
 }  // namespace fat

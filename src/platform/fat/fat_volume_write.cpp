@@ -67,10 +67,15 @@ std::uint32_t Volume::AllocateDirCluster(const std::uint8_t* firstSector, std::u
   return cluster;
 }
 
-void Volume::FreeChain(std::uint32_t first) {
+std::uint32_t Volume::ClustersOf(const RawDirEntry& raw) const {
+  return ClustersFor(raw.size.get(), mounted_->layout.ClusterBytes());
+}
+
+void Volume::FreeChain(std::uint32_t first, std::uint32_t limit) {
   Mounted& m = *mounted_;
   std::vector<bool> seen(std::size_t(m.layout.MaxCluster()) + 1, false);
-  for (std::uint32_t c = first; c >= 2 && c <= m.layout.MaxCluster() && !seen[c];) {
+  std::uint32_t freed = 0;
+  for (std::uint32_t c = first; c >= 2 && c <= m.layout.MaxCluster() && !seen[c] && freed < limit; ++freed) {
     seen[c] = true;
     const std::uint32_t next = m.fat.Get(c);
     if (next == 0) break;
@@ -147,6 +152,7 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
       if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
       // Emptied: the entry lets go of its clusters before they are freed.
       const std::uint32_t first = f->raw.firstCluster.get();
+      const RawDirEntry emptied = f->raw;
       const DosStamp now = Now();
       f->raw.size.set(0);
       f->raw.firstCluster.set(0);
@@ -154,7 +160,7 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
       f->raw.date.set(now.date);
       f->raw.attr |= kAttrArchive;
       WriteRaw(f->slot, f->raw);
-      FreeChain(first);
+      FreeChain(first, ClustersOf(emptied));
       slot = f->slot;
       std::memcpy(stored.data(), f->raw.name, stored.size());
     } else {
@@ -175,7 +181,7 @@ void Volume::Remove(const Path& path) {
     if (!f) Fail(kFileNotFound);
     if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
     DeleteEntry(*f);
-    FreeChain(f->raw.firstCluster.get());
+    FreeChain(f->raw.firstCluster.get(), ClustersOf(f->raw));
   });
 }
 

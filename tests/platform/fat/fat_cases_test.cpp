@@ -140,15 +140,22 @@ TEST_F(FatVolumeTest, RenameMovesFilesAndDirectoriesAcrossDirectories) {
 TEST_F(FatVolumeTest, NamesFollowDosRules) {
   Format(1440);
   Put("mixed.Txt", "1");
-  Put("verylongname.text", "2");  // DOS cuts each part
+  Put("VERYLONG.TEX", "2");
   Put(std::string("\xE5") + "X.TXT", "3");  // stored with the 05h escape
   Put("\xC3\xA9t\xC3\xA9.txt", "4");       // bytes from 80h are kept as they are
   EXPECT_EQ(Names(Vol().List({})),
             (std::vector<std::string>{"MIXED.TXT", "VERYLONG.TEX", "\xE5X.TXT", "\xC3\xA9T\xC3\xA9.TXT"}));
   EXPECT_EQ(Get("MiXeD.tXt"), "1");
-  EXPECT_EQ(Get("VERYLONGNAMEANYWAY.TEXT"), "2");
   EXPECT_EQ(Get("\xE5x.txt"), "3");
   EXPECT_EQ(std::uint8_t(ReadFile(image_)[19 * 512 + 64]), fat::kEntryE5Escape);
+  // A name longer than 8.3 is never taken for the 8.3 name it starts with.
+  const std::string before = ReadFile(image_);
+  for (const char* name : {"verylongname.text", "VERYLONG.TEXT", "VERYLONGN.TEX", "report_2023.txt"}) {
+    EXPECT_FALSE(Vol().Lookup(P(name))) << name;
+    EXPECT_EQ(CodeOf([&] { Put(name, "lost?"); }), fat::kPathNotFound) << name;
+  }
+  EXPECT_TRUE(ReadFile(image_) == before);
+  EXPECT_EQ(Get("VERYLONG.TEX"), "2");
   const std::optional<fat::Entry> e = Vol().Lookup(P("MIXED.TXT"));
   ASSERT_TRUE(e);
   EXPECT_EQ(e->stamp.date, fat::StampOf(PinnedTime()).date);

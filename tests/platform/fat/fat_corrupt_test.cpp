@@ -72,7 +72,7 @@ TEST_F(FatCorruptTest, BrokenChainsGiveErrors) {
   };
   // FAT12 entries of clusters 2-5: 2 -> 3 -> 4 -> end, 5 end.
   const std::vector<Case> cases{
-      {"file chain loops", [](std::string& b) { Poke(b, kFat1 + 6, {0x02, 0xF0}); }},       // 4 -> 2
+      {"file chain loops", [](std::string& b) { Poke(b, kFat1 + 4, {0x20, 0x00}); }},       // 3 -> 2
       {"file chain leaves the disk", [](std::string& b) { Poke(b, kFat1 + 4, {0x00, 0xFF}); }},  // 3 -> FF0h
       {"file chain runs into a free cluster", [](std::string& b) { Poke(b, kFat1 + 4, {0x00, 0x00}); }},
       {"file starts past the disk", [](std::string& b) { Poke(b, kRoot + 26, {0xFF, 0x0F}); }},
@@ -101,9 +101,12 @@ TEST_F(FatCorruptTest, DirectoriesThatPointNowhereGiveErrors) {
   Damaged([](std::string& b) { Poke(b, kFat1 + 7, {0x5F, 0x00}); });
   EXPECT_EQ(CodeOf([&] { Vol().List(P("DIR")); }), fat::kGeneralFailure);
   EXPECT_EQ(CodeOf([&] { Put("DIR/A.TXT", "a"); }), fat::kGeneralFailure);
+  // A subdirectory at cluster 0 is the root again: a loop, refused already
+  // where it is listed.
   Damaged([](std::string& b) { Poke(b, kRoot + 32 + 26, {0, 0}); });
   EXPECT_EQ(CodeOf([&] { Vol().List(P("DIR")); }), fat::kGeneralFailure);
-  EXPECT_EQ(Vol().List({}).size(), 2u);
+  EXPECT_EQ(CodeOf([&] { Vol().List({}); }), fat::kGeneralFailure);
+  EXPECT_EQ(Get("FILE.TXT"), std::string(1500, 'f'));
 }
 
 TEST_F(FatCorruptTest, TruncatedImageKeepsEveryAccessInsideTheFile) {

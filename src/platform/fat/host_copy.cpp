@@ -1,0 +1,68 @@
+#include "platform/fat/host_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/fat/fat_volume_internal.h"
+
+namespace fat {
+
+void PutFile(Volume& volume, const Path& name, std::string_view data) {
+  const std::optional<Entry> old = volume.Lookup(name);
+  if (old && !(old->attr & (kAttrDirectory | kAttrReadOnly))) {
+    const Space space = volume.FreeSpace();
+    const std::uint32_t cluster = space.sectorsPerCluster * space.bytesPerSector;
+    if (ClustersFor(data.size(), cluster) > std::uint64_t(space.freeClusters) + ClustersFor(old->size, cluster))
+      Fail(kDiskFull);
+  }
+  std::unique_ptr<File> f = volume.Open(name, OpenMode::Create);
+  try {
+    f->Write(data.data(), data.size());
+  } catch (const Error&) {
+    f.reset();
+    if (!old) {
+      try {
+        volume.Remove(name);
+      } catch (const Error&) {
+      }
+    }
+    throw;
+  }
+  f->Close();
+}
+
+void GetFile(Volume& volume, const Path& name, const std::string& hostPath) {
+  std::unique_ptr<File> f = volume.Open(name, OpenMode::Read);
+  std::string scratch = hostPath + ".XXXXXX";
+  const int fd = ::mkstemp(scratch.data());
+  if (fd < 0) Fail(kAccessDenied);
+  const auto discard = [&] {
+    ::close(fd);
+    ::unlink(scratch.c_str());
+  };
+  try {
+    std::vector<char> buf(std::size_t(1) << 20);
+    for (std::size_t n; (n = f->Read(buf.data(), buf.size())) > 0;)
+      if (::write(fd, buf.data(), n) != ssize_t(n)) Fail(kWriteFault);
+  } catch (...) {
+    discard();
+    throw;
+  }
+  // mkstemp makes the file private; a copy gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0 || ::close(fd) != 0) {
+    ::unlink(scratch.c_str());
+    Fail(kWriteFault);
+  }
+  if (::rename(scratch.c_str(), hostPath.c_str()) != 0) {
+    ::unlink(scratch.c_str());
+    Fail(kWriteFault);
+  }
+}
+
+}  // namespace fat

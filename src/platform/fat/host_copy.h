@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/fat/fat_volume.h"
+
+namespace fat {
+
+// Whole-file copies between a volume and the host (the `fat put` and `fat
+// get` tools), each all or nothing.
+
+// Creates or replaces `name` with `data`. A file that is replaced is
+// touched only once the data is known to fit in the free space plus the
+// clusters the old file holds (kDiskFull otherwise, the old file as it
+// was); a new file that does not fit is removed again.
+void PutFile(Volume& volume, const Path& name, std::string_view data);
+
+// Copies `name` to the host file `hostPath` through a scratch file beside
+// it that takes the name only once every byte was read and written: a
+// failed copy leaves no file behind, and an existing host file as it was.
+// Host failures raise kWriteFault (or kAccessDenied when the scratch file
+// cannot be made).
+void GetFile(Volume& volume, const Path& name, const std::string& hostPath);
+
+}  // namespace fat
