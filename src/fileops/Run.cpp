@@ -1,7 +1,6 @@
 #include "fileops/Run.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +27,17 @@ std::string BrowsedCommand(const std::string& dosPath) {
   }
   if (!text.empty()) text[0] = dos::UpperAscii(text.substr(0, 1))[0];
   return text;
+}
+
+std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filters, const std::string& startDir) {
+  std::string start;
+  if (!startDir.empty())
+    if (const auto host = dos::System().HostPath(startDir)) start = *host;
+  const auto chosen = vcl::BrowseForFile(owner, filters, start);
+  if (!chosen) return std::nullopt;
+  const auto dosPath = dos::System().DosPathOfHost(*chosen);
+  if (!dosPath) return std::nullopt;
+  return BrowsedCommand(*dosPath);
 }
 
 TRunDlg::TRunDlg(QWidget* parent) : QDialog(parent) {
@@ -78,18 +88,8 @@ void TRunDlg::OKBtnClick() {
 }
 
 void TRunDlg::BrowseBtnClick() {
-  QFileDialog browse(this, "Browse");
-  browse.setObjectName("BrowseDlg");
-  browse.setNameFilters({"Programs (*.exe *.pif *.com *.bat)", "All Files (*)"});
-  browse.setFileMode(QFileDialog::ExistingFile);
-  browse.setOption(QFileDialog::ReadOnly, true);
-  const int result = vcl::RunCommonDialog("BrowseDlg", &browse, [](QWidget* d) {
-    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(vcl::mrOk) : int(vcl::mrCancel);
-  });
-  if (result != vcl::mrOk || browse.selectedFiles().isEmpty()) return;
-  const std::string host = vcl::FromQ(browse.selectedFiles().front());
-  const auto dosPath = dos::System().DosPathOfHost(host);
-  if (dosPath) RunCommand->setText(vcl::ToQ(BrowsedCommand(*dosPath)));
+  if (const auto command = BrowseCommand(this, {"Programs (*.exe *.pif *.com *.bat)", "All Files (*)"}))
+    RunCommand->setText(vcl::ToQ(*command));
 }
 
 void TRunDlg::HelpBtnClick() { ShowHelpTopic(this, "start_app"); }

@@ -1,6 +1,9 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -40,3 +43,9 @@ extern QPointer<TRunDlg> RunDlg;
 // path with an upper-case drive letter, the rest lower case on drives
 // whose names ignore case and as it stands on host drives.
 std::string BrowsedCommand(const std::string& dosPath);
+
+// Picks an existing file with the Browse dialog (filters as the dialog
+// takes them, starting in the DOS directory startDir when one is given)
+// and gives the text for it, as BrowsedCommand makes it; nothing when the
+// user cancels or the file is on no drive.
+std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filters, const std::string& startDir = {});

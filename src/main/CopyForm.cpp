@@ -1,6 +1,5 @@
 #include "main/CopyForm.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,19 +78,8 @@ void TCopyMoveForm::showEvent(QShowEvent* event) {
 void TCopyMoveForm::FormShow() { ToEdit->setFocus(); }
 
 void TCopyMoveForm::FromBrowseBtnClick() {
-  QFileDialog browse(this, "Browse");
-  browse.setObjectName("BrowseDlg");
-  browse.setNameFilters({"All Files (*)"});
-  browse.setFileMode(QFileDialog::ExistingFile);
-  browse.setOption(QFileDialog::ReadOnly, true);
-  if (const auto host = dos::System().HostPath(vcl::FromQ(CurrentDirLabel->text())))
-    browse.setDirectory(vcl::ToQ(*host));
-  const int result = vcl::RunCommonDialog("BrowseDlg", &browse, [](QWidget* d) {
-    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(vcl::mrOk) : int(vcl::mrCancel);
-  });
-  if (result != vcl::mrOk || browse.selectedFiles().isEmpty()) return;
-  const auto dosPath = dos::System().DosPathOfHost(vcl::FromQ(browse.selectedFiles().front()));
-  if (dosPath) FromEdit->setText(vcl::ToQ(BrowsedCommand(*dosPath)));
+  if (const auto command = BrowseCommand(this, {"All Files (*)"}, vcl::FromQ(CurrentDirLabel->text())))
+    FromEdit->setText(vcl::ToQ(*command));
 }
 
 void TCopyMoveForm::ToBrowseBtnClick() {
