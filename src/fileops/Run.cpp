@@ -5,14 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "fileops/Helpfile.h"
 #include "fileops/Launch.h"
 #include "platform/dos/dos_system.h"
-#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/gui/shell.h"
@@ -40,12 +37,7 @@ std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filt
   return BrowsedCommand(*dosPath);
 }
 
-TRunDlg::TRunDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("RunDlg");
-  setWindowTitle("Run");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(317, 125);
+TRunDlg::TRunDlg(QWidget* parent) : vcl::Form(parent, "RunDlg", "Run", {317, 125}) {
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   bevel->setGeometry(8, 8, 230, 109);
@@ -56,24 +48,10 @@ TRunDlg::TRunDlg(QWidget* parent) : QDialog(parent) {
   CommandLabel->setBuddy(RunCommand);
   MinimizedCheckBox = new QCheckBox("Run &Minimized", this);
   MinimizedCheckBox->setGeometry(16, 76, 215, 20);
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setGeometry(246, 8, 64, 25);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(246, 38, 64, 25);
-  BrowseBtn = new QPushButton("Browse...", this);
-  BrowseBtn->setGeometry(246, 68, 64, 25);
-  HelpBtn = new QPushButton("Help", this);
-  HelpBtn->setGeometry(246, 96, 64, 25);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
-}
-
-void TRunDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  OKBtn = AddButton(vcl::ButtonKind::OK, {246, 8, 64, 25}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {246, 38, 64, 25});
+  BrowseBtn = AddButton(vcl::ButtonKind::Custom, {246, 68, 64, 25}, [this] { BrowseBtnClick(); }, "Browse...");
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {246, 96, 64, 25}, [this] { HelpBtnClick(); });
 }
 
 void TRunDlg::FormShow() { RunCommand->setFocus(); }

@@ -1,9 +1,10 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <optional>
 #include <string>
+
+#include "platform/vcl/forms.h"
 
 class QCheckBox;
 class QLabel;
@@ -13,12 +14,12 @@ class QPushButton;
 // The Run dialog: a command line (program, a space, its parameters) started
 // through the shell, optionally minimized; Browse picks the program file.
 // Created once at start, so the last command line stays for the next time.
-class TRunDlg : public QDialog {
+class TRunDlg : public vcl::Form {
   Q_OBJECT
  public:
   explicit TRunDlg(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   void OKBtnClick();
   void BrowseBtnClick();
   void HelpBtnClick();
@@ -30,9 +31,6 @@ class TRunDlg : public QDialog {
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 // The program's one Run dialog (created at start).
