@@ -1,10 +1,11 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
+
+#include "platform/vcl/forms.h"
 
 // The About box: the program's icon, its name in large bold navy type,
 // "Version 1.1" and an OK button. Created once at start and reused.
-class TAboutBox : public QDialog {
+class TAboutBox : public vcl::Form {
   Q_OBJECT
  public:
   explicit TAboutBox(QWidget* parent = nullptr);
