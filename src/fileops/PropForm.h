@@ -59,6 +59,7 @@ class TPropertiesForm : public vcl::Form {
   std::string path_;  // the directory shown (DOS path with its backslash)
 };
 
+// The program's one Properties window (created at start by the main window).
 // Cleared by itself when the window goes with its owner.
 extern QPointer<TPropertiesForm> PropertiesForm;
 

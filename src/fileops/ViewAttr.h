@@ -30,5 +30,6 @@ class TViewAttributesForm : public vcl::Form {
   QPushButton* HelpBtn;
 };
 
+// The program's one FileType dialog (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TViewAttributesForm> ViewAttributesForm;

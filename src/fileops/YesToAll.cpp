@@ -81,7 +81,9 @@ void TYesToAllDialog::SetupConfirm(const std::string& Operation, const std::stri
 }
 
 int AskConfirm(const std::string& Operation, const std::string& Text, int Mode, const QLabel* Picture) {
-  if (!YesToAllDialog) YesToAllDialog = new TYesToAllDialog;
+  // The program makes the dialog at start; the transfer engine used
+  // without the main window (its tests, command-line tools) gets one here.
+  if (!YesToAllDialog) YesToAllDialog = new TYesToAllDialog(vcl::Application::MainForm());
   YesToAllDialog->SetupConfirm(Operation, Text, Mode, Picture);
   return vcl::ShowModal(*YesToAllDialog);
 }

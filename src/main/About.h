@@ -11,6 +11,6 @@ class TAboutBox : public vcl::Form {
   explicit TAboutBox(QWidget* parent = nullptr);
 };
 
-// The one About box of the program (created at start by the program entry).
+// The one About box of the program (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TAboutBox> AboutBox;

@@ -56,7 +56,6 @@ void TCopyMoveForm::FromBrowseBtnClick() {
 }
 
 void TCopyMoveForm::ToBrowseBtnClick() {
-  if (!DirBrowseDlg) DirBrowseDlg = new TDirBrowseDlg(parentWidget() ? parentWidget() : this);
   if (vcl::ShowModal(*DirBrowseDlg) != vcl::mrOk) return;
   ToEdit->setText(vcl::ToQ(BrowsedCommand(DirBrowseDlg->Result())));
 }

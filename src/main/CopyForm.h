@@ -51,6 +51,6 @@ class TCopyForm : public TCopyMoveForm {
   explicit TCopyForm(QWidget* parent = nullptr);
 };
 
-// The program's one Copy dialog, created by the first Copy command.
+// The program's one Copy dialog (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TCopyForm> CopyForm1;

@@ -57,6 +57,6 @@ class TDirBrowseDlg : public vcl::Form {
   std::string directory_;
 };
 
-// The program's one directory browse dialog, created at its first use.
+// The program's one directory browse dialog (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TDirBrowseDlg> DirBrowseDlg;
