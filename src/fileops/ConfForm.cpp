@@ -3,11 +3,9 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QPushButton>
-#include <QShowEvent>
 #include <algorithm>
 
 #include "fileops/Helpfile.h"
-#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
@@ -15,20 +13,17 @@
 
 QPointer<TConfirmOptsForm> ConfirmOptsForm;
 
-TConfirmOptsForm::TConfirmOptsForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("ConfirmOptsForm");
-  setWindowTitle("Confirmation Options");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+TConfirmOptsForm::TConfirmOptsForm(QWidget* parent)
+    : vcl::Form(parent, "ConfirmOptsForm", "Confirmation Options", {}) {
   setFont(vcl::DialogFont(11));
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   DeleteCheck = new QCheckBox("Confirm On &Delete", this);
   CopyMoveCheck = new QCheckBox("Confirm On &Copy and Move", this);
   ReplaceCheck = new QCheckBox("Confirm On &Replace", this);
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  HelpBtn = new QPushButton("&Help", this);
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); }, "&Help");
   // The boxes take the width their captions need in the host's font; the
   // buttons stand to their right, and the dialog is at least its design
   // size of 264 x 149.
@@ -47,15 +42,7 @@ TConfirmOptsForm::TConfirmOptsForm(QWidget* parent) : QDialog(parent) {
     b->setGeometry(buttonsLeft, top, 77, 27);
     top += 34;
   }
-  setFixedSize(std::max(264, buttonsLeft + 77 + 7), 149);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
-}
-
-void TConfirmOptsForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  SetClientSize(std::max(264, buttonsLeft + 77 + 7), 149);
 }
 
 void TConfirmOptsForm::FormShow() {

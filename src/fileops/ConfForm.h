@@ -1,6 +1,7 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
+
+#include "platform/vcl/forms.h"
 
 class QCheckBox;
 class QPushButton;
@@ -8,12 +9,12 @@ class QPushButton;
 // Confirmation Options: the three switches that decide whether deletes,
 // copies and moves, and replacements ask first. OK takes the boxes into the
 // preferences; Cancel leaves them as they were.
-class TConfirmOptsForm : public QDialog {
+class TConfirmOptsForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TConfirmOptsForm(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   void OKBtnClick();
   void HelpBtnClick();
 
@@ -23,9 +24,6 @@ class TConfirmOptsForm : public QDialog {
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 // The program's one Confirmation Options dialog (created at start).

@@ -1,6 +1,7 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
+
+#include "platform/vcl/forms.h"
 
 class QLabel;
 class QLineEdit;
@@ -8,12 +9,12 @@ class QPushButton;
 
 // Asks for the name of a new subdirectory, showing where it will be made.
 // Created once at start, so the name field keeps the last name typed.
-class TCreateDirForm : public QDialog {
+class TCreateDirForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TCreateDirForm(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   void HelpBtnClick();
 
   QLabel* CurrentDirLabel;
@@ -23,9 +24,6 @@ class TCreateDirForm : public QDialog {
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 // The program's one Create Directory dialog (created at start).

@@ -69,12 +69,8 @@ std::string DateText(const std::string& FileName) {
   return vcl::FromQ(text);
 }
 
-TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("PropertiesForm");
-  setWindowTitle("Properties");
-  setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(380, 230);
+TPropertiesForm::TPropertiesForm(QWidget* parent)
+    : vcl::Form(parent, "PropertiesForm", "Properties", {380, 230}, Qt::WindowMinimizeButtonHint) {
   IconImage = new QLabel(this);
   IconImage->setGeometry(12, 12, 32, 32);
   Caption(this, "Name:", 60, 12);
@@ -83,8 +79,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
   Caption(this, "Date:", 60, 36);
   ChangeDate = new QLabel(this);
   ChangeDate->setGeometry(120, 36, 250, 16);
-  CalcSizeButton = new QPushButton("Size:", this);
-  CalcSizeButton->setGeometry(56, 58, 56, 24);
+  CalcSizeButton = AddButton(vcl::ButtonKind::Custom, {56, 58, 56, 24}, [this] { CalcSizeButtonClick(); }, "Size:");
   Size = new QLabel(this);
   Size->setGeometry(120, 62, 250, 16);
   Caption(this, "Path:", 60, 90);
@@ -100,15 +95,9 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
   System->setGeometry(128, 22, 110, 20);
   Hidden = new QCheckBox("&Hidden", group);
   Hidden->setGeometry(128, 48, 110, 20);
-  OKButton = new QPushButton("OK", this);
-  OKButton->setGeometry(276, 126, 92, 27);
-  OKButton->setDefault(true);
-  CancelButton = new QPushButton("Cancel", this);
-  CancelButton->setGeometry(276, 162, 92, 27);
-  connect(CalcSizeButton, &QPushButton::clicked, this,
-          [this] { vcl::Application::Guarded([this] { CalcSizeButtonClick(); }); });
-  connect(OKButton, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKButtonClick(); }); });
-  connect(CancelButton, &QPushButton::clicked, this, &QDialog::hide);
+  OKButton = AddButton(vcl::ButtonKind::OK, {276, 126, 92, 27}, [this] { OKButtonClick(); });
+  // The window is not modal: Cancel's result only closes it.
+  CancelButton = AddButton(vcl::ButtonKind::Cancel, {276, 162, 92, 27});
 }
 
 void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {

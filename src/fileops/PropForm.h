@@ -1,12 +1,13 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <array>
 #include <utility>
 
-#include "platform/dos/attributes.h"
 #include <cstdint>
 #include <string>
+
+#include "platform/dos/attributes.h"
+#include "platform/vcl/forms.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,7 +18,7 @@ class TFileIcon2;
 // the current icon stands for (a file, a directory, a drive, several
 // items). Not modal: once opened it follows every new selection. The size
 // of whole trees is added up only on request (the "Size:" button).
-class TPropertiesForm : public QDialog {
+class TPropertiesForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TPropertiesForm(QWidget* parent = nullptr);
@@ -58,6 +59,7 @@ class TPropertiesForm : public QDialog {
   std::string path_;  // the directory shown (DOS path with its backslash)
 };
 
+// The program's one Properties window (created at start by the main window).
 // Cleared by itself when the window goes with its owner.
 extern QPointer<TPropertiesForm> PropertiesForm;
 

@@ -1,19 +1,15 @@
 #include "fileops/Run.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "fileops/Helpfile.h"
 #include "fileops/Launch.h"
 #include "platform/dos/dos_system.h"
-#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/gui/shell.h"
@@ -30,12 +26,18 @@ std::string BrowsedCommand(const std::string& dosPath) {
   return text;
 }
 
-TRunDlg::TRunDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("RunDlg");
-  setWindowTitle("Run");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(317, 125);
+std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filters, const std::string& startDir) {
+  std::string start;
+  if (!startDir.empty())
+    if (const auto host = dos::System().HostPath(startDir)) start = *host;
+  const auto chosen = vcl::BrowseForFile(owner, filters, start);
+  if (!chosen) return std::nullopt;
+  const auto dosPath = dos::System().DosPathOfHost(*chosen);
+  if (!dosPath) return std::nullopt;
+  return BrowsedCommand(*dosPath);
+}
+
+TRunDlg::TRunDlg(QWidget* parent) : vcl::Form(parent, "RunDlg", "Run", {317, 125}) {
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   bevel->setGeometry(8, 8, 230, 109);
@@ -46,24 +48,10 @@ TRunDlg::TRunDlg(QWidget* parent) : QDialog(parent) {
   CommandLabel->setBuddy(RunCommand);
   MinimizedCheckBox = new QCheckBox("Run &Minimized", this);
   MinimizedCheckBox->setGeometry(16, 76, 215, 20);
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setGeometry(246, 8, 64, 25);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(246, 38, 64, 25);
-  BrowseBtn = new QPushButton("Browse...", this);
-  BrowseBtn->setGeometry(246, 68, 64, 25);
-  HelpBtn = new QPushButton("Help", this);
-  HelpBtn->setGeometry(246, 96, 64, 25);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
-}
-
-void TRunDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  OKBtn = AddButton(vcl::ButtonKind::OK, {246, 8, 64, 25}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {246, 38, 64, 25});
+  BrowseBtn = AddButton(vcl::ButtonKind::Custom, {246, 68, 64, 25}, [this] { BrowseBtnClick(); }, "Browse...");
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {246, 96, 64, 25}, [this] { HelpBtnClick(); });
 }
 
 void TRunDlg::FormShow() { RunCommand->setFocus(); }
@@ -78,18 +66,8 @@ void TRunDlg::OKBtnClick() {
 }
 
 void TRunDlg::BrowseBtnClick() {
-  QFileDialog browse(this, "Browse");
-  browse.setObjectName("BrowseDlg");
-  browse.setNameFilters({"Programs (*.exe *.pif *.com *.bat)", "All Files (*)"});
-  browse.setFileMode(QFileDialog::ExistingFile);
-  browse.setOption(QFileDialog::ReadOnly, true);
-  const int result = vcl::RunCommonDialog("BrowseDlg", &browse, [](QWidget* d) {
-    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(vcl::mrOk) : int(vcl::mrCancel);
-  });
-  if (result != vcl::mrOk || browse.selectedFiles().isEmpty()) return;
-  const std::string host = vcl::FromQ(browse.selectedFiles().front());
-  const auto dosPath = dos::System().DosPathOfHost(host);
-  if (dosPath) RunCommand->setText(vcl::ToQ(BrowsedCommand(*dosPath)));
+  if (const auto command = BrowseCommand(this, {"Programs (*.exe *.pif *.com *.bat)", "All Files (*)"}))
+    RunCommand->setText(vcl::ToQ(*command));
 }
 
 void TRunDlg::HelpBtnClick() { ShowHelpTopic(this, "start_app"); }

@@ -1,6 +1,10 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "platform/vcl/forms.h"
 
 class QCheckBox;
 class QLabel;
@@ -10,12 +14,12 @@ class QPushButton;
 // The Run dialog: a command line (program, a space, its parameters) started
 // through the shell, optionally minimized; Browse picks the program file.
 // Created once at start, so the last command line stays for the next time.
-class TRunDlg : public QDialog {
+class TRunDlg : public vcl::Form {
   Q_OBJECT
  public:
   explicit TRunDlg(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   void OKBtnClick();
   void BrowseBtnClick();
   void HelpBtnClick();
@@ -27,9 +31,6 @@ class TRunDlg : public QDialog {
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 // The program's one Run dialog (created at start).
@@ -40,3 +41,9 @@ extern QPointer<TRunDlg> RunDlg;
 // path with an upper-case drive letter, the rest lower case on drives
 // whose names ignore case and as it stands on host drives.
 std::string BrowsedCommand(const std::string& dosPath);
+
+// Picks an existing file with the Browse dialog (filters as the dialog
+// takes them, starting in the DOS directory startDir when one is given)
+// and gives the text for it, as BrowsedCommand makes it; nothing when the
+// user cancels or the file is on no drive.
+std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filters, const std::string& startDir = {});

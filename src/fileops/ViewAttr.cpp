@@ -5,26 +5,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "fileops/Filehelp.h"
 #include "fileops/Helpfile.h"
 #include "platform/dos/attributes.h"
-#include "platform/vcl/application.h"
-#include "platform/vcl/forms.h"
-#include "platform/vcl/look.h"
-#include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "settings/Prefs.h"
 
 QPointer<TViewAttributesForm> ViewAttributesForm;
 
-TViewAttributesForm::TViewAttributesForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("ViewAttributesForm");
-  setWindowTitle("FileType");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(300, 150);
+TViewAttributesForm::TViewAttributesForm(QWidget* parent)
+    : vcl::Form(parent, "ViewAttributesForm", "FileType", {300, 150}) {
   auto* maskLabel = new QLabel("File Mask", this);
   maskLabel->setGeometry(12, 12, 180, 16);
   FileMaskEdit = new QLineEdit("*.*", this);
@@ -35,21 +26,9 @@ TViewAttributesForm::TViewAttributesForm(QWidget* parent) : QDialog(parent) {
   Hidden->setGeometry(12, 22, 150, 20);
   System = new QCheckBox("&System", group);
   System->setGeometry(12, 46, 150, 20);
-  OKButton = new QPushButton("OK", this);
-  OKButton->setGeometry(208, 12, 80, 27);
-  OKButton->setDefault(true);
-  CancelButton = new QPushButton("Cancel", this);
-  CancelButton->setGeometry(208, 46, 80, 27);
-  HelpBtn = new QPushButton("Help", this);
-  HelpBtn->setGeometry(208, 80, 80, 27);
-  connect(OKButton, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrOk); });
-  connect(CancelButton, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
-}
-
-void TViewAttributesForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  OKButton = AddButton(vcl::ButtonKind::OK, {208, 12, 80, 27});
+  CancelButton = AddButton(vcl::ButtonKind::Cancel, {208, 46, 80, 27});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {208, 80, 80, 27}, [this] { HelpBtnClick(); });
 }
 
 void TViewAttributesForm::FormShow() {

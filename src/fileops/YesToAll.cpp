@@ -17,21 +17,10 @@ namespace {
 constexpr int kClientHeight = 125;
 constexpr int kMinimumWidth[2] = {200, 360};  // by mode
 
-QPushButton* Button(QWidget* parent, const char* caption, int left, int result, QDialog* dialog) {
-  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-  b->setGeometry(left, 92, 77, 27);
-  b->setFont(vcl::DialogFont(11));
-  QObject::connect(b, &QPushButton::clicked, dialog, [dialog, result] { vcl::SetModalResult(*dialog, result); });
-  return b;
-}
-
 }  // namespace
 
-TYesToAllDialog::TYesToAllDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName("YesToAllDialog");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+TYesToAllDialog::TYesToAllDialog(QWidget* parent) : vcl::Form(parent, "YesToAllDialog", {}, {392, kClientHeight}) {
   setFont(vcl::DialogFont(13));
-  setFixedSize(392, kClientHeight);
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
   Bevel1->setGeometry(8, 8, 377, 69);
@@ -43,14 +32,12 @@ TYesToAllDialog::TYesToAllDialog(QWidget* parent) : QDialog(parent) {
   FileName = new QLabel(this);
   FileName->setGeometry(113, 28, 68, 16);
   FileName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  YesBtn = Button(this, "&Yes", 60, vcl::mrYes, this);
-  YesToAllBtn = Button(this, "Yes &All", 143, vcl::mrAll, this);
-  NoBtn = Button(this, "&No", 225, vcl::mrNo, this);
-  CancelBtn = Button(this, "Cancel", 308, vcl::mrCancel, this);
-  YesBtn->setDefault(true);
+  YesBtn = AddButton(vcl::ButtonKind::Yes, {60, 92, 77, 27});
+  YesToAllBtn = AddButton(vcl::ButtonKind::All, {143, 92, 77, 27});
+  NoBtn = AddButton(vcl::ButtonKind::No, {225, 92, 77, 27});
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {308, 92, 77, 27});
+  for (QPushButton* b : {YesBtn, YesToAllBtn, NoBtn, CancelBtn}) b->setFont(vcl::DialogFont(11));
 }
-
-void TYesToAllDialog::reject() { vcl::SetModalResult(*this, vcl::mrCancel); }
 
 void TYesToAllDialog::SetupConfirm(const std::string& Operation, const std::string& Text, int Mode,
                                    const QLabel* Picture) {
@@ -63,7 +50,7 @@ void TYesToAllDialog::SetupConfirm(const std::string& Operation, const std::stri
   int width = w + IconPicture->x() + FileName->x();
   if ((Mode == 0 || Mode == 1) && width < kMinimumWidth[Mode]) width = kMinimumWidth[Mode];
   ComputedWidth = width;
-  setFixedSize(width, kClientHeight);
+  SetClientSize(width, kClientHeight);
   Bevel1->resize(width - 2 * Bevel1->x(), Bevel1->height());
   setWindowTitle(vcl::ToQ("Confirm " + Operation));
   OperationName->setText(vcl::ToQ(Operation));
@@ -94,7 +81,9 @@ void TYesToAllDialog::SetupConfirm(const std::string& Operation, const std::stri
 }
 
 int AskConfirm(const std::string& Operation, const std::string& Text, int Mode, const QLabel* Picture) {
-  if (!YesToAllDialog) YesToAllDialog = new TYesToAllDialog;
+  // The program makes the dialog at start; the transfer engine used
+  // without the main window (its tests, command-line tools) gets one here.
+  if (!YesToAllDialog) YesToAllDialog = new TYesToAllDialog(vcl::Application::MainForm());
   YesToAllDialog->SetupConfirm(Operation, Text, Mode, Picture);
   return vcl::ShowModal(*YesToAllDialog);
 }

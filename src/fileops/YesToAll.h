@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <string>
+
+#include "platform/vcl/forms.h"
 
 class QFrame;
 class QLabel;
@@ -12,7 +13,7 @@ class QPushButton;
 // operation and the item's text, and Yes / No (mode 0, one item) or Yes /
 // Yes All / No / Cancel (mode 1, one of several). Its width follows the
 // text. Created once at start and refilled before every question.
-class TYesToAllDialog : public QDialog {
+class TYesToAllDialog : public vcl::Form {
   Q_OBJECT
  public:
   explicit TYesToAllDialog(QWidget* parent = nullptr);
@@ -31,9 +32,6 @@ class TYesToAllDialog : public QDialog {
   QPushButton* NoBtn;
   QPushButton* CancelBtn;
   int ComputedWidth = 0;  // the dialog's own field: its last computed width
-
- protected:
-  void reject() override;  // the system menu's close gives Cancel
 };
 
 // The program's one confirmation dialog (created at start).

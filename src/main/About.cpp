@@ -1,20 +1,17 @@
 #include "main/About.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "platform/vcl/look.h"
 
 QPointer<TAboutBox> AboutBox;
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
-  setObjectName("AboutBox");
-  setWindowTitle("About");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+TAboutBox::TAboutBox(QWidget* parent) : vcl::Form(parent, "AboutBox", "About", {}) {
+  setFont(QApplication::font());
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   auto* icon = new QLabel(this);
@@ -35,11 +32,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   texts->addWidget(version);
   top->addLayout(texts);
   layout->addLayout(top);
-  auto* ok = new QPushButton("OK", this);
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  layout->addWidget(ok, 0, Qt::AlignHCenter);
+  layout->addWidget(AddButton(vcl::ButtonKind::OK, {}), 0, Qt::AlignHCenter);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }

@@ -1,31 +1,22 @@
 #include "main/CopyForm.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "fileops/Helpfile.h"
 #include "fileops/Run.h"
 #include "main/DirBrows.h"
 #include "platform/dos/dos_system.h"
-#include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 
 QPointer<TCopyForm> CopyForm1;
 
 TCopyMoveForm::TCopyMoveForm(QWidget* parent, const QString& Caption, const std::string& HelpKey, const char* Name)
-    : QDialog(parent), helpKey_(HelpKey) {
-  setObjectName(Name);
-  setWindowTitle(Caption);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(352, 189);
+    : vcl::Form(parent, Name, Caption, {352, 189}), helpKey_(HelpKey) {
 
   Label1 = new QLabel("Current Directory: ", this);
   Label1->move(8, 10);
@@ -43,59 +34,28 @@ TCopyMoveForm::TCopyMoveForm(QWidget* parent, const QString& Caption, const std:
   FromEdit->setObjectName("FromEdit");
   FromEdit->setGeometry(56, 42, 241, 24);
   FromLabel->setBuddy(FromEdit);
-  FromBrowseBtn = new QPushButton("Browse...", this);
-  FromBrowseBtn->setGeometry(56, 70, 75, 22);
+  FromBrowseBtn = AddButton(vcl::ButtonKind::Custom, {56, 70, 75, 22}, [this] { FromBrowseBtnClick(); }, "Browse...");
   ToLabel = new QLabel("&To", this);
   ToLabel->setGeometry(16, 100, 40, 16);
   ToEdit = new QLineEdit(this);
   ToEdit->setObjectName("ToEdit");
   ToEdit->setGeometry(56, 96, 241, 24);
   ToLabel->setBuddy(ToEdit);
-  ToBrowseBtn = new QPushButton("Browse...", this);
-  ToBrowseBtn->setGeometry(56, 122, 75, 18);
+  ToBrowseBtn = AddButton(vcl::ButtonKind::Custom, {56, 122, 75, 18}, [this] { ToBrowseBtnClick(); }, "Browse...");
 
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setGeometry(64, 152, 70, 27);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(141, 152, 70, 27);
-  HelpBtn = new QPushButton("Help", this);
-  HelpBtn->setGeometry(218, 152, 70, 27);
-
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrOk); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(FromBrowseBtn, &QPushButton::clicked, this,
-          [this] { vcl::Application::Guarded([this] { FromBrowseBtnClick(); }); });
-  connect(ToBrowseBtn, &QPushButton::clicked, this,
-          [this] { vcl::Application::Guarded([this] { ToBrowseBtnClick(); }); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
-}
-
-void TCopyMoveForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  OKBtn = AddButton(vcl::ButtonKind::OK, {64, 152, 70, 27});
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {141, 152, 70, 27});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {218, 152, 70, 27}, [this] { HelpBtnClick(); });
 }
 
 void TCopyMoveForm::FormShow() { ToEdit->setFocus(); }
 
 void TCopyMoveForm::FromBrowseBtnClick() {
-  QFileDialog browse(this, "Browse");
-  browse.setObjectName("BrowseDlg");
-  browse.setNameFilters({"All Files (*)"});
-  browse.setFileMode(QFileDialog::ExistingFile);
-  browse.setOption(QFileDialog::ReadOnly, true);
-  if (const auto host = dos::System().HostPath(vcl::FromQ(CurrentDirLabel->text())))
-    browse.setDirectory(vcl::ToQ(*host));
-  const int result = vcl::RunCommonDialog("BrowseDlg", &browse, [](QWidget* d) {
-    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(vcl::mrOk) : int(vcl::mrCancel);
-  });
-  if (result != vcl::mrOk || browse.selectedFiles().isEmpty()) return;
-  const auto dosPath = dos::System().DosPathOfHost(vcl::FromQ(browse.selectedFiles().front()));
-  if (dosPath) FromEdit->setText(vcl::ToQ(BrowsedCommand(*dosPath)));
+  if (const auto command = BrowseCommand(this, {"All Files (*)"}, vcl::FromQ(CurrentDirLabel->text())))
+    FromEdit->setText(vcl::ToQ(*command));
 }
 
 void TCopyMoveForm::ToBrowseBtnClick() {
-  if (!DirBrowseDlg) DirBrowseDlg = new TDirBrowseDlg(parentWidget() ? parentWidget() : this);
   if (vcl::ShowModal(*DirBrowseDlg) != vcl::mrOk) return;
   ToEdit->setText(vcl::ToQ(BrowsedCommand(DirBrowseDlg->Result())));
 }

@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <string>
+
+#include "platform/vcl/forms.h"
 
 class QFrame;
 class QLabel;
@@ -13,13 +14,13 @@ class QPushButton;
 // button. The two commands' dialogs differ only in caption and help topic.
 // The field texts stay between uses: the commands refill From and the
 // current directory every time and leave To as the user last left it.
-class TCopyMoveForm : public QDialog {
+class TCopyMoveForm : public vcl::Form {
   Q_OBJECT
  public:
   // Caption "Copy" or "Move"; HelpKey the help topic of the Help button.
   TCopyMoveForm(QWidget* parent, const QString& Caption, const std::string& HelpKey, const char* Name);
 
-  void FormShow();
+  void FormShow() override;
   // Picks a file for From (the "BrowseDlg" common dialog).
   void FromBrowseBtnClick();
   // Picks a directory for To with the directory browse dialog.
@@ -39,9 +40,6 @@ class TCopyMoveForm : public QDialog {
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   std::string helpKey_;
 };
@@ -53,6 +51,6 @@ class TCopyForm : public TCopyMoveForm {
   explicit TCopyForm(QWidget* parent = nullptr);
 };
 
-// The program's one Copy dialog, created by the first Copy command.
+// The program's one Copy dialog (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TCopyForm> CopyForm1;

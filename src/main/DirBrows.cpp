@@ -12,7 +12,6 @@
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/forms.h"
-#include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 
@@ -51,12 +50,7 @@ std::vector<std::string> Subdirectories(const std::string& dir) {
 
 }  // namespace
 
-TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("DirBrowseDlg");
-  setWindowTitle("Directory Browse");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(440, 245);
+TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg", "Directory Browse", {440, 245}) {
 
   Label3 = new QLabel("&Selection:", this);
   Label3->setGeometry(8, 8, 160, 16);
@@ -83,20 +77,15 @@ TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : QDialog(parent) {
   DriveComboBox->setGeometry(180, 213, 169, 24);
   Label1->setBuddy(DriveComboBox);
 
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setGeometry(362, 8, 70, 25);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(362, 40, 70, 25);
+  OKBtn = AddButton(vcl::ButtonKind::OK, {362, 8, 70, 25});
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {362, 40, 70, 25});
 
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrOk); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(FileListBox1, &QListWidget::currentRowChanged, this, [this] { FileListBox1Select(); });
-  connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { FileListBox1DblClick(); });
-  connect(DirectoryListBox, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    SetDirectory(vcl::FromQ(item->data(kPathRole).toString()));
-  });
-  connect(DriveComboBox, &QComboBox::activated, this, [this](int index) { DriveChanged(index); });
+  connect(FileListBox1, &QListWidget::currentRowChanged, this, Guard([this] { FileListBox1Select(); }));
+  connect(FileListBox1, &QListWidget::itemDoubleClicked, this, Guard([this] { FileListBox1DblClick(); }));
+  connect(DirectoryListBox, &QListWidget::itemActivated, this, Guard([this](QListWidgetItem* item) {
+            SetDirectory(vcl::FromQ(item->data(kPathRole).toString()));
+          }));
+  connect(DriveComboBox, &QComboBox::activated, this, Guard([this](int index) { DriveChanged(index); }));
 
   FillDrives();
   if (!SetDirectory(dos::GetDir(0))) {

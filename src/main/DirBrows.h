@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <string>
+
+#include "platform/vcl/forms.h"
 
 class QComboBox;
 class QLabel;
@@ -15,7 +16,7 @@ class QPushButton;
 // the drive changes the directory; choosing a directory in the path list
 // makes it current and refills the subdirectory list. The dialog keeps its
 // drive and directory between uses.
-class TDirBrowseDlg : public QDialog {
+class TDirBrowseDlg : public vcl::Form {
   Q_OBJECT
  public:
   explicit TDirBrowseDlg(QWidget* parent = nullptr);
@@ -56,6 +57,6 @@ class TDirBrowseDlg : public QDialog {
   std::string directory_;
 };
 
-// The program's one directory browse dialog, created at its first use.
+// The program's one directory browse dialog (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TDirBrowseDlg> DirBrowseDlg;

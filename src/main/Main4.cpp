@@ -66,6 +66,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   CreatePanels();
   CreateMenus();
   FormCreate();
+  CreateDialogs();
 }
 
 TForm1::~TForm1() { FormDestroy(); }

@@ -27,8 +27,9 @@ TSnappedWidth SnapClientWidth(int clientWidth, int screenWidth);
 // The main window: five panels stacked from top to bottom (shelf, resizer,
 // path panel, browse panel, status bar), all with the left edge 7; the
 // client width is kept to a whole number of browse columns. Creating it
-// runs the start-up sequence (settings read, panels placed); destroying it
-// after it was shown writes the settings file.
+// runs the start-up sequence (settings read, panels placed), then creates
+// every dialog of the program, owned by the window; destroying it after it
+// was shown writes the settings file.
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -134,6 +135,7 @@ class TForm1 : public QMainWindow {
  private:
   void CreatePanels();
   void CreateMenus();
+  void CreateDialogs();
   void SetMenusEnabled(bool enabled);
   void ReadSettings();
   void PlacePanels(bool useSavedLayout);

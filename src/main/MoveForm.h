@@ -11,6 +11,6 @@ class TMoveForm : public TCopyMoveForm {
   explicit TMoveForm(QWidget* parent = nullptr);
 };
 
-// The program's one Move dialog, created by the first Move command.
+// The program's one Move dialog (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TMoveForm> MoveForm1;

@@ -118,12 +118,10 @@ void DeleteFileQuietly(const std::string& F) {
 }  // namespace
 
 void TForm1::Copy1Click() {
-  if (!CopyForm1) CopyForm1 = new TCopyForm(this);
   CopyOrMove(*this, *CopyForm1, false);
 }
 
 void TForm1::Move1Click() {
-  if (!MoveForm1) MoveForm1 = new TMoveForm(this);
   CopyOrMove(*this, *MoveForm1, true);
 }
 

@@ -258,7 +258,6 @@ void TForm1::Print1Click() {
 void TForm1::CreateDirectory1Click() {
   TFileIcon2* icon = ScrollPanel21->CurrentIcon();
   if (!icon) return;
-  if (!CreateDirForm) CreateDirForm = new TCreateDirForm(this);
   // The selected directory's own name; empty for a drive.
   const std::string n = icon->Kind == ikDirectory ? dos::EntryToName(icon->Names) : std::string();
   std::string shown = BrowsePanel1->CurrentState.GetPath() + n;
@@ -280,7 +279,6 @@ void TForm1::CreateDirectory1Click() {
 void TForm1::Properties1Click() {
   TFileIcon2* icon = ScrollPanel21->CurrentIcon();
   if (!icon) return;
-  if (!PropertiesForm) PropertiesForm = new TPropertiesForm(this);
   if (!PropertiesShown) PropertiesForm->ShowProperties(*icon);
   PropertiesForm->show();
   PropertiesForm->raise();
@@ -288,14 +286,12 @@ void TForm1::Properties1Click() {
 }
 
 void TForm1::ByFileType1Click() {
-  if (!ViewAttributesForm) ViewAttributesForm = new TViewAttributesForm(this);
   if (vcl::ShowModal(*ViewAttributesForm) != vcl::mrOk) return;
   ViewAttributesForm->ApplyToPreferences();
   BrowsePanel1->ApplyViewOptions(true);
 }
 
 void TForm1::Run1Click() {
-  if (!RunDlg) RunDlg = new TRunDlg(this);
   vcl::ShowModal(*RunDlg);
 }
 
@@ -309,7 +305,6 @@ void TForm1::ShowStatusBar1Click() {
 }
 
 void TForm1::Confirmation1Click() {
-  if (!ConfirmOptsForm) ConfirmOptsForm = new TConfirmOptsForm(this);
   vcl::ShowModal(*ConfirmOptsForm);
 }
 
@@ -324,7 +319,6 @@ void TForm1::SearchforHelpOn1Click() { win::WinHelp(this, HelpFileName, win::HEL
 void TForm1::HowtoUseHelp1Click() { win::WinHelp(this, HelpFileName, win::HELP_HELPONHELP); }
 
 void TForm1::About1Click() {
-  if (!AboutBox) AboutBox = new TAboutBox(this);
   vcl::ShowModal(*AboutBox);
 }
 

@@ -12,6 +12,12 @@
 #include <fstream>
 #include <memory>
 
+#include "fileops/PropForm.h"
+#include "fileops/YesToAll.h"
+#include "main/About.h"
+#include "main/CopyForm.h"
+#include "main/DirBrows.h"
+#include "main/MoveForm.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/win/gui/help_engine.h"
@@ -281,6 +287,20 @@ TEST_F(MainWindowTest, HelpCommandsOpenTheHelpFileAtItsTopics) {
   EXPECT_EQ(viewer->CurrentTopic(), "start_app");
   win::WinHelp(f.get(), f->HelpFileName, win::HELP_QUIT);
   EXPECT_TRUE(QTest::qWaitFor([] { return win::ActiveHelpViewer() == nullptr; }));
+}
+
+TEST_F(MainWindowTest, EveryDialogIsMadeAtStartInTheStartUpOrderAndOwnedByTheWindow) {
+  std::vector<std::string> names;
+  {
+    auto f = std::make_unique<TForm1>();
+    for (const auto* form : f->findChildren<vcl::Form*>(Qt::FindDirectChildrenOnly))
+      names.push_back(form->objectName().toStdString());
+    EXPECT_TRUE(CopyForm1 && MoveForm1 && DirBrowseDlg && YesToAllDialog);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"PropertiesForm", "ViewAttributesForm", "CreateDirForm", "RunDlg",
+                                             "YesToAllDialog", "DirBrowseDlg", "CopyForm1", "MoveForm1",
+                                             "ConfirmOptsForm", "AboutBox"}));
+  EXPECT_FALSE(CopyForm1 || AboutBox || PropertiesForm) << "the dialogs go with the window";
 }
 
 TEST_F(MainWindowTest, AboutShowsTheAboutBoxAndExitCloses) {

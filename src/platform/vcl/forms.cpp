@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
+#include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 
@@ -36,5 +41,110 @@ int RunCommonDialog(const std::string& name, QWidget* dialog, int (*show)(QWidge
   r.widget = dialog;
   return ModalSeam::Run(r, [&] { return show(dialog); });
 }
+
+std::optional<std::string> BrowseForFile(QWidget* owner, const QStringList& filters, const std::string& start) {
+  QFileDialog browse(owner, "Browse");
+  browse.setObjectName("BrowseDlg");
+  browse.setNameFilters(filters);
+  browse.setFileMode(QFileDialog::ExistingFile);
+  browse.setOption(QFileDialog::ReadOnly, true);
+  if (!start.empty()) browse.setDirectory(ToQ(start));
+  const int result = RunCommonDialog("BrowseDlg", &browse, [](QWidget* d) {
+    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+  });
+  if (result != mrOk || browse.selectedFiles().isEmpty()) return std::nullopt;
+  return FromQ(browse.selectedFiles().front());
+}
+
+int ButtonResult(ButtonKind kind) {
+  switch (kind) {
+    case ButtonKind::OK: return mrOk;
+    case ButtonKind::Cancel: return mrCancel;
+    case ButtonKind::Yes: return mrYes;
+    case ButtonKind::No: return mrNo;
+    case ButtonKind::All: return mrAll;
+    case ButtonKind::Help:
+    case ButtonKind::Custom: break;
+  }
+  return mrNone;
+}
+
+namespace {
+
+QString KindCaption(ButtonKind kind) {
+  switch (kind) {
+    case ButtonKind::OK: return "OK";
+    case ButtonKind::Cancel: return "Cancel";
+    case ButtonKind::Help: return "Help";
+    case ButtonKind::Yes: return "&Yes";
+    case ButtonKind::No: return "&No";
+    case ButtonKind::All: return "Yes &All";
+    case ButtonKind::Custom: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+void CentreOnScreen(QWidget& window) {
+  const QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+  const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  // The frame is not known before the window is mapped: the client area is
+  // centred, which is what the eye judges by.
+  QRect frame(QPoint(), window.size());
+  frame.moveCenter(area.center());
+  frame.moveTop(std::max(area.top(), frame.top()));
+  frame.moveLeft(std::max(area.left(), frame.left()));
+  window.move(frame.topLeft());
+}
+
+Form::Form(QWidget* parent, const char* name, const QString& caption, QSize clientSize, Qt::WindowFlags extraFlags)
+    : QDialog(parent) {
+  setObjectName(name);
+  setWindowTitle(caption);
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | extraFlags);
+  setFont(DialogFont());
+  if (!clientSize.isEmpty()) SetClientSize(clientSize.width(), clientSize.height());
+}
+
+void Form::SetClientSize(int width, int height) { setFixedSize(width, height); }
+
+QPushButton* Form::MakeButton(ButtonKind kind, const QRect& bounds, const QString& caption) {
+  auto* b = new QPushButton(caption.isEmpty() ? KindCaption(kind) : caption, this);
+  b->setGeometry(bounds);
+  if (kind == ButtonKind::OK || kind == ButtonKind::Yes) b->setDefault(true);
+  return b;
+}
+
+QPushButton* Form::AddButton(ButtonKind kind, const QRect& bounds, const QString& caption) {
+  QPushButton* b = MakeButton(kind, bounds, caption);
+  const int result = ButtonResult(kind);
+  connect(b, &QPushButton::clicked, this, [this, result] { SetModalResult(*this, result); });
+  return b;
+}
+
+QPushButton* Form::AddButton(ButtonKind kind, const QRect& bounds, std::function<void()> handler,
+                             const QString& caption) {
+  QPushButton* b = MakeButton(kind, bounds, caption);
+  connect(b, &QPushButton::clicked, this, Guard(std::move(handler)));
+  return b;
+}
+
+void Form::setVisible(bool visible) {
+  if (visible && !placed_ && !isVisible()) {
+    placed_ = true;
+    CentreOnScreen(*this);
+  }
+  QDialog::setVisible(visible);
+}
+
+void Form::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void Form::reject() { SetModalResult(*this, mrCancel); }
 
 }  // namespace vcl
