@@ -42,28 +42,13 @@ bool DirectoryExists(const std::string& Path) {
   return FindOne(p, (attr & dos::faAnyFile) | dos::faDirectory, rec) && (rec.Attr & dos::faDirectory);
 }
 
+// A drive is ready when its root can be read now: one status query on a
+// host drive, the unit's disk and boot sector on a floppy drive. Listing the
+// root to find out would cost as much as the root is large, on every copy.
 bool DriveReady(int Drive) {
   if (Drive < 0 || Drive > 25) return false;
-  const std::string root = std::string(1, char('A' + Drive)) + ":\\";
-  dos::TSearchRec rec;
-  const int found = dos::FindFirst(root + "*.*", dos::faAnyFile, rec);
-  dos::FindClose(rec);
-  if (found == 0) return true;
-  if (found != dos::deNoMoreFiles) return false;
-  // An empty disk: the drive is ready when its root can be made current.
-  dos::DosSystem& sys = dos::System();
-  const std::string remembered = sys.GetDir(0);
-  bool ok = true;
-  try {
-    sys.ChDir(root);
-  } catch (const dos::EInOutError&) {
-    ok = false;
-  }
-  try {
-    sys.ChDir(remembered);
-  } catch (const dos::EInOutError&) {
-  }
-  return ok;
+  dos::Drive* drive = dos::System().Drives().Find(Drive);
+  return drive && drive->Fs().Ready();
 }
 
 bool IsCDROMDrive(int Drive) { return dos::System().IsCDROM(Drive); }

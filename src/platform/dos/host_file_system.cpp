@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "platform/dos/attributes.h"
@@ -23,11 +25,34 @@ namespace {
 constexpr const char* kAttrName = "user.DOSATTRIB";
 constexpr std::uint8_t kStoredBits = faHidden | faSysFile | faArchive;
 
+// getxattrat(2) (Linux 6.13 on) reads an attribute relative to a directory
+// descriptor, so a listing does not walk each entry's whole path again.
+// Older kernels answer ENOSYS once and the path form is used from then on.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+std::atomic<bool> haveGetxattrat{true};
+
+ssize_t ReadAttrText(const std::string& hostPath, int dirFd, const std::string& name, char* buf, std::size_t size) {
+  if (dirFd >= 0 && haveGetxattrat.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<std::uintptr_t>(buf), std::uint32_t(size), 0};
+    const long n = ::syscall(SYS_getxattrat, dirFd, name.c_str(), 0, kAttrName, &args, sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EINVAL)) return ssize_t(n);
+    haveGetxattrat.store(false, std::memory_order_relaxed);
+  }
+  return ::getxattr(hostPath.c_str(), kAttrName, buf, size);
+}
+
 // The attribute bits kept in user.DOSATTRIB, as the "0xNN" text Samba has
 // long used; -1 when there is none (or it is in a form we do not read).
-int StoredAttr(const std::string& hostPath) {
+int StoredAttr(const std::string& hostPath, int dirFd, const std::string& name) {
   char buf[64];
-  const ssize_t n = getxattr(hostPath.c_str(), kAttrName, buf, sizeof buf - 1);
+  const ssize_t n = ReadAttrText(hostPath, dirFd, name, buf, sizeof buf - 1);
   if (n < 3) return -1;
   buf[n] = 0;
   if (buf[0] != '0' || (buf[1] != 'x' && buf[1] != 'X')) return -1;
@@ -132,7 +157,7 @@ bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& e
   if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
   if (!name.empty() && name[0] == '.') attr |= faHidden;
   if (!dir && !reg) attr |= faSysFile;
-  const int stored = (dir || reg) ? StoredAttr(hostPath) : -1;
+  const int stored = (dir || reg) ? StoredAttr(hostPath, dirFd, name) : -1;
   if (stored >= 0)
     attr |= std::uint8_t(stored) & kStoredBits;
   else if (reg)

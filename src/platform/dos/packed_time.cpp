@@ -1,5 +1,7 @@
 #include "platform/dos/packed_time.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -20,46 +22,74 @@ DateTimeParts UnpackParts(PackedDateTime packed) {
 
 namespace {
 
+// Days since 1970-01-01 of a civil date and back (the proleptic Gregorian
+// rules), so a local time can be had from its UTC offset by arithmetic.
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = int(doy - (153 * mp + 2) / 5 + 1);
+  m = int(mp < 10 ? mp + 3 : mp - 9);
+  y = int(std::int64_t(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+}
+
 // The local time of t. Directory listings convert one timestamp per entry,
-// mostly within a few hours, and localtime_r takes a process-wide lock: the
-// broken-down start of the last local hour is kept per thread, and a time
-// inside that hour is derived from it. An hour is kept only when its last
-// second has the same offset from UTC as its first, so a zone change inside
-// it (some zones change at :30 or :45) is never papered over.
-bool LocalTime(std::time_t t, std::tm& out) {
-  thread_local std::time_t hourStart = -1;
-  thread_local std::tm hourTm{};
+// and localtime_r takes a process-wide lock, which several listing threads
+// would queue on. So the UTC offset of each UTC day is kept per thread, in a
+// small table indexed by the day, when the offset is the same at the day's
+// first and last second; the local time of any instant of that day is then
+// plain arithmetic. A day in which the offset changes (a zone's clock
+// change) is never kept: each of its instants goes to the C library.
+bool LocalTime(std::time_t t, DateTimeParts& out) {
+  struct DayOffset {
+    std::int64_t day = INT64_MIN;
+    long offset = 0;
+  };
+  constexpr std::size_t kDays = 4096;
+  thread_local DayOffset days[kDays];
   thread_local std::string zone;
   const char* tz = std::getenv("TZ");
   const std::string_view currentZone = tz ? tz : "";
-  if (hourStart >= 0 && t >= hourStart && t < hourStart + 3600 && currentZone == zone) {
-    out = hourTm;
-    const int into = int(t - hourStart);
-    out.tm_min = into / 60;
-    out.tm_sec = into % 60;
-    return true;
+  if (currentZone != zone) {
+    for (DayOffset& d : days) d.day = INT64_MIN;
+    zone = currentZone;
   }
-  if (!localtime_r(&t, &out)) return false;
-  if (out.tm_sec < 60) {
-    const std::time_t start = t - (out.tm_min * 60 + out.tm_sec), last = start + 3599;
-    std::tm startTm{}, lastTm{};
-    if (localtime_r(&start, &startTm) && localtime_r(&last, &lastTm) && startTm.tm_gmtoff == out.tm_gmtoff &&
-        lastTm.tm_gmtoff == out.tm_gmtoff) {
-      hourStart = start;
-      hourTm = startTm;
-      zone = currentZone;
+  const std::int64_t day = (t >= 0 ? t : t - 86399) / 86400;
+  DayOffset& slot = days[std::size_t(day) % kDays];
+  if (slot.day != day) {
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return false;
+    const std::time_t first = std::time_t(day * 86400), last = first + 86399;
+    std::tm firstTm{}, lastTm{};
+    if (localtime_r(&first, &firstTm) && localtime_r(&last, &lastTm) && firstTm.tm_gmtoff == lastTm.tm_gmtoff &&
+        firstTm.tm_gmtoff == tm.tm_gmtoff && tm.tm_sec < 60) {
+      slot.day = day;
+      slot.offset = tm.tm_gmtoff;
+    } else {
+      out = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+      return true;
     }
   }
+  const std::int64_t local = std::int64_t(t) + slot.offset;
+  const std::int64_t localDay = (local >= 0 ? local : local - 86399) / 86400;
+  const int secs = int(local - localDay * 86400);
+  CivilFromDays(localDay, out.year, out.month, out.day);
+  out.hour = secs / 3600;
+  out.minute = secs / 60 % 60;
+  out.second = secs % 60;
   return true;
 }
 
 }  // namespace
 
 PackedDateTime PackDateTime(std::time_t t) {
-  std::tm tm{};
-  if (!LocalTime(t, tm) || tm.tm_year + 1900 < 1980) return PackParts({1980, 1, 1, 0, 0, 0});
-  if (tm.tm_year + 1900 > 2107) return PackParts({2107, 12, 31, 23, 59, 58});
-  return PackParts({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
+  DateTimeParts p{};
+  if (!LocalTime(t, p) || p.year < 1980) return PackParts({1980, 1, 1, 0, 0, 0});
+  if (p.year > 2107) return PackParts({2107, 12, 31, 23, 59, 58});
+  return PackParts(p);
 }
 
 std::time_t UnpackDateTime(PackedDateTime packed) {

@@ -47,3 +47,31 @@ TEST(PackedTime, AnOffsetChangeInsideAnHourIsHonoured) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spread dates in zones with whole-hour, half-hour and 45-minute offsets and
+// with clock changes of one hour and of thirty minutes pack as the C
+// library's local time gives them, every minute of the day included.
+TEST(PackedTime, SpreadDatesInManyZonesMatchTheCLibrary) {
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu",
+                           "Pacific/Chatham", "America/St_Johns"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    std::uint64_t x = 88172645463325252ull;  // xorshift: the same instants every run
+    for (int i = 0; i < 20000; ++i) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      const std::time_t t = std::time_t(315532800 + x % (4102444800ull - 315532800ull));  // 1980..2100
+      std::tm tm{};
+      localtime_r(&t, &tm);
+      if (tm.tm_year + 1900 < 1980) continue;
+      ASSERT_EQ(dos::PackDateTime(t),
+                dos::PackParts({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}))
+          << zone << " " << t;
+    }
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+}  // namespace
