@@ -92,10 +92,10 @@ TBrowseList* TBrowsePanel::FileList(int index) const {
 
 TDriveList* TBrowsePanel::DriveList() const { return static_cast<TDriveList*>(List(1)); }
 
-bool TBrowsePanel::ShowDetails() const { return Preference && Preference->ShowDetails; }
+bool TBrowsePanel::ShowDetails() const { return Preferences().ShowDetails; }
 
 int TBrowsePanel::FileTypeFromPreferences() const {
-  const int attr = Preference ? Preference->FileAttributes : 33;
+  const int attr = Preferences().FileAttributes;
   int type = ftDirectory | ftNormal;
   if (attr & 1) type |= ftReadOnly;
   if (attr & 0x20) type |= ftArchive;
@@ -134,7 +134,7 @@ void TBrowsePanel::AddList() {
   list->SetColumnIndex(ListCount);
   list->OnSelect = [this](const std::string& p, const std::string& m, int n, int i) { ListSelected(p, m, n, i); };
   list->OnDblClick = [this] { ListDblClick(); };
-  list->SetFilter(FileTypeFromPreferences(), Preference ? Preference->FileMask : "*.*");
+  list->SetFilter(FileTypeFromPreferences(), Preferences().FileMask);
   PlaceList(ListCount, ListCount - ScrollPos);
   SizeList(ListCount);
 }
@@ -422,7 +422,7 @@ void TBrowsePanel::ApplyViewOptions(bool Force) {
   CurrentState.GetState(path, names, numSelect, listIndex, scrollPos);
   for (int i = 2; i <= ListCount; ++i) {
     TBrowseList* list = FileList(i);
-    list->SetFilter(FileTypeFromPreferences(), Preference ? Preference->FileMask : "*.*");
+    list->SetFilter(FileTypeFromPreferences(), Preferences().FileMask);
     if (!ShowDetails()) list->DetailsOff();
     if ((i == listIndex + 1 || i == listIndex + 2) && (i <= LastFilled || i <= LastVisible)) list->show();
   }

@@ -181,9 +181,8 @@ void TBrowseList::Reload() {
 void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
   dos::DosSystem& sys = dos::System();
   if (dos::Drive* d = sys.Drives().Find(sys.CurrentDrive())) rules_ = d->Fs().Rules();
-  const int sortKey = Preference ? Preference->SortKey : 0;
-  const int listOrder = Preference ? Preference->ListOrder : 0;
-  std::vector<TListEntry> entries = ScanCurrentDirectory(Attributes, Masks, sortKey, listOrder);
+  const TPreference& prefs = Preferences();
+  std::vector<TListEntry> entries = ScanCurrentDirectory(Attributes, Masks, prefs.SortKey, prefs.ListOrder);
   model_.SetEntries(std::move(entries), sys.HostPath(sys.GetDir(0)));
   MarkReported();
 }

@@ -46,10 +46,10 @@ TConfirmOptsForm::TConfirmOptsForm(QWidget* parent)
 }
 
 void TConfirmOptsForm::FormShow() {
-  if (!Preference) return;
-  DeleteCheck->setChecked(Preference->ConfirmDelete);
-  CopyMoveCheck->setChecked(Preference->ConfirmCopyMove);
-  ReplaceCheck->setChecked(Preference->ConfirmReplace);
+  const TPreference& prefs = Preferences();
+  DeleteCheck->setChecked(prefs.ConfirmDelete);
+  CopyMoveCheck->setChecked(prefs.ConfirmCopyMove);
+  ReplaceCheck->setChecked(prefs.ConfirmReplace);
   OKBtn->setFocus();
 }
 

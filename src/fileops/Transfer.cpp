@@ -53,9 +53,9 @@ std::string NameOf(const std::string& path) {
 
 bool Agreed(int r) { return r == vcl::mrOk || r == vcl::mrYes || r == vcl::mrAll; }
 
-bool ConfirmCopyMove() { return !Preference || Preference->ConfirmCopyMove; }
-bool ConfirmReplace() { return !Preference || Preference->ConfirmReplace; }
-bool ConfirmDelete() { return !Preference || Preference->ConfirmDelete; }
+bool ConfirmCopyMove() { return Preferences().ConfirmCopyMove; }
+bool ConfirmReplace() { return Preferences().ConfirmReplace; }
+bool ConfirmDelete() { return Preferences().ConfirmDelete; }
 
 int Ask(const std::string& Operation, const std::string& Text, int Mode, const QLabel* Picture) {
   vcl::Screen::SetCursor(vcl::crDefault);

@@ -32,10 +32,10 @@ TViewAttributesForm::TViewAttributesForm(QWidget* parent)
 }
 
 void TViewAttributesForm::FormShow() {
-  if (!Preference) return;
-  System->setChecked(Preference->FileAttributes & dos::faSysFile);
-  Hidden->setChecked(Preference->FileAttributes & dos::faHidden);
-  FileMaskEdit->setText(vcl::ToQ(Preference->FileMask));
+  const TPreference& prefs = Preferences();
+  System->setChecked(prefs.FileAttributes & dos::faSysFile);
+  Hidden->setChecked(prefs.FileAttributes & dos::faHidden);
+  FileMaskEdit->setText(vcl::ToQ(prefs.FileMask));
   FileMaskEdit->setFocus();
 }
 

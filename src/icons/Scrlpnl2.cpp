@@ -215,7 +215,7 @@ void TScrollPanel2::ShowPath(const std::string& NewPathName, const std::string& 
   }
   HideIcons(PathLength + 2, IconCount);
   IconCount = PathLength + 1;
-  if (Preference && Preference->ShowDetails && SelectType == ikDirectory) {
+  if (Preferences().ShowDetails && SelectType == ikDirectory) {
     SetIcon(PathLength + 2, NewPathName, "", 0, ikBlank);
     ++IconCount;
   }

@@ -110,7 +110,7 @@ void TForm1::SetClientWidth(int width) {
   if (layout()) layout()->activate();
 }
 
-int TForm1::StatusReserve() const { return Preference && Preference->ShowStatusBar ? 18 : 6; }
+int TForm1::StatusReserve() const { return Preferences().ShowStatusBar ? 18 : 6; }
 
 // ---- Start-up ------------------------------------------------------------------------
 

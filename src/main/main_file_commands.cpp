@@ -134,7 +134,7 @@ void TForm1::Delete1Click() {
   const IconKindType kind = icon->Kind;
   const int numSelect = icon->NumSelect;
   const QPointer<QLabel> picture(icon->GetImage());
-  const bool confirm = !Preference || Preference->ConfirmDelete;
+  const bool confirm = Preferences().ConfirmDelete;
   const auto ask = [&](const std::string& text, int mode) {
     return confirm ? AskConfirm("Delete", text, mode, picture.data()) : int(vcl::mrYes);
   };

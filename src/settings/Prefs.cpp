@@ -5,6 +5,11 @@
 
 TPreference* Preference = nullptr;
 
+const TPreference& Preferences() {
+  static const TPreference defaults;
+  return Preference ? *Preference : defaults;
+}
+
 TPreference::TPreference() {
   ShowDetails = false;
   SortKey = 0;

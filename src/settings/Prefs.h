@@ -25,6 +25,12 @@ class TPreference {
 // The one instance, alive as long as the main window.
 extern TPreference* Preference;
 
+// The preferences in force: the loaded record, or the defaults when there
+// is none (before the main window has made it, after it has gone, and in
+// parts used without the main window). What changes preferences writes to
+// Preference itself.
+const TPreference& Preferences();
+
 // The settings file's fixed records (the file's sequence is header,
 // preference records A and B when the save flag is 1, window record, then
 // the panels' blocks).

@@ -19,19 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const std::string& host) {
-  struct stat st;
-  return ::lstat(host.c_str(), &st) == 0;
-}
-
-// The names in a host directory, sorted.
-std::vector<std::string> Listing(const std::string& host) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(host)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // C: and D: two host drives (two trees), A: an empty 360 KB floppy.
 class TransferEngine : public ::testing::Test {
  protected:
@@ -78,16 +65,16 @@ TEST_F(TransferEngine, CopyFileMakesANewFileWithTheSameBytes) {
     EXPECT_TRUE(st.st_mode & S_IWUSR) << "the copy is not read-only";
     EXPECT_GT(st.st_mtime, std::time(nullptr) - 3600) << "the copy has the copying time";
   }
-  EXPECT_TRUE(Exists(c_ / "b/renamed.txt"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "b/renamed.txt"));
   EXPECT_EQ(fs::file_size(c_ / "b/renamed.txt"), 0u);
-  EXPECT_EQ(Listing(c_ / "b"), (std::vector<std::string>{"renamed.txt", "x.txt"})) << "no scratch file stays";
+  EXPECT_EQ(hvtest::SortedNames(c_ / "b"), (std::vector<std::string>{"renamed.txt", "x.txt"})) << "no scratch file stays";
 }
 
 TEST_F(TransferEngine, CopyFileReplacesAnExistingFileWhole) {
   c_.WriteFile("b/x.txt", "an older and longer version of the file");
   CopyFile("C:\\a\\x.txt", "C:\\b\\");
   EXPECT_EQ(hvtest::ReadFile(c_ / "b/x.txt"), "contents of x");
-  EXPECT_EQ(Listing(c_ / "b"), std::vector<std::string>{"x.txt"});
+  EXPECT_EQ(hvtest::SortedNames(c_ / "b"), std::vector<std::string>{"x.txt"});
 }
 
 TEST_F(TransferEngine, CopyFileFailuresLeaveTheDisksAsTheyWere) {
@@ -112,7 +99,7 @@ TEST_F(TransferEngine, CopyFileFailuresLeaveTheDisksAsTheyWere) {
   }
   EXPECT_EQ(hvtest::ReadFile(c_ / "b/locked.txt"), "keep me");
   EXPECT_EQ(hvtest::ReadFile(c_ / "a/x.txt"), "contents of x");
-  EXPECT_EQ(Listing(d_.Path()), std::vector<std::string>{"floppy.img"}) << "nothing created on D:";
+  EXPECT_EQ(hvtest::SortedNames(d_.Path()), std::vector<std::string>{"floppy.img"}) << "nothing created on D:";
   EXPECT_TRUE(hvtest::MtoolsTree(image_).empty()) << "no partial file stays on the full floppy";
   EXPECT_EQ(hvtest::Fsck(image_), 0);
 }
@@ -127,19 +114,19 @@ TEST_F(TransferEngine, MoveFileRenamesOnOneDriveAndCopiesAcrossDrives) {
   struct stat after;
   ASSERT_EQ(::stat((c_ / "b/x.txt").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "a rename, no copy";
-  EXPECT_FALSE(Exists(c_ / "a/x.txt"));
+  EXPECT_FALSE(hvtest::Exists(c_ / "a/x.txt"));
 
   MoveFile("C:\\b\\x.txt", "A:");
   std::string onFloppy;
   EXPECT_TRUE(hvtest::MtoolsRead(image_, "X.TXT", onFloppy));
   EXPECT_EQ(onFloppy, "contents of x");
-  EXPECT_FALSE(Exists(c_ / "b/x.txt"));
+  EXPECT_FALSE(hvtest::Exists(c_ / "b/x.txt"));
 
   EXPECT_EQ(ErrorOf([] { MoveFile("C:\\a\\ro.txt", "D:\\"); }), "Cannot move file C:\\a\\ro.txt");
-  EXPECT_TRUE(Exists(c_ / "a/ro.txt"));
-  EXPECT_FALSE(Exists(d_ / "ro.txt"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "a/ro.txt"));
+  EXPECT_FALSE(hvtest::Exists(d_ / "ro.txt"));
   EXPECT_EQ(ErrorOf([] { MoveFile("C:\\a\\ro.txt", "C:\\b"); }), "") << "within the drive it is a rename";
-  EXPECT_TRUE(Exists(c_ / "b/ro.txt"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "b/ro.txt"));
 }
 
 TEST_F(TransferEngine, MovingAFileOntoItselfThroughALinkKeepsIt) {
@@ -160,7 +147,7 @@ void BuildTree(const hvtest::TempDir& c) {
 }
 
 void ExpectTree(const std::string& root) {
-  EXPECT_EQ(Listing(root), (std::vector<std::string>{".hidden", "dir-link", "file-link", "one.txt", "sub"}));
+  EXPECT_EQ(hvtest::SortedNames(root), (std::vector<std::string>{".hidden", "dir-link", "file-link", "one.txt", "sub"}));
   EXPECT_EQ(hvtest::ReadFile(root + "/sub/deep/two.txt"), "2");
   EXPECT_EQ(fs::read_symlink(root + "/file-link"), "one.txt");
   EXPECT_EQ(fs::read_symlink(root + "/dir-link"), "../outside") << "the linked directory is not descended";
@@ -173,8 +160,8 @@ TEST_F(TransferEngine, CopyTreeAndMoveTreeRecreateLinks) {
   ExpectTree(c_ / "t");
   MoveTree("C:\\t", "D:\\moved");
   ExpectTree(d_ / "moved");
-  EXPECT_FALSE(Exists(c_ / "t"));
-  EXPECT_EQ(Listing(c_ / "outside"), std::vector<std::string>{"o.txt"});
+  EXPECT_FALSE(hvtest::Exists(c_ / "t"));
+  EXPECT_EQ(hvtest::SortedNames(c_ / "outside"), std::vector<std::string>{"o.txt"});
 }
 
 TEST_F(TransferEngine, CopyTreeOntoAFloppyIsACleanFatTree) {
@@ -193,7 +180,7 @@ TEST_F(TransferEngine, ADestinationThatCannotBeMadeIsWarnedAndSkipped) {
   MoveTree("C:\\t", "D:\\t");
   ASSERT_EQ(script.Asked().size(), 1u);
   EXPECT_EQ(script.Asked()[0].text, "Cannot create directory");
-  EXPECT_TRUE(Exists(c_ / "t/one.txt")) << "the source stays";
+  EXPECT_TRUE(hvtest::Exists(c_ / "t/one.txt")) << "the source stays";
   EXPECT_EQ(hvtest::ReadFile(d_ / "t"), "a file where the directory would go");
 }
 
@@ -203,19 +190,19 @@ TEST_F(TransferEngine, TreesAreNeverCopiedIntoThemselves) {
   ASSERT_EQ(::symlink("t/sub", (c_ / "into").c_str()), 0);
   EXPECT_EQ(ErrorOf([] { CopyTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
   EXPECT_EQ(ErrorOf([] { MoveTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
-  EXPECT_EQ(Listing(c_ / "t"), (std::vector<std::string>{"one.txt", "sub"}));
-  EXPECT_TRUE(Listing(c_ / "t/sub").empty());
+  EXPECT_EQ(hvtest::SortedNames(c_ / "t"), (std::vector<std::string>{"one.txt", "sub"}));
+  EXPECT_TRUE(hvtest::SortedNames(c_ / "t/sub").empty());
 }
 
 TEST_F(TransferEngine, DeleteTreeRemovesLinksNotWhatTheyPointAt) {
   BuildTree(c_);
   DeleteTree("C:\\t");
-  EXPECT_FALSE(Exists(c_ / "t"));
-  EXPECT_EQ(Listing(c_ / "outside"), std::vector<std::string>{"o.txt"});
+  EXPECT_FALSE(hvtest::Exists(c_ / "t"));
+  EXPECT_EQ(hvtest::SortedNames(c_ / "outside"), std::vector<std::string>{"o.txt"});
   ASSERT_EQ(::symlink("outside", (c_ / "linked").c_str()), 0);
   DeleteTree("C:\\linked");
-  EXPECT_FALSE(Exists(c_ / "linked"));
-  EXPECT_EQ(Listing(c_ / "outside"), std::vector<std::string>{"o.txt"});
+  EXPECT_FALSE(hvtest::Exists(c_ / "linked"));
+  EXPECT_EQ(hvtest::SortedNames(c_ / "outside"), std::vector<std::string>{"o.txt"});
 }
 
 TEST_F(TransferEngine, DeleteTreeStopsAtADirectoryItCannotEmpty) {
@@ -223,7 +210,7 @@ TEST_F(TransferEngine, DeleteTreeStopsAtADirectoryItCannotEmpty) {
   c_.WriteFile("t/sub/gone.txt", "goes");
   ::chmod((c_ / "t/sub/ro.txt").c_str(), 0444);
   EXPECT_FALSE(ErrorOf([] { DeleteTree("C:\\t"); }).empty());
-  EXPECT_EQ(Listing(c_ / "t/sub"), std::vector<std::string>{"ro.txt"});
+  EXPECT_EQ(hvtest::SortedNames(c_ / "t/sub"), std::vector<std::string>{"ro.txt"});
 }
 
 }  // namespace

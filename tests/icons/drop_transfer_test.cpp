@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const std::string& host) {
-  struct stat st;
-  return ::lstat(host.c_str(), &st) == 0;
-}
-
 
 // What a question showed: the confirmation dialog's caption and text (with
 // " [all]" when it offered Yes to all), a box's caption and text.
@@ -142,7 +137,7 @@ TEST_F(DropTransfer, DrivesAndKeysDecideCopyOrMove) {
     EXPECT_EQ(r.cursor, k.cursor);
     const std::string root = k.targetPath[0] == 'C' ? c_.Path() : d_.Path();
     EXPECT_EQ(hvtest::ReadFile(root + "/" + k.landsIn + "/f.txt"), "f");
-    EXPECT_EQ(Exists(c_ / "a/f.txt"), !k.moves);
+    EXPECT_EQ(hvtest::Exists(c_ / "a/f.txt"), !k.moves);
     const std::string target_dir = k.targetPath + k.landsIn;
     const std::vector<std::string> updates =
         k.moves ? std::vector<std::string>{target_dir, "C:\\a\\"} : std::vector<std::string>{target_dir};
@@ -238,10 +233,7 @@ TEST_F(DropTransfer, AnswersToSeveralEntriesHoldForTheRestOfTheDrop) {
     EXPECT_EQ(r.cursor, 2);
     ASSERT_FALSE(r.asked.empty());
     EXPECT_EQ(r.asked[0], "Confirm Copy: File C:\\a\\w.txt? [all]");
-    std::vector<std::string> copied;
-    for (const auto& e : fs::directory_iterator(d_ / "e")) copied.push_back(e.path().filename().string());
-    std::sort(copied.begin(), copied.end());
-    EXPECT_EQ(copied, k.copied);
+    EXPECT_EQ(hvtest::SortedNames(d_ / "e"), k.copied);
     EXPECT_EQ(r.updates, std::vector<std::string>{"D:\\e"});
   }
 }
@@ -277,8 +269,8 @@ TEST_F(DropTransfer, ReplacingADirectoryAsksThenWarnsBeforeDeletingIt) {
     TFileIcon2& target = Icon("D:\\", "[e] ", 1, ikDirectory);
     const DropResult r = Drag(source, target, Qt::NoModifier, k.answers);
     EXPECT_EQ(r.asked, k.asked);
-    EXPECT_EQ(Exists(d_ / "e/sub/old.txt"), !k.replaced);
-    EXPECT_EQ(Exists(d_ / "e/sub/deep.txt"), k.replaced);
+    EXPECT_EQ(hvtest::Exists(d_ / "e/sub/old.txt"), !k.replaced);
+    EXPECT_EQ(hvtest::Exists(d_ / "e/sub/deep.txt"), k.replaced);
     EXPECT_EQ(hvtest::ReadFile(c_ / "a/sub/deep.txt"), "deep") << "a copy keeps its source";
   }
 }
@@ -303,8 +295,8 @@ TEST_F(DropTransfer, ASeveralEntryMoveReportsTheTargetThenTheSource) {
   EXPECT_EQ(r.cursor, 4);
   EXPECT_EQ(r.updates, (std::vector<std::string>{"C:\\b", "C:\\a\\"}));
   EXPECT_EQ(hvtest::ReadFile(c_ / "b/sub/deep.txt"), "deep");
-  EXPECT_TRUE(Exists(c_ / "b/x.txt"));
-  EXPECT_FALSE(Exists(c_ / "a/sub"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "b/x.txt"));
+  EXPECT_FALSE(hvtest::Exists(c_ / "a/sub"));
 }
 
 TEST_F(DropTransfer, AnErrorEndsTheDropWithoutAnUpdate) {
@@ -315,9 +307,9 @@ TEST_F(DropTransfer, AnErrorEndsTheDropWithoutAnUpdate) {
   const DropResult r = Drag(source, target, Qt::ShiftModifier, {vcl::mrOk});
   EXPECT_EQ(r.asked, std::vector<std::string>{vcl::Application::Title() + ": Cannot move file C:\\a\\w.txt"});
   EXPECT_TRUE(r.updates.empty());
-  EXPECT_TRUE(Exists(c_ / "a/w.txt"));
-  EXPECT_TRUE(Exists(c_ / "a/x.txt")) << "the entries after the error are not moved";
-  EXPECT_FALSE(Exists(d_ / "e/x.txt"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "a/w.txt"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "a/x.txt")) << "the entries after the error are not moved";
+  EXPECT_FALSE(hvtest::Exists(d_ / "e/x.txt"));
   EXPECT_EQ(vcl::Screen::Cursor(), vcl::crDefault);
 }
 
@@ -332,7 +324,7 @@ TEST_F(DropTransfer, CommandsDropWithTheShiftTheyGive) {
   source.LastShift = Qt::ControlModifier;
   DropOnDirectory(named, &window_, &source, 0, 0);
   EXPECT_EQ(hvtest::ReadFile(c_ / "b/copy.txt"), "x.txt");
-  EXPECT_TRUE(Exists(c_ / "a/x.txt"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "a/x.txt"));
   EXPECT_EQ(updates, std::vector<std::string>{"C:\\b\\"});
 
   TFileIcon2& root = Icon("", "D:", 1, ikDrive);
@@ -341,7 +333,7 @@ TEST_F(DropTransfer, CommandsDropWithTheShiftTheyGive) {
   source.LastShift = Qt::ShiftModifier;
   DropOnDrive(root, &window_, &source, 0, 0);
   EXPECT_EQ(hvtest::ReadFile(d_ / "x.txt"), "x.txt");
-  EXPECT_FALSE(Exists(c_ / "a/x.txt"));
+  EXPECT_FALSE(hvtest::Exists(c_ / "a/x.txt"));
   EXPECT_EQ(updates, (std::vector<std::string>{"D:\\", "C:\\a\\"}));
 }
 

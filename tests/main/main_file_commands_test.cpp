@@ -9,8 +9,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fileops/YesToAll.h"
 #include "icons/Fileicn2.h"
@@ -36,12 +34,6 @@ class MainFileCommandsTest : public MainWindowTest {
   }
 
   fs::path Me() { return dir_ / "root/home/me"; }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 
   // Fills the Copy or Move dialog: To (and From, unless empty) and OK.
   // What the command showed in From and the current directory goes to `shown`.
@@ -70,44 +62,63 @@ class MainFileCommandsTest : public MainWindowTest {
 
 // ---- Copy and Move ----------------------------------------------------------------------------
 
-TEST_F(MainFileCommandsTest, CopyShowsTheSelectionAndCopiesWhereToSays) {
+TEST_F(MainFileCommandsTest, CopyOfAFileShowsItAndCopiesItWhereToSays) {
   struct Case {
-    std::string entry, to;
-    fs::path expect;        // relative to C:\home\me, holding the copy of the entry
-    std::string from = "";  // typed over the From field the command filled
+    std::string to;
+    fs::path copy;  // relative to C:\home\me: the copy of notes.txt
   };
   const Case cases[] = {
-      {"notes.txt", "C:\\home\\me\\projects", "projects/notes.txt"},
-      {"notes.txt", "C:\\home\\me\\projects\\", "projects/notes.txt"},
-      {"notes.txt", "C:\\home\\me\\projects\\renamed.txt", "projects/renamed.txt"},
-      {"[projects]", "C:\\home", "../projects/old/v1.txt"},
-      {"notes.txt", "C:\\home\\", "../projects/old/v1.txt", "C:\\home\\me\\projects\\"},
+      {"C:\\home\\me\\projects", "projects/notes.txt"},
+      {"C:\\home\\me\\projects\\", "projects/notes.txt"},
+      {"C:\\home\\me\\projects\\renamed.txt", "projects/renamed.txt"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry + " -> " + c.to);
-    auto f = StartAt(c.entry);
+    SCOPED_TRACE(c.to);
+    auto f = StartAt("notes.txt");
     std::string shownFrom, shownDir;
     std::vector<std::string> asked;
     {
       hvtest::ModalScript script;
-      script.Then(Fill(c.to, c.from, &shownFrom, &shownDir)).Then(Confirm(vcl::mrYes, &asked));
+      script.Then(Fill(c.to, "", &shownFrom, &shownDir)).Then(Confirm(vcl::mrYes, &asked));
       f->Copy1->trigger();
       EXPECT_EQ(script.Pending(), 0u);
     }
-    const std::string name = c.entry[0] == '[' ? "projects" : c.entry;
-    const std::string source = c.from.empty() ? name : "projects";
-    EXPECT_EQ(shownFrom, "C:\\home\\me\\" + name);
+    EXPECT_EQ(shownFrom, "C:\\home\\me\\notes.txt");
     EXPECT_EQ(shownDir, "C:\\home\\me");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].rfind("Confirm Copy: ", 0), 0u) << asked[0];
-    EXPECT_TRUE(fs::exists(Me() / c.expect));
-    EXPECT_TRUE(fs::exists(source == "projects" ? Me() / "projects/old/v1.txt" : Me() / source))
-        << "a copy keeps its source";
-    if (source == "notes.txt") {
-      EXPECT_EQ(Read(Me() / c.expect), "n");
+    EXPECT_EQ(hvtest::ReadFile(Me() / c.copy), "n");
+    EXPECT_EQ(hvtest::ReadFile(Me() / "notes.txt"), "n") << "a copy keeps its source";
+    fs::remove(Me() / c.copy);
+  }
+}
+
+TEST_F(MainFileCommandsTest, CopyOfADirectoryTreeLandsInTheDirectoryToNames) {
+  // The projects tree, selected or typed over the From field the command
+  // filled with another selection, is copied into C:\home.
+  struct Case {
+    std::string entry, from, to;
+  };
+  const Case cases[] = {
+      {"[projects]", "", "C:\\home"},
+      {"notes.txt", "C:\\home\\me\\projects\\", "C:\\home\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry + " " + c.from + " -> " + c.to);
+    auto f = StartAt(c.entry);
+    std::string shownFrom;
+    std::vector<std::string> asked;
+    {
+      hvtest::ModalScript script;
+      script.Then(Fill(c.to, c.from, &shownFrom)).Then(Confirm(vcl::mrYes, &asked));
+      f->Copy1->trigger();
+      EXPECT_EQ(script.Pending(), 0u);
     }
-    fs::remove_all(Me() / "projects/notes.txt");
-    fs::remove_all(Me() / "projects/renamed.txt");
+    EXPECT_EQ(shownFrom, "C:\\home\\me\\" + (c.entry[0] == '[' ? std::string("projects") : c.entry));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Confirm Copy: ", 0), 0u) << asked[0];
+    EXPECT_EQ(hvtest::ReadFile(dir_ / "root/home/projects/old/v1.txt"), "1");
+    EXPECT_EQ(hvtest::ReadFile(Me() / "projects/old/v1.txt"), "1") << "a copy keeps its source";
     fs::remove_all(dir_ / "root/home/projects");
   }
 }
@@ -119,7 +130,7 @@ TEST_F(MainFileCommandsTest, MoveTakesADirectoryTreeAndRefreshesTheBrowsePanel) 
   f->Move1->trigger();
   EXPECT_EQ(script.Pending(), 0u);
   EXPECT_FALSE(fs::exists(Me() / "projects"));
-  EXPECT_EQ(Read(dir_ / "root/home/projects/old/v1.txt"), "1");
+  EXPECT_EQ(hvtest::ReadFile(dir_ / "root/home/projects/old/v1.txt"), "1");
   EXPECT_EQ(f->BrowsePanel1->FileList(4)->IndexOfEntry("[projects]"), -1);
   EXPECT_GE(f->BrowsePanel1->FileList(3)->IndexOfEntry("[projects]"), 0);
 }
@@ -130,7 +141,7 @@ TEST_F(MainFileCommandsTest, MoveOfAFileToANewNameRenamesIt) {
   script.Then(Fill("C:\\home\\me\\done.txt")).Then(Confirm(vcl::mrYes, nullptr));
   f->Move1->trigger();
   EXPECT_FALSE(fs::exists(Me() / "todo.txt"));
-  EXPECT_EQ(Read(Me() / "done.txt"), "t");
+  EXPECT_EQ(hvtest::ReadFile(Me() / "done.txt"), "t");
 }
 
 TEST_F(MainFileCommandsTest, RefusedTransfersSayWhyAndChangeNothing) {
@@ -157,7 +168,7 @@ TEST_F(MainFileCommandsTest, RefusedTransfersSayWhyAndChangeNothing) {
     EXPECT_EQ(script.Asked()[1].text, c.message);
     EXPECT_TRUE(fs::exists(Me() / "projects/old/v1.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "root/home/nowhere"));
-    EXPECT_EQ(Read(Me() / "notes.txt"), "n");
+    EXPECT_EQ(hvtest::ReadFile(Me() / "notes.txt"), "n");
   }
 }
 
@@ -175,7 +186,7 @@ TEST_F(MainFileCommandsTest, CancelOrAnEmptyFieldTransfersNothing) {
     f->Move1->trigger();
     EXPECT_EQ(script.Asked().size(), 1u) << "no question, no transfer";
   }
-  EXPECT_EQ(Read(Me() / "notes.txt"), "n");
+  EXPECT_EQ(hvtest::ReadFile(Me() / "notes.txt"), "n");
 }
 
 TEST_F(MainFileCommandsTest, ADestinationThatDoesNotExistIsReportedAndNothingIsWritten) {
@@ -187,7 +198,7 @@ TEST_F(MainFileCommandsTest, ADestinationThatDoesNotExistIsReportedAndNothingIsW
   ASSERT_EQ(script.Asked().size(), 3u);
   EXPECT_EQ(script.Asked()[2].kind, vcl::ModalRequest::Error) << script.Asked()[2].text;
   EXPECT_FALSE(fs::exists(dir_ / "root/home/nowhere"));
-  EXPECT_EQ(Read(Me() / "notes.txt"), "n");
+  EXPECT_EQ(hvtest::ReadFile(Me() / "notes.txt"), "n");
   EXPECT_EQ(f->findChildren<TFileIcon2*>().size(), icons) << "the command's icons are freed after an error";
 }
 
@@ -269,7 +280,7 @@ TEST_F(MainFileCommandsTest, CopyToABrowsedDirectoryLandsThere) {
   });
   script.Then(Confirm(vcl::mrYes, nullptr));
   f->Copy1->trigger();
-  EXPECT_EQ(Read(Me() / "projects/old/todo.txt"), "t");
+  EXPECT_EQ(hvtest::ReadFile(Me() / "projects/old/todo.txt"), "t");
 }
 
 // ---- Delete -----------------------------------------------------------------------------------

@@ -26,6 +26,20 @@ TEST(Preference, DefaultsAndTheNewerShellFlag) {
   win::SetReportedVersion(3, 10);
 }
 
+TEST(Preference, TheAccessorGivesTheRecordOrTheDefaultsWithoutOne) {
+  ASSERT_EQ(Preference, nullptr);
+  EXPECT_EQ(Preferences().FileMask, "*.*");
+  EXPECT_TRUE(Preferences().ConfirmReplace);
+  TPreference loaded;
+  loaded.FileMask = "*.txt";
+  loaded.ConfirmReplace = false;
+  Preference = &loaded;
+  EXPECT_EQ(&Preferences(), &loaded);
+  EXPECT_FALSE(Preferences().ConfirmReplace);
+  Preference = nullptr;
+  EXPECT_EQ(Preferences().FileMask, "*.*") << "the defaults are not changed by a record";
+}
+
 // Writes record A with the given sort and list-order values (and a B
 // record) and reads them into fresh defaults.
 TPreference ReadBack(int sortField, int orderField) {

@@ -22,13 +22,6 @@ std::string Bytes(std::size_t n) {
   return s;
 }
 
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class InstallFilesTest : public ::testing::Test {
  protected:
   InstallFilesTest() : dos_(hvtest::TableWithC(c_.Path())) { c_.MakeDir("target"); }
@@ -48,7 +41,7 @@ TEST_F(InstallFilesTest, CopiesInBlocksAndStopsAfterAShortRead) {
     EXPECT_EQ(calls, row.blocks) << row.size;
     EXPECT_EQ(hvtest::ReadFile(c_ / "target/file"), Bytes(row.size)) << row.size;
   }
-  EXPECT_EQ(Names(c_ / "target"), std::vector<std::string>{"file"}) << "no temporary file left";
+  EXPECT_EQ(hvtest::SortedNames(c_ / "target"), std::vector<std::string>{"file"}) << "no temporary file left";
 }
 
 TEST_F(InstallFilesTest, TargetIsADirectoryADriveOrAFileName) {
@@ -74,7 +67,7 @@ TEST_F(InstallFilesTest, KeepsTheProgramExecutable) {
 TEST_F(InstallFilesTest, MissingSourceIsAnErrorAndTouchesNothing) {
   c_.WriteFile("target/holmvale", "old");
   EXPECT_THROW(CopyOneFile("C:\\src\\holmvale", "C:\\target", nullptr), dos::EInOutError);
-  EXPECT_EQ(Names(c_ / "target"), std::vector<std::string>{"holmvale"});
+  EXPECT_EQ(hvtest::SortedNames(c_ / "target"), std::vector<std::string>{"holmvale"});
   EXPECT_EQ(hvtest::ReadFile(c_ / "target/holmvale"), "old");
 }
 
@@ -98,7 +91,7 @@ TEST_F(InstallFilesTest, ACopyThatFailsPartWayLeavesTheOldTargetAlone) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previousHandler);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(Names(c_ / "target"), std::vector<std::string>{"holmvale"});
+  EXPECT_EQ(hvtest::SortedNames(c_ / "target"), std::vector<std::string>{"holmvale"});
   EXPECT_EQ(hvtest::ReadFile(c_ / "target/holmvale"), "old");
 }
 

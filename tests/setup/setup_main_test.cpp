@@ -40,15 +40,6 @@ std::string Bytes(std::size_t n, int seed) {
   return s;
 }
 
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 using Strings = std::vector<std::string>;
 
 // C: is a temporary tree; the installer runs from C:\setup-disk, which
@@ -86,7 +77,7 @@ class SetupMainTest : public ::testing::Test {
     const auto exec = hvtest::DesktopKey(hvtest::ReadFile(itemFile), "Exec");
     return exec ? hvtest::ParseDesktopExec(*exec).value_or(Strings{"<unreadable>"}) : Strings{"<none>"};
   }
-  bool MenuWritten() const { return !Names(home_ / "share/applications").empty() || !Names(home_ / "config/menus").empty(); }
+  bool MenuWritten() const { return !hvtest::SortedNames(home_ / "share/applications").empty() || !hvtest::SortedNames(home_ / "config/menus").empty(); }
 
   // The installed files are exactly the installer's, the program still a program.
   void ExpectInstalledIn(const std::string& hostDir) const {
@@ -148,7 +139,7 @@ TEST_F(SetupMainTest, FreshInstallCreatesTheDirectoryCopiesTheFilesAndMakesTheGr
   ASSERT_FALSE(script_.Asked().empty());
   EXPECT_EQ(script_.Asked()[0].type, vcl::mtInformation);
   EXPECT_FALSE(form.isVisible()) << "the window closes when done";
-  EXPECT_EQ(Names(c_ / "holmvale"), (Strings{"Holmvale.hlp", "holmvale"}));
+  EXPECT_EQ(hvtest::SortedNames(c_ / "holmvale"), (Strings{"Holmvale.hlp", "holmvale"}));
   ExpectInstalledIn(c_ / "holmvale");
   ExpectGroupFor(c_ / "holmvale");
 }
@@ -231,7 +222,7 @@ TEST_F(SetupMainTest, AMissingSourceFileLeavesTheInstallationIncomplete) {
   EXPECT_EQ(script_.Texts(), Strings{kCannotCopy});
   EXPECT_EQ(Status(form), "Installation incomplete");
   EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(Names(c_ / "holmvale"), Strings{"holmvale"}) << "the program came first; no half help file";
+  EXPECT_EQ(hvtest::SortedNames(c_ / "holmvale"), Strings{"holmvale"}) << "the program came first; no half help file";
   EXPECT_FALSE(MenuWritten()) << "no group for an incomplete installation";
 }
 

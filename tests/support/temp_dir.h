@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos/drive_table.h"
 
@@ -30,7 +31,12 @@ class TempDir {
   std::string path_;
 };
 
+// A file's whole content; empty when it cannot be read.
 std::string ReadFile(const std::string& hostPath);
+// Whether anything stands at a host path (a link that leads nowhere counts).
+bool Exists(const std::string& hostPath);
+// The names in a host directory, sorted; empty when it cannot be read.
+std::vector<std::string> SortedNames(const std::string& hostDir);
 
 // A drive table with C: on `root` (and no other drives unless added).
 dos::DriveTable TableWithC(const std::string& root);

@@ -99,14 +99,7 @@ class ProgramManagerTest : public ::testing::Test {
   }
 
   DesktopMenu Menu() const { return DesktopMenu(*MenuLocationsFromEnvironment()); }
-  std::vector<std::string> Files(const std::string& rel) const {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(home_ / rel, ec), end; !ec && it != end; it.increment(ec))
-      names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Files(const std::string& rel) const { return hvtest::SortedNames(home_ / rel); }
   std::vector<std::string> ExecOf(const std::string& itemFile) const {
     const auto exec = hvtest::DesktopKey(hvtest::ReadFile(itemFile), "Exec");
     return exec ? hvtest::ParseDesktopExec(*exec).value_or(std::vector<std::string>{"<unreadable>"})
