@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ const std::vector<Command>& Commands();
 
 // Prints the message to stderr and returns the exit code for a usage error.
 int UsageError(const std::string& message);
+
+// A path argument as a DOS path: "X:..." or a path with a backslash is one
+// already; anything else is a host path, mapped through the drive table
+// (nothing when no drive holds it).
+std::optional<std::string> DosPathArgument(const std::string& arg);
 
 }  // namespace hvtool
 

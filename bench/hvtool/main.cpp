@@ -2,10 +2,12 @@
 // benchmarks. Host paths are mapped through the default drive table.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "platform/dos/dos_system.h"
 
 namespace hvtool {
 
@@ -24,6 +26,11 @@ const std::vector<Command>& Commands() { return Registry(); }
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "hvtool: %s\n", message.c_str());
   return 2;
+}
+
+std::optional<std::string> DosPathArgument(const std::string& arg) {
+  if ((arg.size() >= 2 && arg[1] == ':') || arg.find('\\') != std::string::npos) return arg;
+  return dos::System().DosPathOfHost(std::filesystem::absolute(arg).lexically_normal().string());
 }
 
 }  // namespace hvtool

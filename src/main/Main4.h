@@ -105,6 +105,10 @@ class TForm1 : public QMainWindow {
   void PrintSetup1Click();
   void Print1Click();
   void Run1Click();
+  void FileSearch1Click();
+  // Takes the browse panel to a search result (a full path): its directory's
+  // column, with the entry selected (a directory in brackets).
+  void GoToSearchResult(const std::string& Found);
   void CreateDirectory1Click();
   void ByFileType1Click();
   void Properties1Click();

@@ -133,6 +133,7 @@ void TForm1::CreateMenus() {
   wire(PrintSetup1, File1, &TForm1::PrintSetup1Click);
   wire(Print1, File1, &TForm1::Print1Click);
   wire(Run1, File1, &TForm1::Run1Click);
+  wire(FileSearch1, File1, &TForm1::FileSearch1Click);
   wire(CreateDirectory1, File1, &TForm1::CreateDirectory1Click);
   wire(ByFileType1, View1, &TForm1::ByFileType1Click);
   wire(Properties1, File1, &TForm1::Properties1Click);

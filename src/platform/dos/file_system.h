@@ -24,6 +24,32 @@ struct DirEntry {
   bool symlink = false;          // a symbolic link on a host drive (attributes are its target's)
 };
 
+// What a tree walk needs of one entry. Kinds come from the listing itself
+// where the file system reports them, so no status query is made per entry.
+enum class EntryKind : std::uint8_t {
+  File,       // a regular file (for a symbolic link: its target is one)
+  Directory,  // a directory (for a symbolic link: its target is one)
+  Other,      // a device, fifo, socket or dangling link: nothing to read
+};
+
+struct WalkEntry {
+  std::string name;
+  EntryKind kind = EntryKind::File;
+  bool symlink = false;  // a symbolic link on a host drive; a walk never enters one
+};
+
+// One directory as a tree walk sees it.
+struct WalkListing {
+  std::vector<WalkEntry> entries;  // the file system's order, without "." and ".."
+  // The directory belongs to one of the kernel's virtual file systems (proc,
+  // sysfs, devpts, cgroup and the like): no user files, and their readers
+  // can block. A walk lists nothing there and goes no deeper.
+  bool kernelFileSystem = false;
+  // The directory's identity on the host (device and inode), 0 when there
+  // is none, so a walk can notice a directory mounted inside itself.
+  std::uint64_t device = 0, inode = 0;
+};
+
 struct SpaceInfo {
   std::int64_t totalBytes = 0;
   std::int64_t freeBytes = 0;
@@ -69,6 +95,13 @@ class FileSystem {
   // and "..". On a FAT root this includes the volume label entry.
   // A missing directory raises dePathNotFound; no disk raises deNotReady.
   virtual std::vector<DirEntry> List(const RelPath& dir) = 0;
+  // The listing a tree walk uses: names and kinds only, cheaper than List
+  // where the file system can give kinds without a status per entry.
+  // Errors as List.
+  virtual WalkListing ListForWalk(const RelPath& dir);
+  // Whether files of this drive may be opened and read by several threads
+  // at once (each thread with its own stream).
+  virtual bool ConcurrentReads() const { return false; }
   // The entry a path names (matched by the drive's name rules), or nothing.
   // The root itself is reported as a directory named "".
   virtual std::optional<DirEntry> Lookup(const RelPath& path) = 0;

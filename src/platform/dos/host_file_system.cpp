@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -233,6 +234,95 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
   for (std::size_t i = 0; i < names.size(); ++i)
     if (found[i]) out.push_back(std::move(entries[i]));
   return out;
+}
+
+namespace {
+
+// The kernel's virtual file systems, by the magic numbers statfs reports
+// (linux/magic.h): they hold no user files, and some of their files block
+// or never end when read.
+bool IsKernelFileSystem(unsigned long type) {
+  switch (type) {
+    case 0x9fa0:      // proc
+    case 0x62656572:  // sysfs
+    case 0x1cd1:      // devpts
+    case 0x27e0eb:    // cgroup
+    case 0x63677270:  // cgroup2
+    case 0x64626720:  // debugfs
+    case 0x74726163:  // tracefs
+    case 0x73636673:  // securityfs
+    case 0x6165676c:  // pstore
+    case 0xcafe4a11:  // bpf
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+    case 0x19800202:  // mqueue
+    case 0x42494e4d:  // binfmt_misc
+    case 0xde5e81e4:  // efivarfs
+    case 0xf97cff8c:  // selinuxfs
+    case 0x43415d53:  // smackfs
+    case 0x6e736673:  // nsfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::Directory;
+  if (S_ISREG(mode)) return EntryKind::File;
+  return EntryKind::Other;
+}
+
+}  // namespace
+
+WalkListing HostFileSystem::ListForWalk(const RelPath& dir) {
+  const std::string base = Join(dir);
+  const int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) RaiseInOutError(errno == ENOENT || errno == ENOTDIR ? dePathNotFound : DosErrorFromErrno(errno));
+  WalkListing listing;
+  struct stat self;
+  if (::fstat(fd, &self) == 0) {
+    listing.device = std::uint64_t(self.st_dev);
+    listing.inode = std::uint64_t(self.st_ino);
+  }
+  struct statfs fsInfo;
+  if (::fstatfs(fd, &fsInfo) == 0 && IsKernelFileSystem((unsigned long)(fsInfo.f_type))) {
+    ::close(fd);
+    listing.kernelFileSystem = true;
+    return listing;
+  }
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    const int err = errno;
+    ::close(fd);
+    RaiseFromErrno(err);
+  }
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    WalkEntry w;
+    w.name = n;
+    struct stat st;
+    switch (e->d_type) {
+      case DT_DIR: w.kind = EntryKind::Directory; break;
+      case DT_REG: w.kind = EntryKind::File; break;
+      case DT_LNK:
+        w.symlink = true;
+        w.kind = ::fstatat(fd, n, &st, 0) == 0 ? KindOfMode(st.st_mode) : EntryKind::Other;
+        break;
+      case DT_UNKNOWN:
+        if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+        w.symlink = S_ISLNK(st.st_mode);
+        if (w.symlink && ::fstatat(fd, n, &st, 0) != 0) st.st_mode = 0;
+        w.kind = KindOfMode(st.st_mode);
+        break;
+      default: w.kind = EntryKind::Other; break;
+    }
+    listing.entries.push_back(std::move(w));
+  }
+  ::closedir(d);
+  return listing;
 }
 
 std::optional<DirEntry> HostFileSystem::Lookup(const RelPath& path) {

@@ -22,6 +22,8 @@ class HostFileSystem final : public FileSystem {
   NameRules Rules() const override { return kHostNameRules; }
   bool Ready() override;
   std::vector<DirEntry> List(const RelPath& dir) override;
+  WalkListing ListForWalk(const RelPath& dir) override;
+  bool ConcurrentReads() const override { return true; }
   std::optional<DirEntry> Lookup(const RelPath& path) override;
   void SetAttr(const RelPath& path, std::uint8_t attr) override;
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override;

@@ -1,0 +1,55 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The search dialog: where to search (the start directory, picked with
+// Browse or typed), what names to look for (a wildcard pattern) and,
+// for a text search, the text to find inside the files and its case rule.
+// OK hands the request to the search results window. The fields keep
+// their texts between showings; the caller refills the start directory
+// and every showing starts in the file name mode.
+class TSrchForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TSrchForm(QWidget* parent = nullptr);
+
+  void FormShow();
+  void RadioGroup1Click();
+  void BrowseBtnClick();
+  void OKBtnClick();
+  void HelpBtnClick();
+
+  // RadioGroup1's selected item: 0 "Search for File Name", 1 "Search for Text String".
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+
+  QLabel* StartDirLabel;
+  QLineEdit* StartDirEdit;
+  QPushButton* BrowseBtn;
+  QLabel* SearchForLabel;
+  QLineEdit* SearchEdit;
+  QLabel* GrepStringLabel;
+  QLineEdit* GrepEdit;
+  QGroupBox* RadioGroup1;
+  QCheckBox* CaseSensitive;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  QPushButton* HelpBtn;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QButtonGroup* items_;
+};
+
+// The program's one search dialog.
+// Cleared by itself when the dialog goes with its owner.
+extern QPointer<TSrchForm> SrchForm;

@@ -1,0 +1,54 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/file_system.h"
+#include "search/text_finder.h"
+
+// Worker threads that look for the text in files while the walk goes on,
+// for drives whose files may be read by several threads at once. Files are
+// handed in in the walk's order; the walk takes the outcomes back in that
+// same order, so results still appear in the walk's order.
+class TReaderPool {
+ public:
+  // One file to look into: its directory (shared by the files of one
+  // directory) and its name, on a drive's file system.
+  struct Job {
+    dos::FileSystem* fs = nullptr;
+    std::shared_ptr<const dos::RelPath> dir;
+    std::string name;
+    std::atomic<int> outcome{-1};  // a TScanOutcome once done
+  };
+
+  TReaderPool(const TTextPattern& pattern, unsigned threads);
+  ~TReaderPool();  // stops the reading and joins the threads
+  TReaderPool(const TReaderPool&) = delete;
+  TReaderPool& operator=(const TReaderPool&) = delete;
+
+  std::shared_ptr<Job> Submit(dos::FileSystem& fs, std::shared_ptr<const dos::RelPath> dir, std::string name);
+  // Waits until the job is done, at most `timeout`; true when it is.
+  bool WaitFor(const Job& job, std::chrono::milliseconds timeout);
+  // Ends the reading: jobs not started end Stopped, running ones at their
+  // next block.
+  void Stop();
+
+  // The number of threads for this machine.
+  static unsigned DefaultThreads();
+
+ private:
+  void Work();
+
+  const TTextPattern& pattern_;
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
