@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils
   desktop-file-utils poppler-utils
   clang
+  nasm qemu-system-x86
 )
 
 missing=()
