@@ -1,43 +1,25 @@
 #include "disk/Disk.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
-#include <fstream>
 #include <new>
 #include <string>
 #include <typeinfo>
 
 #include "disk/Diskbios.h"
+#include "platform/bios/int13.h"
 #include "platform/vcl/message_box.h"
+#include "platform/win/system_info.h"
 
 namespace {
 
-constexpr std::int32_t kSectorBytes = 512;
-
-// BIOS disk functions for sector transfers.
-constexpr std::uint8_t kReadFunction = 0x02;
-constexpr std::uint8_t kWriteFunction = 0x03;
+constexpr std::int32_t kSectorBytes = std::int32_t(bios::kSectorSize);
 constexpr int kTransferAttempts = 3;
 
-// Media descriptors that name a format by themselves (DOS's values for the
-// 40-track formats) and the two that depend on the drive.
-constexpr std::uint8_t kMedia160k = 0xFE, kMedia180k = 0xFC, kMedia320k = 0xFF, kMedia360k = 0xFD;
-constexpr std::uint8_t kMediaF9 = 0xF9, kMediaF0 = 0xF0;
-
-// MemAvailable of /proc/meminfo: the memory the system can give without
-// swapping, the nearest thing to the largest free block.
-std::int64_t SystemAvailableMemory() {
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  std::int64_t kb = 0;
-  std::string unit;
-  while (in >> key >> kb >> unit)
-    if (key == "MemAvailable:") return kb * 1024;
-  return std::int64_t(64) << 20;
-}
-
+// The largest block one copy pass may take: the system's free memory.
 TDiskMemory SystemMemory() {
-  return {SystemAvailableMemory,
+  return {[] { return std::int64_t(win::GetFreeSpace(0)); },
           [](std::size_t n) { return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[n]); }};
 }
 
@@ -56,6 +38,74 @@ bool Transfer(std::uint8_t function, std::uint8_t drive, std::uint8_t head, std:
     if (!(r.Flags & 1)) return true;
   }
   return false;
+}
+
+// A disk size window of the recognition by size: a size in bytes that DOS
+// reports for a disk of unusual media byte, in drives of the given BIOS
+// types. `lowInclusive` says whether `low` itself belongs to the window.
+struct SizeWindow {
+  std::int64_t low;
+  bool lowInclusive;
+  std::int64_t high;  // exclusive
+  std::array<std::uint8_t, 3> driveTypes;
+  bool Holds(std::uint8_t type, std::int64_t size) const {
+    const bool inDrive = std::find(driveTypes.begin(), driveTypes.end(), type) != driveTypes.end();
+    return inDrive && (lowInclusive ? size >= low : size > low) && size < high;
+  }
+};
+
+constexpr std::array<std::uint8_t, 3> k35InchDrives{3, 4, 6};
+constexpr std::array<std::uint8_t, 3> k12MDrive{2, 2, 2};
+
+// One class of the family: its format in the floppy format table, its name,
+// the BIOS drive types in which its media byte names it (any drive when the
+// byte belongs to this format alone), and its window of the recognition by
+// size. The order is the order of the checks.
+struct DiskClass {
+  bios::FormatId format;
+  const char* name;
+  std::unique_ptr<TDisk> (*make)(std::uint8_t drive);
+  std::array<std::uint8_t, 2> mediaDriveTypes;  // {0, 0}: any drive
+  SizeWindow window;
+  const std::type_info& type;
+};
+
+template <class T>
+std::unique_ptr<TDisk> Make(std::uint8_t drive) {
+  return std::make_unique<T>(drive);
+}
+
+const std::array<DiskClass, 8>& DiskClasses() {
+  static const std::array<DiskClass, 8> classes{{
+      {bios::FormatId::k160K, "T160kDisk", Make<T160kDisk>, {0, 0}, {50000, false, 170000, k12MDrive},
+       typeid(T160kDisk)},
+      {bios::FormatId::k180K, "T180kDisk", Make<T180kDisk>, {0, 0}, {170000, true, 200000, k12MDrive},
+       typeid(T180kDisk)},
+      {bios::FormatId::k320K, "T320kDisk", Make<T320kDisk>, {0, 0}, {200000, true, 330000, k12MDrive},
+       typeid(T320kDisk)},
+      {bios::FormatId::k360K, "T360kDisk", Make<T360kDisk>, {0, 0}, {330000, true, 500000, k12MDrive},
+       typeid(T360kDisk)},
+      {bios::FormatId::k1200K, "T1200kDisk", Make<T1200kDisk>, {2, 2}, {750000, true, 1500000, k12MDrive},
+       typeid(T1200kDisk)},
+      {bios::FormatId::k720K, "T720kDisk", Make<T720kDisk>, {3, 4}, {500000, true, 750000, k35InchDrives},
+       typeid(T720kDisk)},
+      {bios::FormatId::k1440K, "T1440kDisk", Make<T1440kDisk>, {4, 4}, {750000, true, 1700000, k35InchDrives},
+       typeid(T1440kDisk)},
+      {bios::FormatId::k2880K, "T2880kDisk", Make<T2880kDisk>, {6, 6}, {1700000, true, 3200000, k35InchDrives},
+       typeid(T2880kDisk)},
+  }};
+  return classes;
+}
+
+bool MediaNames(const DiskClass& c, std::uint8_t media, std::uint8_t driveType) {
+  if (bios::Format(c.format).mediaDescriptor != media) return false;
+  return c.mediaDriveTypes[0] == 0 || driveType == c.mediaDriveTypes[0] || driveType == c.mediaDriveTypes[1];
+}
+
+// Whether some format of the table has this media byte.
+bool KnownMedia(std::uint8_t media) {
+  return std::any_of(bios::kFloppyFormats.begin(), bios::kFloppyFormats.end(),
+                     [&](const bios::FloppyFormat& f) { return f.mediaDescriptor == media; });
 }
 
 }  // namespace
@@ -110,13 +160,13 @@ void TDisk::FreeBuffers() {
 
 bool TDisk::ReadSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t track, std::uint8_t sector,
                         std::uint8_t count, std::uint8_t* buffer) {
-  return Transfer(kReadFunction, drive, head, track, sector, count, buffer);
+  return Transfer(bios::kReadSectors, drive, head, track, sector, count, buffer);
 }
 
 bool TDisk::WriteSectors(std::uint8_t drive, std::uint8_t head, std::uint8_t track, std::uint8_t sector,
                          std::uint8_t count, const std::uint8_t* buffer) {
   // A write only reads the buffer.
-  return Transfer(kWriteFunction, drive, head, track, sector, count, const_cast<std::uint8_t*>(buffer));
+  return Transfer(bios::kWriteSectors, drive, head, track, sector, count, const_cast<std::uint8_t*>(buffer));
 }
 
 bool TDisk::CheckDestination(std::uint8_t destination) {
@@ -155,7 +205,7 @@ bool TDisk::CheckDestinationWith(std::uint8_t destination, const std::function<b
 
 bool T720kDisk::CheckDestination(std::uint8_t destination) {
   return CheckDestinationWith(destination, [this](const TDisk& dest) {
-    return dest.MediaDescriptor == kMediaF0 || typeid(dest) == typeid(*this);
+    return dest.MediaDescriptor == bios::Format(bios::FormatId::k1440K).mediaDescriptor || typeid(dest) == typeid(*this);
   });
 }
 
@@ -179,46 +229,32 @@ std::unique_ptr<TDisk> DetectDisk(std::uint8_t drive) {
   std::uint8_t sector[kSectorBytes];
   if (!TDisk::ReadSectors(drive, 0, 0, 1, 1, sector)) return nullptr;
   const std::uint8_t media = DosMediaDescriptor(drive);
-  switch (media) {
-    case kMedia160k: return std::make_unique<T160kDisk>(drive);
-    case kMedia180k: return std::make_unique<T180kDisk>(drive);
-    case kMedia320k: return std::make_unique<T320kDisk>(drive);
-    case kMedia360k: return std::make_unique<T360kDisk>(drive);
-    case kMediaF9:
-      if (type == 2) return std::make_unique<T1200kDisk>(drive);
-      if (type == 3 || type == 4) return std::make_unique<T720kDisk>(drive);
-      return nullptr;
-    case kMediaF0:
-      if (type == 4) return std::make_unique<T1440kDisk>(drive);
-      if (type == 6) return std::make_unique<T2880kDisk>(drive);
-      return nullptr;
-    default: break;
+  if (KnownMedia(media)) {
+    // A media byte of the table names the format, in the drives it belongs to.
+    for (const DiskClass& c : DiskClasses())
+      if (MediaNames(c, media, type)) return c.make(drive);
+    return nullptr;
   }
   // Any other media byte: the format by the size DOS reports.
   const std::int64_t size = DosDiskSize(drive);
-  if (type == 3 || type == 4 || type == 6) {
-    if (size >= 500000 && size < 750000) return std::make_unique<T720kDisk>(drive);
-    if (size >= 750000 && size < 1700000) return std::make_unique<T1440kDisk>(drive);
-    if (size >= 1700000 && size < 3200000) return std::make_unique<T2880kDisk>(drive);
-  } else if (type == 2) {
-    if (size > 50000 && size < 170000) return std::make_unique<T160kDisk>(drive);
-    if (size >= 170000 && size < 200000) return std::make_unique<T180kDisk>(drive);
-    if (size >= 200000 && size < 330000) return std::make_unique<T320kDisk>(drive);
-    if (size >= 330000 && size < 500000) return std::make_unique<T360kDisk>(drive);
-    if (size >= 750000 && size < 1500000) return std::make_unique<T1200kDisk>(drive);
-  }
+  for (const DiskClass& c : DiskClasses())
+    if (c.window.Holds(type, size)) return c.make(drive);
   return nullptr;
 }
 
 const char* DiskClassName(const TDisk* disk) {
   if (!disk) return "none";
-  if (dynamic_cast<const T160kDisk*>(disk)) return "T160kDisk";
-  if (dynamic_cast<const T180kDisk*>(disk)) return "T180kDisk";
-  if (dynamic_cast<const T320kDisk*>(disk)) return "T320kDisk";
-  if (dynamic_cast<const T360kDisk*>(disk)) return "T360kDisk";
-  if (dynamic_cast<const T1200kDisk*>(disk)) return "T1200kDisk";
-  if (dynamic_cast<const T720kDisk*>(disk)) return "T720kDisk";
-  if (dynamic_cast<const T1440kDisk*>(disk)) return "T1440kDisk";
-  if (dynamic_cast<const T2880kDisk*>(disk)) return "T2880kDisk";
+  for (const DiskClass& c : DiskClasses())
+    if (typeid(*disk) == c.type) return c.name;
   return "TDisk";
+}
+
+bool TDisk::Format(const std::string& label, bool verify, const TFormatCallback& callback) {
+  return FormatFloppy(Drive, NativeType, verify, 0, label, callback) == frSuccess;
+}
+
+std::unique_ptr<TDisk> DiskOfNativeType(std::uint8_t nativeType, std::uint8_t drive) {
+  for (const DiskClass& c : DiskClasses())
+    if (nativeType != 0 && bios::Format(c.format).nativeType == nativeType) return c.make(drive);
+  return nullptr;
 }

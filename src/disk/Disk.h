@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "disk/format_floppy.h"
 #include "platform/bios/floppy_formats.h"
 
 // A progress report of a copy: percent done and the track; true goes on.
@@ -59,6 +61,20 @@ class TDisk {
   // Before the first write of a copy: the destination holds a disk of this
   // format that can be written. Shows the reason when it does not.
   virtual bool CheckDestination(std::uint8_t destination);
+  // Copies the whole disk to the destination drive, track by track, in as
+  // few passes as memory allows; on one drive it asks for the disks to be
+  // changed. The progress reports return false to stop after the current
+  // track. True when every track was written.
+  virtual bool CopyTo(std::uint8_t destination, const TTrackProgressEvent& readProgress,
+                      const TTrackProgressEvent& writeProgress);
+  // Replaces the disk's volume label through the DOS control-block calls:
+  // the old label is deleted, then the new one (its first 11 characters)
+  // created; an empty label leaves the disk without one. True on success.
+  virtual bool WriteVolumeLabel(const std::string& label);
+
+  // Formats the disk as this object's format (its NativeType), with no
+  // limit on bad sectors; true when FormatFloppy succeeded.
+  bool Format(const std::string& label, bool verify, const TFormatCallback& callback);
 
   // BIOS read or write of `count` sectors of one track of `drive` (not
   // necessarily the object's), up to three attempts; true on success.
@@ -74,6 +90,9 @@ class TDisk {
   // The check with the rule that decides whether the detected destination
   // is acceptable.
   bool CheckDestinationWith(std::uint8_t destination, const std::function<bool(const TDisk&)>& accepted);
+
+ private:
+  class Copier;
 };
 
 class T160kDisk final : public TDisk {
@@ -126,3 +145,19 @@ std::unique_ptr<TDisk> DetectDisk(std::uint8_t drive);
 
 // The class name of a disk object ("T1440kDisk"), "none" for nullptr.
 const char* DiskClassName(const TDisk* disk);
+
+// The volume label of the disk in the drive as the DOS directory search
+// finds it (letter + ":\*.*" with the volume-label attribute alone), the
+// first "." of its name removed; empty when there is none or the drive
+// cannot be read.
+std::string ReadVolumeLabel(std::uint8_t drive);
+
+// A new object of the class whose own format is the BIOS drive type's
+// (1 360 KB, 2 1.2 MB, 3 720 KB, 4 1.44 MB, 6 2.88 MB) for the drive, or
+// nullptr for another type.
+std::unique_ptr<TDisk> DiskOfNativeType(std::uint8_t nativeType, std::uint8_t drive);
+
+// What keeps DOS from using the disk in the drive, in words ("no disk in
+// the drive", "the sector size is not 512 bytes", ...); empty when DOS can
+// read its file system.
+std::string DiskProblem(std::uint8_t drive);

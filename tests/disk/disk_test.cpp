@@ -10,6 +10,7 @@
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
+#include "disk_fixture.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 
@@ -21,41 +22,6 @@ constexpr const char* kMismatch =
 constexpr const char* kDestinationError = "Destination disk error.  Make sure disk is properly formatted.";
 constexpr const char* kWriteProtected =
     "Could not write to destination drive.  Make sure disk is not write protected.";
-
-class DiskTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    bios::ResetMachine();
-    ResetDiskMemory();
-    DiskRetries = 3;
-  }
-  void TearDown() override {
-    system_.reset();
-    bios::ResetMachine();
-    ResetDiskMemory();
-  }
-
-  // A: and B: as floppy units of the given types holding the images
-  // (empty: no disk), and the DOS layer on them.
-  void Drives(int typeA, const std::string& imageA, int typeB = 4, const std::string& imageB = "") {
-    system_.reset();
-    dos::DriveTable table;
-    table.Add(dos::DriveConfig{'A', dos::DriveKind::Floppy, "", typeA, imageA, false});
-    table.Add(dos::DriveConfig{'B', dos::DriveKind::Floppy, "", typeB, imageB, false});
-    system_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
-  }
-
-  std::string Image(const std::string& name, int kb, std::vector<std::string> extra = {}) {
-    const std::string path = dir_ / name;
-    EXPECT_TRUE(MakeImage(path, kb, std::move(extra)));
-    return path;
-  }
-
-  std::string Detect(std::uint8_t drive = 0) { return DiskClassName(DetectDisk(drive).get()); }
-
-  TempDir dir_;
-  std::unique_ptr<dos::ScopedDosSystem> system_;
-};
 
 struct DetectCase {
   int kilobytes;

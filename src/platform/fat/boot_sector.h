@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/fat/little_endian.h"
 
@@ -67,6 +68,10 @@ struct VolumeLayout {
 // size other than 512, zero or inconsistent fields, FAT32, a FAT too small
 // for its clusters, a system area past the end of the device).
 std::optional<VolumeLayout> ParseBootSector(std::span<const std::uint8_t> sector, std::uint32_t deviceSectors);
+// The same check, giving in `reason` (when not null) what is wrong with a
+// boot sector it refuses, in words for an error message.
+std::optional<VolumeLayout> CheckBootSector(std::span<const std::uint8_t> sector, std::uint32_t deviceSectors,
+                                            std::string* reason);
 
 // The layout of a disk without a BPB (DOS 1.x and 2.x floppies): one of the
 // 40-track formats, recognised by the device size and the FAT id byte (the

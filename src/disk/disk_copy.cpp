@@ -1,0 +1,94 @@
+// TDisk::CopyTo: a whole disk moved track by track, as many cylinders per
+// pass as the buffers hold.
+#include "disk/Disk.h"
+#include "platform/vcl/message_box.h"
+
+class TDisk::Copier {
+ public:
+  Copier(TDisk& disk, std::uint8_t destination, const TTrackProgressEvent& readProgress,
+         const TTrackProgressEvent& writeProgress)
+      : disk_(disk), destination_(destination), readProgress_(readProgress), writeProgress_(writeProgress),
+        sameDrive_(destination == disk.Drive) {}
+
+  bool Run() {
+    bool tested = false;
+    if (!sameDrive_) {
+      // Between two drives the destination is tested before anything is read.
+      tested = true;
+      ok_ = disk_.CheckDestination(destination_);
+    }
+    std::uint16_t passes = 1;
+    if (ok_) ok_ = disk_.AllocateBuffers(passes);
+    const int perPass = disk_.CylindersPerPass;
+    int next = 0;
+    for (int pass = 1; pass < passes; ++pass) {
+      Read(next, next + perPass);
+      const int start = next;
+      next += perPass;
+      ChangeToDestination(tested);
+      Write(start, start + perPass);
+      if (ok_ && sameDrive_) vcl::MessageDlg("Insert Source Disk", vcl::mtInformation, vcl::mbOK, 0);
+    }
+    Read(next, disk_.Tracks);
+    ChangeToDestination(tested);
+    Write(next, disk_.Tracks);
+    disk_.FreeBuffers();
+    return ok_;
+  }
+
+ private:
+  // On one drive: the destination disk goes in; it is tested once, after
+  // the first change.
+  void ChangeToDestination(bool& tested) {
+    if (ok_ && sameDrive_ &&
+        vcl::MessageDlg("Insert Destination Disk", vcl::mtInformation, vcl::mbOKCancel, 0) != vcl::mrOk)
+      ok_ = false;
+    if (ok_ && !tested) {
+      tested = true;
+      ok_ = disk_.CheckDestination(destination_);
+    }
+  }
+
+  // Cylinders [first, end) of the source into their buffers. A stop request
+  // takes effect after the track whose report asked for it.
+  void Read(int first, int end) {
+    Move(first, end, readProgress_, "Error on disk read", [this](int c, int h) {
+      return ReadSectors(disk_.Drive, std::uint8_t(h), std::uint8_t(c), 1, std::uint8_t(disk_.SectorsPerTrack),
+                         disk_.TrackBuffers[c][h].get());
+    });
+  }
+
+  void Write(int first, int end) {
+    Move(first, end, writeProgress_, "Error on disk write", [this](int c, int h) {
+      return WriteSectors(destination_, std::uint8_t(h), std::uint8_t(c), 1, std::uint8_t(disk_.SectorsPerTrack),
+                          disk_.TrackBuffers[c][h].get());
+    });
+  }
+
+  template <class Transfer>
+  void Move(int first, int end, const TTrackProgressEvent& progress, const char* error, Transfer transfer) {
+    for (int c = first; c < end && ok_; ++c) {
+      for (int h = 0; h < disk_.Heads && ok_; ++h) {
+        ok_ = progress ? progress(std::uint16_t((c + 1) * 100 / disk_.Tracks), std::uint16_t(c)) : true;
+        while (!transfer(c, h)) {
+          if (vcl::MessageDlg(error, vcl::mtError, vcl::mbRetryCancel, 0) != vcl::mrRetry) {
+            ok_ = false;
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  TDisk& disk_;
+  std::uint8_t destination_;
+  const TTrackProgressEvent& readProgress_;
+  const TTrackProgressEvent& writeProgress_;
+  bool sameDrive_;
+  bool ok_ = true;
+};
+
+bool TDisk::CopyTo(std::uint8_t destination, const TTrackProgressEvent& readProgress,
+                   const TTrackProgressEvent& writeProgress) {
+  return Copier(*this, destination, readProgress, writeProgress).Run();
+}

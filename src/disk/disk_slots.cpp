@@ -1,0 +1,101 @@
+#include "disk/disk_slots.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/bios/int13.h"
+#include "platform/dos/dos_system.h"
+
+namespace {
+
+dos::Drive* FloppyDrive(int drive) {
+  dos::Drive* d = dos::System().Drives().Find(drive);
+  return d && d->Kind() == dos::DriveKind::Floppy ? d : nullptr;
+}
+
+// The drive table holds one image path a line, trimmed: a path with a
+// control character or with blanks at either end cannot be kept there.
+bool StorableInTable(const std::string& path) {
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F) return false;
+  return !path.empty() && path.front() != ' ' && path.back() != ' ' && path.back() != '\t';
+}
+
+// Puts the drive's line in the table (which sets up its unit) and saves
+// the table file; the drive's current directory goes back to its root, as
+// after any change of disk.
+void SetImage(dos::Drive& drive, const std::string& image) {
+  dos::DriveConfig config = drive.Config();
+  config.image = image;
+  dos::DosSystem& sys = dos::System();
+  sys.Drives().Add(config);
+  sys.Drives().Save(dos::PlatformConfigDir());
+  const int current = sys.CurrentDrive();
+  try {
+    sys.ChDir(std::string(1, config.letter) + ":\\");
+  } catch (const dos::EInOutError&) {
+  }
+  sys.SetCurrentDrive(current);
+}
+
+}  // namespace
+
+std::string CreateBlankImage(const std::string& hostPath, const bios::FloppyFormat& format) {
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return {};
+    return std::strerror(errno);
+  }
+  // A file extended by ftruncate reads as zeros.
+  const bool ok = ::ftruncate(fd, off_t(format.TotalBytes())) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(hostPath.c_str());
+    return std::strerror(error);
+  }
+  return {};
+}
+
+std::string InsertDiskImage(int drive, const std::string& hostPath) {
+  dos::Drive* d = FloppyDrive(drive);
+  if (!d) return "There is no floppy drive " + std::string(1, char('A' + drive)) + ":.";
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(hostPath, ec).lexically_normal().string();
+  if (ec || !StorableInTable(path)) return "The name " + hostPath + " cannot be used for a disk image.";
+  for (int other = 0; other < bios::kUnitCount; ++other) {
+    if (other == drive || InsertedImage(other).empty()) continue;
+    if (std::filesystem::equivalent(InsertedImage(other), path, ec))
+      return "That disk image is in drive " + std::string(1, char('A' + other)) + ": already.";
+  }
+  const bios::FloppyFormat* native = bios::NativeFormatOfDriveType(d->Config().biosDriveType);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (!native) return "Drive " + std::string(1, d->Letter()) + ": has no format of its own.";
+    if (const std::string failed = CreateBlankImage(path, *native); !failed.empty())
+      return "Could not create " + path + ": " + failed + ".";
+  } else if (!S_ISREG(st.st_mode)) {
+    return path + " is not a disk image file.";
+  }
+  const std::string previous = d->Config().image;
+  SetImage(*d, path);
+  if (!bios::Unit(drive).HasDisk()) {
+    SetImage(*FloppyDrive(drive), previous);
+    return "Could not open " + path + ".";
+  }
+  return {};
+}
+
+void EjectDisk(int drive) {
+  if (dos::Drive* d = FloppyDrive(drive)) SetImage(*d, "");
+}
+
+std::string InsertedImage(int drive) {
+  const dos::Drive* d = FloppyDrive(drive);
+  return d ? d->Config().image : std::string();
+}

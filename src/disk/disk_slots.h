@@ -1,0 +1,22 @@
+#pragma once
+// The floppy drives' slots: disk image files inserted into and ejected
+// from A: and B:, kept in the drive table file so the choice survives a
+// restart.
+#include <string>
+
+#include "platform/bios/floppy_formats.h"
+
+// Creates a blank, zero-filled image of the format's capacity at a path
+// where nothing exists yet; an existing file is left alone. Returns what
+// went wrong, empty on success.
+std::string CreateBlankImage(const std::string& hostPath, const bios::FloppyFormat& format);
+
+// Inserts the image file into floppy drive `drive` (0 A:, 1 B:): a name
+// that does not exist yet becomes a blank image of the drive's own
+// capacity, ready to be formatted. The drive table file is updated. Returns
+// what went wrong (the drive keeps its old disk then), empty on success.
+std::string InsertDiskImage(int drive, const std::string& hostPath);
+// Leaves the drive empty and updates the drive table file.
+void EjectDisk(int drive);
+// The image in the drive, empty when there is none.
+std::string InsertedImage(int drive);

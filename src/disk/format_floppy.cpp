@@ -1,0 +1,267 @@
+#include "disk/format_floppy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "disk/Diskbios.h"
+#include "disk/boot_program.h"
+#include "platform/bios/floppy_formats.h"
+#include "platform/bios/int13.h"
+#include "platform/dos/packed_time.h"
+#include "platform/fat/boot_sector.h"
+#include "platform/fat/dir_entry.h"
+
+namespace {
+
+constexpr std::size_t kSector = bios::kSectorSize;
+constexpr std::size_t kDirEntry = sizeof(fat::RawDirEntry);
+// One buffer holds the largest FAT of the four formats (nine sectors).
+constexpr std::size_t kFatImageBytes = 9 * kSector;
+constexpr std::uint8_t kLabelAttribute = 0x08;
+constexpr std::uint8_t kFatHeaderFill = 0xFF;  // FAT bytes 1 and 2 after the media byte
+constexpr int kFormatTypes = 4;
+
+TFormatRecord MakeRecord(const bios::FloppyFormat& f) {
+  TFormatRecord r{};
+  r.SectorCode = bios::kSectorSizeCode;
+  r.SectorsPerTrack = std::uint8_t(f.sectorsPerTrack);
+  r.LastTrack = std::uint8_t(f.tracks - 1);
+  r.FatSectors = std::uint8_t(f.sectorsPerFat);
+  r.RootSectors = std::uint8_t(f.rootEntries * kDirEntry / kSector);
+  r.Media = f.mediaDescriptor;
+  const std::uint16_t total = std::uint16_t(f.TotalSectors());
+  r.Bpb = {f.sectorsPerCluster,
+           1, 0,  // one reserved sector: the boot sector
+           2,     // two FATs
+           std::uint8_t(f.rootEntries), std::uint8_t(f.rootEntries >> 8),
+           std::uint8_t(total), std::uint8_t(total >> 8),
+           f.mediaDescriptor,
+           std::uint8_t(f.sectorsPerFat), std::uint8_t(f.sectorsPerFat >> 8),
+           std::uint8_t(f.sectorsPerTrack), std::uint8_t(f.sectorsPerTrack >> 8),
+           f.heads};
+  return r;
+}
+
+// The records of the four types, in type order, from the native formats
+// of the drive types 1 to 4.
+const std::array<TFormatRecord, kFormatTypes>& Records() {
+  static const std::array<TFormatRecord, kFormatTypes> records = [] {
+    std::array<TFormatRecord, kFormatTypes> r{};
+    for (int type = 1; type <= kFormatTypes; ++type) r[type - 1] = MakeRecord(*bios::NativeFormatOfDriveType(type));
+    return r;
+  }();
+  return records;
+}
+
+// The DASD type for int 13h 17h by format type and change-line type
+// (1 none, 2 present); 0: the combination cannot be formatted.
+constexpr std::uint8_t kDasdTypes[kFormatTypes][2] = {{1, 2}, {0, 3}, {0, 4}, {0, 4}};
+
+// Whether a drive of the BIOS type can format the format type.
+bool DriveFormats(std::uint8_t driveType, int formatType) {
+  switch (driveType) {
+    case 1: return formatType == 1;
+    case 2: return formatType == 1 || formatType == 2;
+    case 3: return formatType == 3;
+    case 4: return formatType == 3 || formatType == 4;
+    default: return false;
+  }
+}
+
+// One run of the formatter: its buffers and the bad-sector count.
+class Formatter {
+ public:
+  Formatter(std::uint8_t drive, int type, std::uint8_t maxBad)
+      : drive_(drive), record_(*FormatRecord(type)), maxBad_(maxBad), fat_(kFatImageBytes, 0),
+        fields_(std::size_t(record_.SectorsPerTrack) * 4) {
+    fat_[0] = record_.Media;
+    fat_[1] = fat_[2] = kFatHeaderFill;
+    firstData_ = record_.RootSectors + 2 * record_.FatSectors + 2;
+  }
+
+  int FormatTrack(std::uint8_t track, std::uint8_t head) {
+    for (std::uint8_t s = 1; s <= record_.SectorsPerTrack; ++s) {
+      std::uint8_t* f = &fields_[std::size_t(s - 1) * 4];
+      f[0] = track;
+      f[1] = head;
+      f[2] = s;
+      f[3] = record_.SectorCode;
+    }
+    return BiosDiskRetry(bios::kFormatTrack, drive_, track, head, 1, record_.SectorsPerTrack, fields_);
+  }
+
+  // Verifies a track; on a failure each sector once more on its own, the
+  // bad ones marked in the FAT image.
+  int VerifyTrack(std::uint8_t track, std::uint8_t head) {
+    if (BiosVerify(drive_, track, head, 1, record_.SectorsPerTrack) == 0) return frSuccess;
+    const std::uint8_t retries = DiskRetries;
+    DiskRetries = 1;
+    int result = frSuccess;
+    for (std::uint8_t s = 1; s <= record_.SectorsPerTrack && result == frSuccess; ++s) {
+      if (BiosVerify(drive_, track, head, s, 1) == 0) continue;
+      const int n = s + record_.SectorsPerTrack * (head + 2 * track);
+      if (n <= firstData_)
+        result = frSystemArea;
+      else if (MarkBadSector(n) && maxBad_ != 0 && badCount_ > maxBad_)
+        result = frTooManyBad;
+    }
+    DiskRetries = retries;
+    return result;
+  }
+
+  // Marks the cluster of sector n (1-based) bad (FAT12 value FF7h); false
+  // when it was marked already.
+  bool MarkBadSector(int n) {
+    const int spc = record_.Bpb[0];
+    const int cluster = (n - firstData_) / spc + 2;
+    const std::size_t offset = std::size_t(cluster) * 3 / 2;
+    std::uint16_t word = std::uint16_t(fat_[offset] | fat_[offset + 1] << 8);
+    const std::uint16_t mark = (cluster & 1) ? 0xFF70 : 0x0FF7;
+    if (word & mark) return false;
+    word |= mark;
+    fat_[offset] = std::uint8_t(word);
+    fat_[offset + 1] = std::uint8_t(word >> 8);
+    if (maxBad_ != 0) badCount_ += spc;
+    return true;
+  }
+
+  // Boot sector, both FATs and the root directory, sector by sector from
+  // track 0 head 0 sector 1 (the system area of every format fits in
+  // cylinder 0).
+  int WriteSystemArea(int type, const std::string& label, std::time_t stamp) {
+    std::array<std::uint8_t, 512> boot = FormatBootSector(type);
+    if (BiosWrite(drive_, 0, 0, 1, 1, boot) != 0) return frSystemArea;
+    std::uint8_t head = 0, sector = 2;
+    const auto next = [&](std::span<std::uint8_t> data) {
+      const bool ok = BiosWrite(drive_, 0, head, sector, 1, data) == 0;
+      if (++sector > record_.SectorsPerTrack) {
+        sector = 1;
+        ++head;
+      }
+      return ok;
+    };
+    for (int copy = 0; copy < 2; ++copy)
+      for (int s = 0; s < record_.FatSectors; ++s)
+        if (!next(std::span<std::uint8_t>(fat_).subspan(std::size_t(s) * kSector, kSector))) return frSystemArea;
+    const std::span<std::uint8_t> root(fat_.data(), kSector);
+    for (int s = 0; s < record_.RootSectors; ++s) {
+      std::fill(root.begin(), root.end(), 0);
+      if (s == 0 && !label.empty()) WriteLabelEntry(root, label, stamp);
+      if (!next(root)) return frSystemArea;
+    }
+    return frSuccess;
+  }
+
+ private:
+  static void WriteLabelEntry(std::span<std::uint8_t> sector, const std::string& label, std::time_t stamp) {
+    fat::RawDirEntry e{};
+    std::memset(e.name, ' ', sizeof e.name);
+    std::memcpy(e.name, label.data(), std::min(label.size(), sizeof e.name));
+    e.attr = kLabelAttribute;
+    const dos::PackedDateTime packed = dos::PackDateTime(stamp ? stamp : std::time(nullptr));
+    e.time.set(std::uint16_t(packed & 0xFFFF));
+    e.date.set(std::uint16_t(packed >> 16));
+    std::memcpy(sector.data(), &e, sizeof e);
+  }
+
+  std::uint8_t drive_;
+  const TFormatRecord& record_;
+  std::uint8_t maxBad_;
+  std::vector<std::uint8_t> fat_;
+  std::vector<std::uint8_t> fields_;
+  int firstData_ = 0;
+  int badCount_ = 0;
+};
+
+int Run(std::uint8_t drive, std::uint8_t type, bool verify, std::uint8_t maxBad, const std::string& label,
+        const TFormatCallback& callback, std::time_t stamp) {
+  const TFormatRecord& record = *FormatRecord(type);
+  const std::uint8_t last = record.LastTrack;
+  if (!DriveFormats(BiosDriveType(drive), type)) return frWrongDrive;
+  Formatter formatter(drive, type, maxBad);
+  if (!SetParameterTable(type)) return frNoMemory;
+  std::uint8_t changeLine = 0;
+  if (const std::uint8_t status = BiosChangeLineType(drive, changeLine)) return status;
+  if (changeLine != 1 && changeLine != 2) return frNotFloppy;
+  const std::uint8_t dasd = kDasdTypes[type - 1][changeLine - 1];
+  if (dasd == 0) return frNoDasdType;
+  BiosSetDasdType(drive, dasd);
+  if (const std::uint8_t status = BiosSetMediaType(drive, last, record.SectorsPerTrack)) return status;
+  BiosResetDisk(drive);
+  for (int t = 0; t <= last; ++t) {
+    const std::uint8_t track = std::uint8_t(t);
+    if (callback(track, last, 1)) return frStopped;
+    for (std::uint8_t head = 0; head < 2; ++head)
+      if (const int status = formatter.FormatTrack(track, head)) return status;
+    if (!verify) continue;
+    if (callback(track, last, 2)) return frStopped;
+    for (std::uint8_t head = 0; head < 2; ++head)
+      if (const int result = formatter.VerifyTrack(track, head)) return result;
+  }
+  if (callback(0, last, 3)) return frStopped;
+  return formatter.WriteSystemArea(type, label, stamp);
+}
+
+}  // namespace
+
+const TFormatRecord* FormatRecord(int formatType) {
+  if (formatType < 1 || formatType > kFormatTypes) return nullptr;
+  return &Records()[std::size_t(formatType - 1)];
+}
+
+std::array<std::uint8_t, 512> FormatBootSector(int formatType) {
+  std::array<std::uint8_t, 512> b{};
+  // A short jump over the parameter block to the boot program, and a NOP.
+  b[0] = 0xEB;
+  b[1] = std::uint8_t(kBootProgramOffset - 2);
+  b[2] = 0x90;
+  std::memcpy(&b[0x03], "NARVI1.2", 8);
+  b[0x0B] = std::uint8_t(bios::kSectorSize);
+  b[0x0C] = std::uint8_t(bios::kSectorSize >> 8);
+  // The parameter record's bytes; type 4's are the image's defaults.
+  const TFormatRecord* record = FormatRecord(formatType);
+  if (!record) record = FormatRecord(4);
+  std::copy(record->Bpb.begin(), record->Bpb.end(), b.begin() + 0x0D);
+  // 1Bh high byte of the heads, 1Ch hidden sectors: 0. The work area at
+  // 1Eh is zero but for the two bytes the boot program keeps in its copy of
+  // the diskette parameter table at 2Bh: sectors per track (18) and head
+  // settle time (1).
+  b[0x2F] = 0x12;
+  b[0x34] = 0x01;
+  std::copy(kBootProgram.begin(), kBootProgram.end(), b.begin() + kBootProgramOffset);
+  b[0x1FE] = 0x55;
+  b[0x1FF] = 0xAA;
+  return b;
+}
+
+int FormatFloppy(std::uint8_t drive, std::uint8_t formatType, bool verify, std::uint8_t maxBad,
+                 const std::string& label, const TFormatCallback& callback, std::time_t stamp) {
+  const TFormatRecord* record = FormatRecord(formatType);
+  // Only the four formats and drives 0..7 are served; no caller passes
+  // anything else.
+  if (!record || drive > 7) return frWrongDrive;
+  const std::string kept = label.substr(0, 11);
+  if (callback(0, record->LastTrack, 0)) return frStopped;
+  const int result = Run(drive, formatType, verify, maxBad, kept, callback, stamp);
+  callback(std::uint8_t(result), record->LastTrack, 4);
+  return result;
+}
+
+std::string FormatResultText(int result) {
+  switch (result) {
+    case frSuccess: return "formatted";
+    case frNoMemory: return "no memory for the buffers, or the diskette parameter table cannot be reached";
+    case frWrongDrive: return "the drive cannot format this type";
+    case frSystemArea: return "a bad sector in the system area, or the system area could not be written";
+    case frTooManyBad: return "too many bad sectors";
+    case frNoDasdType: return "the drive cannot format this type (no DASD type)";
+    case frStopped: return "stopped";
+    case frNotFloppy: return "the drive is not a floppy drive";
+    default: break;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "BIOS error %02Xh", unsigned(result & 0xFF));
+  return text;
+}

@@ -1,0 +1,50 @@
+// Volume labels through DOS: the directory search finds the label entry,
+// the file-control-block calls delete and create it.
+#include <string>
+
+#include "disk/Disk.h"
+#include "platform/dos/attributes.h"
+#include "platform/dos/dos_system.h"
+
+namespace {
+
+constexpr std::size_t kLabelLength = 11;
+
+}  // namespace
+
+std::string ReadVolumeLabel(std::uint8_t drive) {
+  const std::string path = std::string(1, char('A' + drive)) + ":\\*.*";
+  dos::TSearchRec rec;
+  std::string label;
+  try {
+    if (dos::FindFirst(path, dos::faVolumeID, rec) == 0) label = rec.Name;
+    dos::FindClose(rec);
+  } catch (const dos::EInOutError&) {
+    return {};
+  }
+  // The search reports an 11-character label as a name with an extension
+  // (DATADISK.001); the label itself has no dot there.
+  if (const std::size_t dot = label.find('.'); dot != std::string::npos) label.erase(dot, 1);
+  return label;
+}
+
+bool TDisk::WriteVolumeLabel(const std::string& label) {
+  dos::DosSystem& dos = dos::System();
+  try {
+    // The outcome of the delete is not examined: the create below fails
+    // when an old label is still there.
+    if (!ReadVolumeLabel(Drive).empty()) {
+      try {
+        dos.DeleteVolumeLabel(Drive);
+      } catch (const dos::EInOutError&) {
+      }
+    }
+    // An empty label means "no label": nothing is created.
+    const std::string kept = label.substr(0, kLabelLength);
+    if (kept.find_first_not_of(' ') == std::string::npos) return true;
+    dos.CreateVolumeLabel(Drive, kept + std::string(kLabelLength - kept.size(), ' '));
+    return true;
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+}

@@ -1,0 +1,179 @@
+// The boot program of a formatted disk: its bytes are what its source
+// assembles to, and a PC emulator started from the disk shows its texts,
+// or runs the first system file it loads.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "disk/boot_program.h"
+#include "disk/format_floppy.h"
+#include "disk_fixture.h"
+#include "support/run_program.h"
+
+extern char** environ;
+
+namespace hvtest {
+namespace {
+
+bool NeverStop(std::uint8_t, std::uint8_t, std::uint8_t) { return false; }
+
+TEST(BootProgram, IsWhatItsSourceAssemblesTo) {
+  if (!HaveProgram("nasm")) GTEST_SKIP() << "nasm is not installed (scripts/setup.sh installs it)";
+  TempDir dir;
+  const std::string out = dir / "boot.bin";
+  const ProgramResult r = RunProgram({"nasm", "-f", "bin", "-o", out, HV_SOURCE_DIR "/src/disk/boot_program.asm"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string bytes = ReadFile(out);
+  EXPECT_EQ(bytes, std::string(kBootProgram.begin(), kBootProgram.end()));
+}
+
+// A PC (qemu, without KVM) started from a floppy image, with its monitor on
+// a pipe; the text screen is read through the monitor's memory dump.
+class Emulator {
+ public:
+  explicit Emulator(const std::string& image, const std::string& screenFile) : screenFile_(screenFile) {
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::vector<std::string> argv{"qemu-system-i386", "-display", "none", "-vga", "std", "-net", "none",
+                                        "-m", "4", "-monitor", "stdio", "-boot", "a",
+                                        "-drive", "file=" + image + ",format=raw,if=floppy"};
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    monitor_ = in[1];
+  }
+  ~Emulator() {
+    if (pid_ > 0) {
+      Command("quit");
+      for (int i = 0; i < 50 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
+    }
+    if (monitor_ >= 0) ::close(monitor_);
+  }
+  bool Started() const { return pid_ > 0; }
+
+  // The 80 × 25 text screen as characters, one line after the other.
+  std::string Screen() {
+    ::unlink(screenFile_.c_str());
+    Command("pmemsave 0xb8000 4000 \"" + screenFile_ + "\"");
+    for (int i = 0; i < 50 && ::access(screenFile_.c_str(), R_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string cells = ReadFile(screenFile_);
+    std::string text;
+    for (std::size_t i = 0; i < cells.size(); i += 2) text += cells[i];
+    return text;
+  }
+
+  // Polls the screen until it holds every text, for at most `seconds`.
+  bool WaitFor(const std::vector<std::string>& texts, int seconds, std::string& screen) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      screen = Screen();
+      bool all = true;
+      for (const std::string& t : texts) all = all && screen.find(t) != std::string::npos;
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  void Command(const std::string& line) {
+    const std::string text = line + "\n";
+    if (monitor_ >= 0 && ::write(monitor_, text.data(), text.size()) < 0) {
+    }
+  }
+
+  std::string screenFile_;
+  pid_t pid_ = -1;
+  int monitor_ = -1;
+};
+
+// The lines of the screen with trailing blanks removed, for a failure message.
+std::string Lines(const std::string& screen) {
+  std::string out;
+  for (std::size_t i = 0; i + 80 <= screen.size(); i += 80) {
+    std::string line = screen.substr(i, 80);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) out += line + "\n";
+  }
+  return out;
+}
+
+class BootTest : public DiskTest {
+ protected:
+  void SetUp() override {
+    DiskTest::SetUp();
+    if (!HaveProgram("qemu-system-i386")) GTEST_SKIP() << "qemu-system-i386 is not installed (qemu-system-x86)";
+  }
+  std::string Formatted() {
+    const std::string image = Blank("boot.img", 1474560);
+    Drives(4, image);
+    EXPECT_EQ(FormatFloppy(0, 4, true, 0, "", NeverStop), 0);
+    return image;
+  }
+};
+
+TEST_F(BootTest, AFreshDiskSaysItIsNoSystemDisk) {
+  const std::string image = Formatted();
+  system_.reset();
+  Emulator pc(image, dir_ / "screen.bin");
+  ASSERT_TRUE(pc.Started());
+  std::string screen;
+  EXPECT_TRUE(pc.WaitFor({"Non-System disk or disk error", "Replace and strike any key when ready"}, 20, screen))
+      << Lines(screen);
+}
+
+TEST_F(BootTest, TheFirstSystemFileIsLoadedAndRun) {
+  const std::string image = Formatted();
+  // A small program of ours as IO.SYS: it writes its marker through the
+  // BIOS and halts (nasm source in the comment).
+  //   push cs / pop ds / mov si, msg / mov ah, 0Eh / mov bx, 7
+  //   next: lodsb / or al, al / jz done / int 10h / jmp next
+  //   done: cli / hlt / jmp done
+  //   msg db "IO.SYS loaded by the boot program", 0
+  const std::string program = std::string("\x0e\x1f\xbe\x17\x00\xb4\x0e\xbb\x07\x00\xac\x08\xc0\x74\x04\xcd\x10"
+                                          "\xeb\xf7\xfa\xf4\xeb\xfc", 23) +
+                              "IO.SYS loaded by the boot program" + std::string(1, '\0');
+  dos::DosSystem& sys = dos::System();
+  for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+           {"A:\\IO.SYS", program}, {"A:\\MSDOS.SYS", std::string(600, 'M')}}) {
+    auto f = sys.Open(name, dos::OpenMode::Create);
+    f->Write(content.data(), content.size());
+    f->Close();
+  }
+  // The first two root entries, and IO.SYS at the start of the data area.
+  const std::string disk = ReadFile(image);
+  ASSERT_EQ(disk.substr(512 * 19, 11), "IO      SYS");
+  ASSERT_EQ(disk.substr(512 * 19 + 32, 11), "MSDOS   SYS");
+  ASSERT_EQ(disk.substr(512 * 33, program.size()), program);
+  system_.reset();
+  Emulator pc(image, dir_ / "screen.bin");
+  ASSERT_TRUE(pc.Started());
+  std::string screen;
+  EXPECT_TRUE(pc.WaitFor({"IO.SYS loaded by the boot program"}, 20, screen)) << Lines(screen);
+  EXPECT_EQ(screen.find("Non-System disk"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hvtest
