@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "fileops/Assoc.h"
 #include "fileops/ConfForm.h"
 #include "fileops/CreatDir.h"
 #include "fileops/PropForm.h"
@@ -14,16 +15,19 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/termination.h"
+#include "platform/win/gui/desktop_classes.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vcl::Application::SetTitle("Holmvale");
   vcl::ApplyClassicLook(app);
+  win::InstallDesktopClassSeed();
   auto form1 = std::make_unique<TForm1>();
   AboutBox = new TAboutBox(form1.get());
   YesToAllDialog = new TYesToAllDialog(form1.get());
   ConfirmOptsForm = new TConfirmOptsForm(form1.get());
   RunDlg = new TRunDlg(form1.get());
+  AssocDlg = new TAssocDlg(form1.get());
   CreateDirForm = new TCreateDirForm(form1.get());
   ViewAttributesForm = new TViewAttributesForm(form1.get());
   PropertiesForm = new TPropertiesForm(form1.get());

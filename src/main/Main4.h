@@ -104,6 +104,7 @@ class TForm1 : public QMainWindow {
   void PrintSetup1Click();
   void Print1Click();
   void Run1Click();
+  void Associate1Click();
   void CreateDirectory1Click();
   void ByFileType1Click();
   void Properties1Click();

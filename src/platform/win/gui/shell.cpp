@@ -263,10 +263,20 @@ int ShellExecute(const std::string& operation, const std::string& fileName, cons
   return SE_ERR_NOASSOC;
 }
 
-int FindExecutable(const std::string& fileName, const std::string& directory, std::string& program) {
+int FindExecutable(const std::string& givenName, const std::string& directory, std::string& program) {
   program.clear();
+  std::string fileName = givenName;
+  while (!fileName.empty() && fileName.back() == ' ') fileName.pop_back();  // as DOS ignores them
   const auto host = HostFileFor(fileName, directory);
-  if (!host) return SE_ERR_FNF;
+  if (!host) {
+    // A program named without a directory is looked for on the search path.
+    if (IsEditorAlias(fileName)) {
+      if (const auto argv = EditorArgv(dos::LowerAscii(fileName) == "write.exe", "")) program = ResolveProgram(argv->front());
+    } else if (!HasDirectoryPart(fileName)) {
+      program = ResolveProgram(fileName);
+    }
+    return program.empty() ? int(SE_ERR_FNF) : int(SE_STARTED);
+  }
   if (IsExecutableFile(*host) || HasProgramExtension(*host)) {
     program = *host;
     return SE_STARTED;
