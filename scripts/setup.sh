@@ -12,6 +12,7 @@ packages=(
   mtools dosfstools
   xvfb xauth xdotool x11-utils
   desktop-file-utils poppler-utils
+  libglib2.0-dev cups printer-driver-cups-pdf
   clang
   cups printer-driver-cups-pdf
   qemu-system-x86 nasm

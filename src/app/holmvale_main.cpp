@@ -7,11 +7,13 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/termination.h"
+#include "platform/win/gui/desktop_classes.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vcl::Application::SetTitle("Holmvale");
   vcl::ApplyClassicLook(app);
+  win::InstallDesktopClassSeed();
   auto form1 = std::make_unique<TForm1>();
   form1->show();
   vcl::CloseWindowsOnTerminationSignals();

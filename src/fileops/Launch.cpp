@@ -1,6 +1,7 @@
 #include "fileops/Launch.h"
 
 #include <QFont>
+#include <QMimeDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -8,6 +9,7 @@
 #include "fileops/Filehelp.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/printer.h"
 #include "platform/vcl/qt_strings.h"
 
@@ -43,14 +45,52 @@ std::string WindowsDir() {
   return dir;
 }
 
+void ReportShellResult(int result, const std::string& name) {
+  if (result > 32) return;
+  std::string text;
+  switch (result) {
+    case win::SE_ERR_NOASSOC:
+      text = "No application is associated with this file.\n\nChoose Associate from the File menu to create an "
+             "association.";
+      break;
+    case win::SE_ERR_FNF:
+      text = "File not found: " + name + "\n\nCannot find the file or the program that opens it. Make sure the "
+             "path and filename are correct.";
+      break;
+    case win::SE_ERR_PNF: text = "The specified path is invalid: " + name; break;
+    default: text = "Cannot start " + name + " (error " + std::to_string(result) + ")."; break;
+  }
+  vcl::MessageBox(text, "Cannot Run Program", vcl::MB_OK | vcl::MB_ICONEXCLAMATION);
+}
+
 void EditFiles(const std::string& Path, const std::string& Names, int NumSelect) {
   for (const std::string& entry : Entries(Names, NumSelect)) {
     if (entry.empty() || entry[0] == '[') continue;
     const std::string file = Path + dos::EntryToName(entry);
     const char* editor = GetFileSize(file) > kNotepadLimit ? "Write.exe" : "NotePad.exe";
-    ExecuteFile(editor, file, WindowsDir(), win::SW_SHOW);
+    ReportShellResult(ExecuteFile(editor, file, WindowsDir(), win::SW_SHOW), editor);
   }
 }
+
+namespace {
+
+// How a document without a program that prints it can still be printed.
+enum class PrintRoute { Text, Spool, None };
+
+PrintRoute RouteFor(const std::string& host) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(vcl::ToQ(host));
+  if (type.inherits("text/plain")) return PrintRoute::Text;
+  for (const char* spooled : {"application/pdf", "application/postscript", "image/png", "image/jpeg", "image/gif",
+                              "image/tiff", "image/bmp", "image/x-portable-anymap"})
+    if (type.inherits(spooled)) return PrintRoute::Spool;
+  return PrintRoute::None;
+}
+
+void CannotPrint(const std::string& text) {
+  vcl::MessageBox(text, "Cannot Print File", vcl::MB_OK | vcl::MB_ICONEXCLAMATION);
+}
+
+}  // namespace
 
 void PrintFiles(const std::string& Names, int NumSelect) {
   for (const std::string& entry : Entries(Names, NumSelect)) {
@@ -61,7 +101,22 @@ void PrintFiles(const std::string& Names, int NumSelect) {
     if (win::FindExecutable(name, "", program) >= 32 &&
         win::ShellExecute("print", name, "", "", win::SW_SHOWNORMAL) >= 32)
       continue;
-    PrintTextFile(name);
+    const std::string host = dos::System().HostPath(dos::ExpandFileName(name)).value_or(std::string());
+    switch (RouteFor(host)) {
+      case PrintRoute::Text: PrintTextFile(name); break;
+      case PrintRoute::Spool: {
+        std::string error;
+        if (!vcl::Printer().outputFileName().isEmpty())
+          CannotPrint(name + " cannot be printed to a file.\n\nChoose a printer in the Print dialog.");
+        else if (!vcl::SpoolFile(host, 1, error))
+          CannotPrint("Cannot print " + name + ".\n\n" + error);
+        break;
+      }
+      case PrintRoute::None:
+        CannotPrint("Cannot print " + name + ": no program that can print this kind of file is associated with "
+                    "it.\n\nOpen it in the program that made it and print it from there.");
+        break;
+    }
   }
 }
 

@@ -7,6 +7,12 @@
 // do not report failures.
 int ExecuteFile(const std::string& FileName, const std::string& Params, const std::string& DefaultDir, int ShowCmd);
 
+// Tells the user why the shell started nothing, by the shell's result
+// (31: no program associated, 2: the file or its program not found, ...),
+// in a warning box captioned "Cannot Run Program"; nothing for a result
+// above 32. `name` is the file or program that was asked for.
+void ReportShellResult(int result, const std::string& name);
+
 // The Windows directory with a trailing backslash.
 std::string WindowsDir();
 
@@ -17,7 +23,9 @@ void EditFiles(const std::string& Path, const std::string& Names, int NumSelect)
 
 // The Print command's steps for one copy: each selected file of the
 // current directory that exists is printed by its associated program when
-// the shell can, else as plain text.
+// the shell can; else a text file as plain text, a PDF, PostScript or
+// image file through the printing system (CUPS), and anything else not at
+// all, with a box that says so.
 void PrintFiles(const std::string& Names, int NumSelect);
 
 // Prints a text file on the printer object, one printed line per line of

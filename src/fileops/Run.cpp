@@ -62,7 +62,9 @@ void TRunDlg::OKBtnClick() {
   const std::string program = space == std::string::npos ? command : command.substr(0, space);
   const std::string params = space == std::string::npos ? std::string() : command.substr(space + 1);
   vcl::SetModalResult(*this, vcl::mrOk);
-  ExecuteFile(program, params, "", MinimizedCheckBox->isChecked() ? win::SW_SHOWMINIMIZED : win::SW_SHOW);
+  const int result =
+      ExecuteFile(program, params, "", MinimizedCheckBox->isChecked() ? win::SW_SHOWMINIMIZED : win::SW_SHOW);
+  ReportShellResult(result, program);
 }
 
 void TRunDlg::BrowseBtnClick() {

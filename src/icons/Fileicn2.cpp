@@ -6,6 +6,7 @@
 #include <QMimeDatabase>
 #include <QMouseEvent>
 
+#include "fileops/Extlist.h"
 #include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
 #include "fileops/Transfer.h"
@@ -16,6 +17,7 @@
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/gui/shell.h"
 #include "settings/Inifile.h"
+#include "settings/Prefs.h"
 
 namespace {
 
@@ -173,7 +175,14 @@ void TFileIcon2::SetFilePicture() {
   const std::string file = EntryName();
   QPixmap pic;
   std::string program;
-  if (win::FindExecutable(file, ".\\", program) > 32) {
+  // The newer shell asks its extension list which program a document has.
+  std::string asked = file;
+  const auto dot = Names.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : Names.substr(dot, 6);
+  if (Preference && Preference->NewShellVersion && ext != ".exe " && ext != ".bat " && ext != ".com " &&
+      ext != ".pif ")
+    asked = ReadExtensionEntry(file);
+  if (win::FindExecutable(asked, ".\\", program) > 32) {
     QIcon icon = win::ExtractIcon(program);
     if (icon.isNull() && !win::IsProgramFile(Path + file)) {
       // A document whose program has no icon of its own shows its type's.
@@ -377,7 +386,7 @@ void TFileIcon2::EndRename() {
 void TFileIcon2::OpenFile() {
   if (NumSelect != 1 || Kind != ikFile) return;
   const std::string name = EntryName();
-  if (EntryExists(Path + name)) ExecuteFile(name, "", Path, win::SW_SHOW);
+  if (EntryExists(Path + name)) ReportShellResult(ExecuteFile(name, "", Path, win::SW_SHOW), name);
 }
 
 std::vector<std::string> TFileIcon2::DroppedFileNames() const {

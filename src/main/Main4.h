@@ -109,6 +109,7 @@ class TForm1 : public QMainWindow {
   // Takes the browse panel to a search result (a full path): its directory's
   // column, with the entry selected (a directory in brackets).
   void GoToSearchResult(const std::string& Found);
+  void Associate1Click();
   void CreateDirectory1Click();
   void ByFileType1Click();
   void Properties1Click();

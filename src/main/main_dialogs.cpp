@@ -1,5 +1,6 @@
 // The one place the program's dialogs are made: all of them at start,
 // once, owned by the main window, and reused by every command after.
+#include "fileops/Assoc.h"
 #include "fileops/ConfForm.h"
 #include "fileops/CreatDir.h"
 #include "fileops/PropForm.h"
@@ -16,7 +17,7 @@ void TForm1::CreateDialogs() {
   // The start-up order of the forms after the main window. A dialog still
   // to come takes its place in it: the Format dialog, the search results
   // window and the File Search dialog after the confirmation dialog; the
-  // Associate and Copy Disk dialogs after the Move dialog; the Volume
+  // Copy Disk dialog after the Move dialog; the Volume
   // Label dialog after Confirmation Options; the disk copy and format
   // progress windows last.
   PropertiesForm = new TPropertiesForm(this);
@@ -27,6 +28,7 @@ void TForm1::CreateDialogs() {
   DirBrowseDlg = new TDirBrowseDlg(this);
   CopyForm1 = new TCopyForm(this);
   MoveForm1 = new TMoveForm(this);
+  AssocDlg = new TAssocDlg(this);
   ConfirmOptsForm = new TConfirmOptsForm(this);
   AboutBox = new TAboutBox(this);
 }

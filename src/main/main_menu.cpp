@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <algorithm>
 
+#include "fileops/Assoc.h"
 #include "fileops/ConfForm.h"
 #include "fileops/CreatDir.h"
 #include "fileops/Filehelp.h"
@@ -133,6 +134,7 @@ void TForm1::CreateMenus() {
   wire(PrintSetup1, File1, &TForm1::PrintSetup1Click);
   wire(Print1, File1, &TForm1::Print1Click);
   wire(Run1, File1, &TForm1::Run1Click);
+  wire(Associate1, File1, &TForm1::Associate1Click);
   wire(FileSearch1, File1, &TForm1::FileSearch1Click);
   wire(CreateDirectory1, File1, &TForm1::CreateDirectory1Click);
   wire(ByFileType1, View1, &TForm1::ByFileType1Click);
@@ -294,6 +296,19 @@ void TForm1::ByFileType1Click() {
 
 void TForm1::Run1Click() {
   vcl::ShowModal(*RunDlg);
+}
+
+void TForm1::Associate1Click() {
+  TFileIcon2* icon = ScrollPanel21->CurrentIcon();
+  if (!icon) return;
+  if (!AssocDlg) AssocDlg = new TAssocDlg(this);
+  const std::string name = dos::EntryToName(BrowsePanel1->CurrentState.GetNames());
+  const auto dot = name.rfind('.');
+  AssocDlg->FileExtEdit->setText(vcl::ToQ(dot == std::string::npos ? std::string() : name.substr(dot)));
+  if (vcl::ShowModal(*AssocDlg) != vcl::mrOk) return;
+  // The document's picture follows its new association.
+  icon->PictureKind = -1;
+  icon->SetContents(icon->Path, icon->Names, icon->NumSelect, icon->Kind, "");
 }
 
 // ---- Options ----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/printer.h"
 #include "support/modal_script.h"
+#include "support/private_home.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -26,9 +27,9 @@ class LaunchTest : public ::testing::Test {
   LaunchTest() : sys_(hvtest::TableWithC(c_.Path())) {
     const std::string data = std::getenv("XDG_DATA_HOME"), config = std::getenv("XDG_CONFIG_HOME");
     hvtest::TempDir::WriteTo(data + "/applications/test-editor.desktop",
-                             "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %f\n");
+                             "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + editor_ + " %f\n");
     hvtest::TempDir::WriteTo(data + "/applications/test-writer.desktop",
-                             "[Desktop Entry]\nType=Application\nName=Writer\nExec=writer %f\n");
+                             "[Desktop Entry]\nType=Application\nName=Writer\nExec=" + writer_ + " %f\n");
     hvtest::TempDir::WriteTo(config + "/mimeapps.list",
                              "[Default Applications]\ntext/plain=test-editor.desktop\n"
                              "application/vnd.oasis.opendocument.text=test-writer.desktop\n");
@@ -36,6 +37,7 @@ class LaunchTest : public ::testing::Test {
     c_.WriteFile("docs/large.txt", std::string(48001, 'l'));
     c_.MakeDir("docs/sub");
   }
+  const std::string editor_ = hvtest::HomeProgram("editor"), writer_ = hvtest::HomeProgram("writer");
   hvtest::TempDir c_;
   dos::ScopedDosSystem sys_;
 };
@@ -45,8 +47,8 @@ TEST_F(LaunchTest, EditOpensEachFileInTheEditorItsSizeCalls) {
   script.AnswerAllWith(33);
   EditFiles("C:\\docs\\", "[sub] small.txt large.txt ", 3);
   ASSERT_EQ(script.Asked().size(), 2u) << "the directory is skipped";
-  EXPECT_EQ(script.Asked()[0].argv, (std::vector<std::string>{"editor", c_ / "docs/small.txt"}));
-  EXPECT_EQ(script.Asked()[1].argv, (std::vector<std::string>{"writer", c_ / "docs/large.txt"}));
+  EXPECT_EQ(script.Asked()[0].argv, (std::vector<std::string>{editor_, c_ / "docs/small.txt"}));
+  EXPECT_EQ(script.Asked()[1].argv, (std::vector<std::string>{writer_, c_ / "docs/large.txt"}));
 }
 
 TEST_F(LaunchTest, RunStartsTheProgramWithItsParameters) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,5 +34,24 @@ class PrivateHome {
  private:
   std::string path_;
 };
+
+// A program that does nothing, at a path that stays the same for the whole
+// test binary ($HOME/bin/name): desktop entries of tests name it in their
+// Exec, since GIO hides entries whose program does not exist and keeps
+// what it read for the life of the process.
+inline std::string HomeProgram(const std::string& name, const std::string& script = "#!/bin/sh\nexit 0\n") {
+  const char* home = std::getenv("HOME");
+  const std::string dir = std::string(home ? home : "/tmp") + "/bin", path = dir + "/" + name;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::exists(path)) {
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+      std::fputs(script.c_str(), f);
+      std::fclose(f);
+    }
+    ::chmod(path.c_str(), 0755);
+  }
+  return path;
+}
 
 }  // namespace hvtest

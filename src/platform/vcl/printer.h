@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 class QPrinter;
 
@@ -13,5 +14,12 @@ QPrinter& Printer();
 // dialog, both through the modal seam; results as modal results.
 int ShowPrintDialog(const char* name);
 int ShowPrinterSetupDialog(const char* name);
+
+// Hands a file the printing system reads itself (PDF, PostScript, an
+// image) to CUPS: `lp -d <printer> -n <copies> -- <file>`, started with an
+// argument vector (no shell) through the modal seam, on the printer the
+// print dialog chose (the default printer when it names none). True when
+// the job was queued; else `error` says why.
+bool SpoolFile(const std::string& hostFile, int copies, std::string& error);
 
 }  // namespace vcl

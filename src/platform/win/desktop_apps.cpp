@@ -1,10 +1,12 @@
 #include "platform/win/desktop_apps.h"
 
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
 namespace win {
@@ -16,8 +18,6 @@ std::string Env(const char* name, const std::string& fallback) {
   return (v && *v) ? std::string(v) : fallback;
 }
 
-std::string Home() { return Env("HOME", "/"); }
-
 std::vector<std::string> SplitColons(const std::string& s) {
   std::vector<std::string> out;
   std::stringstream ss(s);
@@ -27,133 +27,168 @@ std::vector<std::string> SplitColons(const std::string& s) {
   return out;
 }
 
-std::vector<std::string> DataDirs() {
-  std::vector<std::string> dirs{Env("XDG_DATA_HOME", Home() + "/.local/share")};
-  for (const auto& d : SplitColons(Env("XDG_DATA_DIRS", "/usr/local/share:/usr/share"))) dirs.push_back(d);
-  return dirs;
-}
-
-std::vector<std::string> ConfigDirs() {
-  std::vector<std::string> dirs{Env("XDG_CONFIG_HOME", Home() + "/.config")};
-  for (const auto& d : SplitColons(Env("XDG_CONFIG_DIRS", "/etc/xdg"))) dirs.push_back(d);
-  return dirs;
-}
-
 bool IsRegularFile(const std::string& p) {
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The string escapes of desktop entry values: \s \n \t \r \\.
-std::string UnescapeValue(const std::string& v) {
-  std::string r;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '\\' && i + 1 < v.size()) {
-      const char c = v[++i];
-      r += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
-    } else {
-      r += v[i];
-    }
+std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+
+// Owns one GObject reference.
+struct Ref {
+  gpointer p;
+  explicit Ref(gpointer object) : p(object) {}
+  ~Ref() {
+    if (p) g_object_unref(p);
   }
-  return r;
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+};
+
+std::string IconText(GIcon* icon) {
+  if (!icon) return {};
+  if (G_IS_THEMED_ICON(icon)) {
+    const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+    return names && names[0] ? std::string(names[0]) : std::string();
+  }
+  if (G_IS_FILE_ICON(icon)) {
+    gchar* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
+    std::string out = Text(path);
+    g_free(path);
+    return out;
+  }
+  return {};
 }
 
-// The desktop-file ids listed for a MIME type in the given group of a
-// mimeapps.list text.
-std::vector<std::string> ListedApps(const std::string& text, const std::string& group, const std::string& mime) {
-  std::vector<std::string> ids;
-  std::istringstream in(text);
-  std::string line, current;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') {
-      current = line.substr(0, line.find(']') + 1);
-      continue;
+// The Exec of the entry's "print" action, read with GLib's key file reader.
+std::string PrintActionExec(GDesktopAppInfo* info) {
+  const gchar* const* actions = g_desktop_app_info_list_actions(info);
+  const char* file = g_desktop_app_info_get_filename(info);
+  if (!actions || !file) return {};
+  for (; *actions; ++actions) {
+    if (g_ascii_strcasecmp(*actions, "print") != 0) continue;
+    GKeyFile* keys = g_key_file_new();
+    std::string exec;
+    if (g_key_file_load_from_file(keys, file, G_KEY_FILE_NONE, nullptr)) {
+      const std::string group = std::string("Desktop Action ") + *actions;
+      gchar* value = g_key_file_get_string(keys, group.c_str(), "Exec", nullptr);
+      exec = Text(value);
+      g_free(value);
     }
-    if (current != group) continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos || line.substr(0, eq) != mime) continue;
-    std::stringstream list(line.substr(eq + 1));
-    std::string id;
-    while (std::getline(list, id, ';'))
-      if (!id.empty()) ids.push_back(id);
+    g_key_file_free(keys);
+    return exec;
   }
-  return ids;
+  return {};
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+std::optional<DesktopApp> Describe(GAppInfo* app) {
+  if (!app || !G_IS_DESKTOP_APP_INFO(app)) return std::nullopt;
+  GDesktopAppInfo* info = G_DESKTOP_APP_INFO(app);
+  DesktopApp d;
+  d.id = Text(g_app_info_get_id(app));
+  d.name = Text(g_app_info_get_name(app));
+  d.icon = IconText(g_app_info_get_icon(app));
+  d.exec = Text(g_app_info_get_commandline(app));
+  d.executable = Text(g_app_info_get_executable(app));
+  d.terminal = g_desktop_app_info_get_boolean(info, "Terminal");
+  d.opensFiles = g_app_info_supports_files(app) || g_app_info_supports_uris(app);
+  d.shown = g_desktop_app_info_get_show_in(info, nullptr);
+  d.printExec = PrintActionExec(info);
+  if (d.id.empty() || d.exec.empty()) return std::nullopt;
+  return d;
+}
+
+void AddStamp(std::string& out, const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  out += path + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+         std::to_string(st.st_size) + ";";
+}
+
+std::vector<std::string> DataDirs() {
+  std::vector<std::string> dirs{Text(g_get_user_data_dir())};
+  for (const gchar* const* d = g_get_system_data_dirs(); d && *d; ++d) dirs.push_back(*d);
+  return dirs;
+}
+
+std::vector<std::string> ConfigDirs() {
+  std::vector<std::string> dirs{Text(g_get_user_config_dir())};
+  for (const gchar* const* d = g_get_system_config_dirs(); d && *d; ++d) dirs.push_back(*d);
+  return dirs;
 }
 
 }  // namespace
 
-std::optional<DesktopApp> ReadDesktopApp(const std::string& file, const std::string& id) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
-  DesktopApp app;
-  app.id = id;
-  app.file = file;
-  std::string line, group, type;
-  bool hidden = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      group = line;
-      continue;
-    }
-    if (group != "[Desktop Entry]") continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-    value = UnescapeValue(value);
-    if (key == "Type") type = value;
-    else if (key == "Name") app.name = value;
-    else if (key == "Icon") app.icon = value;
-    else if (key == "Exec") app.exec = value;
-    else if (key == "Terminal") app.terminal = value == "true";
-    else if (key == "Hidden") hidden = value == "true";
-  }
-  if (type != "Application" || app.exec.empty() || hidden) return std::nullopt;
-  return app;
-}
-
-std::optional<DesktopApp> FindDesktopApp(const std::string& id) {
-  if (id.empty() || id.find('/') != std::string::npos || id.find("..") != std::string::npos) return std::nullopt;
-  for (const std::string& dir : DataDirs()) {
-    const std::string base = dir + "/applications/";
-    // "a-b-c.desktop" may be a/b-c.desktop or a/b/c.desktop in a subdirectory.
-    std::string candidate = id;
-    for (;;) {
-      if (IsRegularFile(base + candidate)) return ReadDesktopApp(base + candidate, id);
-      const auto dash = candidate.find('-');
-      if (dash == std::string::npos) break;
-      candidate[dash] = '/';
-    }
-  }
-  return std::nullopt;
+std::vector<DesktopApp> InstalledApps() {
+  std::vector<DesktopApp> apps;
+  GList* all = g_app_info_get_all();
+  for (GList* l = all; l; l = l->next)
+    if (auto d = Describe(G_APP_INFO(l->data))) apps.push_back(std::move(*d));
+  g_list_free_full(all, g_object_unref);
+  return apps;
 }
 
 std::optional<DesktopApp> DefaultAppForMimeType(const std::string& mimeType) {
-  std::vector<std::string> lists;
-  for (const std::string& d : ConfigDirs()) lists.push_back(d + "/mimeapps.list");
-  for (const std::string& d : DataDirs()) {
-    lists.push_back(d + "/applications/mimeapps.list");
-    lists.push_back(d + "/applications/defaults.list");
+  if (mimeType.empty()) return std::nullopt;
+  GAppInfo* app = g_app_info_get_default_for_type(mimeType.c_str(), FALSE);
+  if (app) {
+    Ref hold(app);
+    return Describe(app);
   }
-  for (const char* group : {"[Default Applications]", "[Added Associations]"}) {
-    for (const std::string& list : lists) {
-      const std::string text = ReadText(list);
-      if (text.empty()) continue;
-      for (const std::string& id : ListedApps(text, group, mimeType))
-        if (auto app = FindDesktopApp(id)) return app;
+  GList* recommended = g_app_info_get_recommended_for_type(mimeType.c_str());
+  std::optional<DesktopApp> first;
+  if (recommended) first = Describe(G_APP_INFO(recommended->data));
+  g_list_free_full(recommended, g_object_unref);
+  return first;
+}
+
+std::optional<DesktopApp> AppForProgram(const std::string& program) {
+  if (program.empty()) return std::nullopt;
+  const std::string base = std::filesystem::path(program).filename().string();
+  std::optional<DesktopApp> byName;
+  for (DesktopApp& app : InstalledApps()) {
+    if (app.executable.empty()) continue;
+    if (app.executable == program) return app;
+    const std::string resolved = app.executable.find('/') == std::string::npos ? FindInPath(app.executable) : app.executable;
+    if (!resolved.empty() && resolved == program) return app;
+    if (!byName && std::filesystem::path(app.executable).filename().string() == base) byName = std::move(app);
+  }
+  return byName;
+}
+
+bool LaunchDesktopApp(const std::string& id, const std::string& hostFile) {
+  GDesktopAppInfo* info = g_desktop_app_info_new(id.c_str());
+  if (!info) return false;
+  Ref hold(info);
+  GFile* file = g_file_new_for_path(hostFile.c_str());
+  GList files{file, nullptr, nullptr};
+  const gboolean started = g_app_info_launch(G_APP_INFO(info), &files, nullptr, nullptr);
+  g_object_unref(file);
+  return started;
+}
+
+std::string DesktopFingerprint() {
+  std::string out = Env("XDG_CURRENT_DESKTOP", "") + ";";
+  for (const std::string& d : DataDirs()) {
+    const std::string apps = d + "/applications";
+    AddStamp(out, apps);
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(apps, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().extension() == ".desktop" || it->path().extension() == ".list")
+        AddStamp(out, it->path().string());
+    AddStamp(out, d + "/mime/mime.cache");
+    AddStamp(out, d + "/mime/packages");
+  }
+  for (const std::string& d : ConfigDirs()) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(d, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() >= 13 && name.compare(name.size() - 13, 13, "mimeapps.list") == 0) AddStamp(out, it->path().string());
     }
   }
-  return std::nullopt;
+  return out;
 }
 
 std::optional<std::vector<std::string>> ExecArgv(const std::string& exec, const std::string& file) {
@@ -200,6 +235,19 @@ std::optional<std::vector<std::string>> ExecArgv(const std::string& exec, const 
   if (argv.empty()) return std::nullopt;
   if (!fileUsed && !file.empty()) argv.push_back(file);
   return argv;
+}
+
+std::optional<std::vector<std::string>> AppArgv(const DesktopApp& app, const std::string& file) {
+  auto argv = ExecArgv(app.exec, file);
+  if (!argv || !app.terminal) return argv;
+  // The terminals GIO itself looks for, with the option that runs a command.
+  for (const char* terminal : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "xterm"}) {
+    if (FindInPath(terminal).empty()) continue;
+    std::vector<std::string> full{terminal, std::string(terminal) == "gnome-terminal" ? "--" : "-e"};
+    full.insert(full.end(), argv->begin(), argv->end());
+    return full;
+  }
+  return std::nullopt;
 }
 
 std::string FindInPath(const std::string& name) {

@@ -65,7 +65,8 @@ std::optional<MenuItem> MenuItemForFile(const std::string& hostPath, const std::
     item.name = Title(fileName) + " Help";
     item.icon = "help-browser";
     item.argv = {"xdg-open", hostPath};
-    if (const auto browser = DefaultAppForMimeType("text/html"))
+    // A terminal program is no help viewer from a menu; xdg-open decides then.
+    if (const auto browser = DefaultAppForMimeType("text/html"); browser && !browser->terminal)
       if (auto argv = ExecArgv(browser->exec, hostPath)) item.argv = std::move(*argv);
   } else {
     item.name = fileName;

@@ -9,6 +9,7 @@
 #include "platform/dos/dos_system.h"
 #include "platform/win/desktop_apps.h"
 #include "support/modal_script.h"
+#include "support/private_home.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -23,7 +24,8 @@ class ShellTest : public ::testing::Test {
     ::chmod((c_ / "bin/tool").c_str(), 0755);
     c_.WriteFile("docs/notes.txt", "plain text\n");
     c_.WriteFile("docs/Big Report.txt", std::string(48001, 'x'));
-    WriteApp("test-viewer.desktop", "Name=Viewer\nExec=viewer --open %f\nIcon=" + data_ + "/viewer.png\n");
+    viewer_ = hvtest::HomeProgram("viewer");
+    WriteApp("test-viewer.desktop", "Name=Viewer\nExec=" + viewer_ + " --open %f\nIcon=" + data_ + "/viewer.png\n");
     QImage(16, 16, QImage::Format_ARGB32).save(QString::fromStdString(data_ + "/viewer.png"));
     hvtest::TempDir::WriteTo(config_ + "/mimeapps.list", "[Default Applications]\ntext/plain=test-viewer.desktop\n");
   }
@@ -36,7 +38,7 @@ class ShellTest : public ::testing::Test {
 
   hvtest::TempDir c_;
   dos::ScopedDosSystem sys_;
-  std::string data_, config_;
+  std::string data_, config_, viewer_;
 };
 
 TEST_F(ShellTest, ProgramsRunWithTheirParametersAsSeparateArguments) {
@@ -57,13 +59,13 @@ TEST_F(ShellTest, DocumentsOpenInTheDesktopsDefaultApplication) {
   hvtest::ModalScript script;
   script.AnswerAllWith(win::SE_STARTED);
   EXPECT_GT(win::ShellExecute("open", "notes.txt", "", "C:\\docs", win::SW_SHOW), 32);
-  EXPECT_EQ(LaunchedArgv(script), (std::vector<std::string>{"viewer", "--open", c_ / "docs/notes.txt"}));
+  EXPECT_EQ(LaunchedArgv(script), (std::vector<std::string>{viewer_, "--open", c_ / "docs/notes.txt"}));
   // The text editor alias opens its file through the same default.
   EXPECT_GT(win::ShellExecute("open", "NotePad.exe", "C:\\docs\\Big Report.txt", "", win::SW_SHOW), 32);
-  EXPECT_EQ(LaunchedArgv(script), (std::vector<std::string>{"viewer", "--open", c_ / "docs/Big Report.txt"}));
+  EXPECT_EQ(LaunchedArgv(script), (std::vector<std::string>{viewer_, "--open", c_ / "docs/Big Report.txt"}));
   std::string program;
   EXPECT_GT(win::FindExecutable("C:\\docs\\notes.txt", "", program), 32);
-  EXPECT_EQ(program, "viewer") << "not on the path: the name as the entry gives it";
+  EXPECT_EQ(program, viewer_);
   EXPECT_FALSE(win::ExtractIcon(program).isNull());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -119,14 +120,23 @@ class ProgramManagerTest : public ::testing::Test {
 };
 
 TEST_F(ProgramManagerTest, TheHelpItemOpensInTheDesktopsWebBrowser) {
+  // GIO reads the XDG directories once per process, so this case runs in a
+  // process of its own, with this test's directories from the start.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string browser = MakeProgram("bin/browser");
   hvtest::TempDir::WriteTo(home_ / "share/applications/test-browser.desktop",
-                           "[Desktop Entry]\nType=Application\nName=Browser\nExec=browser --new-window %u\n");
+                           "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser + " --new-window %u\n");
   hvtest::TempDir::WriteTo(home_ / "config/mimeapps.list", "[Default Applications]\ntext/html=test-browser.desktop\n");
-  const HWND server = Initiate();
-  ASSERT_NE(server, 0);
-  EXPECT_EQ(Execute(server, kInstall), DDE_FACK);
-  EXPECT_EQ(ExecOf(Menu().ItemFile("Holmvale", "Holmvale.hlp")),
-            (std::vector<std::string>{"browser", "--new-window", c_ / "apps/Holmvale.hlp"}));
+  const auto child = [&] {
+    const HWND server = Initiate();
+    const bool installed = server && Execute(server, kInstall) == DDE_FACK;
+    const auto argv = ExecOf(Menu().ItemFile("Holmvale", "Holmvale.hlp"));
+    const bool right = argv == std::vector<std::string>{browser, "--new-window", c_ / "apps/Holmvale.hlp"};
+    std::fprintf(stderr, "RESULT=%s\n", installed && right ? "browser" : "other");
+    std::exit(0);
+  };
+  EXPECT_EXIT(child(),
+      ::testing::ExitedWithCode(0), "RESULT=browser");
 }
 
 TEST_F(ProgramManagerTest, MakesTheGroupAndItsItemsAsDesktopMenuEntries) {

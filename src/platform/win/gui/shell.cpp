@@ -1,6 +1,5 @@
 #include "platform/win/gui/shell.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/desktop_apps.h"
+#include "platform/win/registry.h"
 
 namespace win {
 
@@ -63,24 +63,26 @@ std::string HostDir(const std::string& dosDir) {
   return dos::System().HostPath(dosDir).value_or(std::string());
 }
 
-std::optional<std::vector<std::string>> AppArgv(const std::optional<DesktopApp>& app, const std::string& file) {
-  if (!app) return std::nullopt;
-  return ExecArgv(app->exec, file);
-}
-
 // The desktop's plain-text editor, and its word processor (falling back to
 // the text editor), with the file to open.
 std::optional<std::vector<std::string>> EditorArgv(bool wordProcessor, const std::string& file) {
   if (wordProcessor) {
-    if (auto argv = AppArgv(DefaultAppForMimeType("application/vnd.oasis.opendocument.text"), file)) return argv;
+    if (const auto app = DefaultAppForMimeType("application/vnd.oasis.opendocument.text"))
+      if (auto argv = AppArgv(*app, file)) return argv;
     for (const char* p : {"lowriter", "abiword"})
       if (!FindInPath(p).empty()) return std::vector<std::string>{p, file};
   }
-  if (auto argv = AppArgv(DefaultAppForMimeType("text/plain"), file)) return argv;
+  if (const auto app = DefaultAppForMimeType("text/plain"))
+    if (auto argv = AppArgv(*app, file)) return argv;
   for (const char* p : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed", "featherpad",
                         "leafpad"})
     if (!FindInPath(p).empty()) return std::vector<std::string>{p, file};
   return std::nullopt;
+}
+
+bool IsEditorAlias(const std::string& name) {
+  const std::string lower = dos::LowerAscii(name);
+  return lower == "notepad.exe" || lower == "write.exe";
 }
 
 // How a program file runs here: an executable file by itself; a DOS or
@@ -94,12 +96,80 @@ std::optional<std::vector<std::string>> ProgramArgv(const std::string& host) {
   return std::nullopt;
 }
 
-std::optional<DesktopApp> AppForDocument(const std::string& host) {
-  const QMimeType mime = QMimeDatabase().mimeTypeForFile(vcl::ToQ(host));
-  if (auto app = DefaultAppForMimeType(vcl::FromQ(mime.name()))) return app;
-  for (const QString& parent : mime.allAncestors())
-    if (auto app = DefaultAppForMimeType(vcl::FromQ(parent))) return app;
+// The program a command names: a DOS path, a host path, or a bare name on
+// the search path (a program extension may be left off there). Empty when
+// there is no such program.
+std::string ResolveProgram(const std::string& name) {
+  if (name.empty()) return {};
+  if (name[0] == '/') return Exists(name) ? name : std::string();
+  if (HasDirectoryPart(name)) {
+    const auto host = dos::System().HostPath(name);
+    return host && Exists(*host) ? *host : std::string();
+  }
+  std::string found = FindInPath(name);
+  if (found.empty() && HasProgramExtension(name)) found = FindInPath(name.substr(0, name.rfind('.')));
+  return found;
+}
+
+// The argument vector of an association's command for a file: the
+// program, then the command's words (blanks separate, double quotes
+// group), each "%1" replaced by the file within its word, so the file is
+// always one argument; without a "%1" the file comes last. A command whose
+// text before a final " %1" is an existing program's path (spaces and
+// all) runs that program. Nothing when its program does not exist.
+std::optional<std::vector<std::string>> CommandArgv(const std::string& command, const std::string& file) {
+  std::vector<std::string> words;
+  const std::string tail = " %1";
+  if (command.size() > tail.size() && command.compare(command.size() - tail.size(), tail.size(), tail) == 0) {
+    const std::string whole = command.substr(0, command.size() - tail.size());
+    if (whole.find(' ') != std::string::npos && !ResolveProgram(whole).empty()) words = {whole, "%1"};
+  }
+  if (words.empty()) words = SplitParams(command);
+  if (words.empty()) return std::nullopt;
+  if (IsEditorAlias(words.front())) return EditorArgv(dos::LowerAscii(words.front()) == "write.exe", file);
+  const std::string program = ResolveProgram(words.front());
+  if (program.empty()) return std::nullopt;
+  std::vector<std::string> argv{program};
+  bool placed = false;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::string w = words[i];
+    for (std::size_t at; (at = w.find("%1")) != std::string::npos; placed = true) w.replace(at, 2, file);
+    argv.push_back(w);
+  }
+  if (!placed) argv.push_back(file);
+  return argv;
+}
+
+// The extension of a file name (after its last dot), or empty.
+std::string ExtensionOf(const std::string& host) {
+  const std::string name = QFileInfo(vcl::ToQ(host)).fileName().toStdString();
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos || dot + 1 == name.size() ? std::string() : name.substr(dot + 1);
+}
+
+// The class store's command for a verb on a file's extension: the
+// extension's own shell\<verb>\command first, then its class's.
+std::optional<std::string> StoreCommand(const std::string& host, const std::string& verb) {
+  const std::string ext = ExtensionOf(host);
+  if (ext.empty()) return std::nullopt;
+  const std::string key = "." + ext, sub = "\\shell\\" + verb + "\\command";
+  std::string value, cls;
+  if (RegQueryValue(HKEY_CLASSES_ROOT, key + sub, value) == ERROR_SUCCESS && !value.empty()) return value;
+  if (RegQueryValue(HKEY_CLASSES_ROOT, key, cls) == ERROR_SUCCESS && !cls.empty() &&
+      RegQueryValue(HKEY_CLASSES_ROOT, cls + sub, value) == ERROR_SUCCESS && !value.empty())
+    return value;
   return std::nullopt;
+}
+
+// The desktop's own application for a document, asked only where the class
+// store has no say: an extension the desktop never offered to the store
+// (or none at all). An extension whose association the user took away
+// stays without one.
+std::optional<DesktopApp> DesktopAppFor(const std::string& host) {
+  const std::string ext = ExtensionOf(host);
+  if (!ext.empty() && Classes().Seeded("." + ext)) return std::nullopt;
+  const QMimeType mime = QMimeDatabase().mimeTypeForFile(vcl::ToQ(host));
+  return DefaultAppForMimeType(vcl::FromQ(mime.name()));
 }
 
 int Launch(const std::vector<std::string>& argv, const std::string& dir) {
@@ -115,40 +185,15 @@ int Launch(const std::vector<std::string>& argv, const std::string& dir) {
   });
 }
 
-// Executable base names to the icons of the desktop entries that run them.
-const std::map<std::string, std::string>& ProgramIcons() {
-  static const std::map<std::string, std::string> icons = [] {
-    std::map<std::string, std::string> m;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::vector<std::string> dirs{dataHome && *dataHome ? dataHome : std::string(home ? home : "/") + "/.local/share"};
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-    for (std::size_t start = 0; start <= list.size();) {
-      const auto colon = list.find(':', start);
-      dirs.push_back(list.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-    for (const std::string& d : dirs) {
-      const std::string apps = d + "/applications";
-      DIR* dir = ::opendir(apps.c_str());
-      if (!dir) continue;
-      while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.size() < 9 || name.compare(name.size() - 8, 8, ".desktop") != 0) continue;
-        const auto app = ReadDesktopApp(apps + "/" + name, name);
-        if (!app || app->icon.empty()) continue;
-        const auto argv = ExecArgv(app->exec, "");
-        if (!argv) continue;
-        const std::string base = QFileInfo(vcl::ToQ(argv->front())).fileName().toStdString();
-        m.emplace(base, app->icon);
-      }
-      ::closedir(dir);
-    }
-    return m;
-  }();
-  return icons;
+// Opens a document in a desktop application through GIO; the request
+// carries the argument vector the entry's Exec gives, for the record.
+int LaunchApp(const DesktopApp& app, const std::string& host, const std::string& dir) {
+  vcl::ModalRequest r;
+  r.kind = vcl::ModalRequest::Launch;
+  r.argv = AppArgv(app, host).value_or(ExecArgv(app.exec, host).value_or(std::vector<std::string>{app.exec, host}));
+  r.directory = dir;
+  r.text = app.id;
+  return vcl::ModalSeam::Run(r, [&] { return LaunchDesktopApp(app.id, host) ? int(SE_STARTED) : int(SE_ERR_FNF); });
 }
 
 }  // namespace
@@ -185,50 +230,64 @@ int ShellExecute(const std::string& operation, const std::string& fileName, cons
   if (fileName.empty()) return SE_ERR_FNF;
   const std::vector<std::string> extra = SplitParams(params);
   const std::string dir = HostDir(defaultDir);
-  const std::string lower = dos::LowerAscii(fileName);
-  if (operation != "print" && (lower == "notepad.exe" || lower == "write.exe")) {
+  const bool print = operation == "print";
+  if (!print && IsEditorAlias(fileName)) {
     // The editors take their parameter text whole as the one file to open.
     std::string file;
     if (!params.empty()) file = HostFileFor(params, defaultDir).value_or(params);
-    const auto argv = EditorArgv(lower == "write.exe", file);
+    const auto argv = EditorArgv(dos::LowerAscii(fileName) == "write.exe", file);
     return argv ? Launch(*argv, dir) : int(SE_ERR_NOASSOC);
   }
   const auto host = HostFileFor(fileName, defaultDir);
   if (!host) {
     // A bare command name runs the program of that name on the search path.
-    std::string program = HasDirectoryPart(fileName) ? std::string() : FindInPath(fileName);
-    if (program.empty() && HasProgramExtension(fileName) && !HasDirectoryPart(fileName))
-      program = FindInPath(fileName.substr(0, fileName.rfind('.')));
-    if (program.empty() || operation == "print") return SE_ERR_FNF;
+    const std::string program = HasDirectoryPart(fileName) ? std::string() : ResolveProgram(fileName);
+    if (program.empty() || print) return SE_ERR_FNF;
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return Launch(argv, dir);
   }
   const std::string workDir = dir.empty() ? vcl::FromQ(QFileInfo(vcl::ToQ(*host)).absolutePath()) : dir;
-  if (operation == "print") return SE_ERR_NOASSOC;  // the desktop has no common print action
-  if (IsProgramFile(fileName) || IsExecutableFile(*host)) {
+  if (!print && (IsProgramFile(fileName) || IsExecutableFile(*host))) {
     auto argv = ProgramArgv(*host);
     if (!argv) return SE_ERR_NOASSOC;
     argv->insert(argv->end(), extra.begin(), extra.end());
     return Launch(*argv, workDir);
   }
-  if (auto argv = AppArgv(AppForDocument(*host), *host)) return Launch(*argv, workDir);
-  const std::string opener = FindInPath("xdg-open");
-  if (!opener.empty()) return Launch({opener, *host}, workDir);
+  if (const auto command = StoreCommand(*host, print ? "print" : "open")) {
+    const auto argv = CommandArgv(*command, *host);
+    return argv ? Launch(*argv, workDir) : int(SE_ERR_FNF);
+  }
+  if (print) return SE_ERR_NOASSOC;
+  if (const auto app = DesktopAppFor(*host)) return LaunchApp(*app, *host, workDir);
   return SE_ERR_NOASSOC;
 }
 
-int FindExecutable(const std::string& fileName, const std::string& directory, std::string& program) {
+int FindExecutable(const std::string& givenName, const std::string& directory, std::string& program) {
   program.clear();
+  std::string fileName = givenName;
+  while (!fileName.empty() && fileName.back() == ' ') fileName.pop_back();  // as DOS ignores them
   const auto host = HostFileFor(fileName, directory);
-  if (!host) return SE_ERR_FNF;
+  if (!host) {
+    // A program named without a directory is looked for on the search path.
+    if (IsEditorAlias(fileName)) {
+      if (const auto argv = EditorArgv(dos::LowerAscii(fileName) == "write.exe", "")) program = ResolveProgram(argv->front());
+    } else if (!HasDirectoryPart(fileName)) {
+      program = ResolveProgram(fileName);
+    }
+    return program.empty() ? int(SE_ERR_FNF) : int(SE_STARTED);
+  }
   if (IsExecutableFile(*host) || HasProgramExtension(*host)) {
     program = *host;
     return SE_STARTED;
   }
-  const auto app = AppForDocument(*host);
-  if (!app) return SE_ERR_NOASSOC;
-  const auto argv = ExecArgv(app->exec, "");
+  std::optional<std::vector<std::string>> argv;
+  if (const auto command = StoreCommand(*host, "open")) {
+    argv = CommandArgv(*command, *host);
+    if (!argv) return SE_ERR_FNF;  // the associated program is not there
+  } else if (const auto app = DesktopAppFor(*host)) {
+    argv = AppArgv(*app, *host);
+  }
   if (!argv) return SE_ERR_NOASSOC;
   const std::string& first = argv->front();
   program = first.find('/') == std::string::npos ? FindInPath(first) : first;
@@ -238,10 +297,16 @@ int FindExecutable(const std::string& fileName, const std::string& directory, st
 
 QIcon ExtractIcon(const std::string& program, int index) {
   if (index != 0 || program.empty()) return {};
-  const std::string base = QFileInfo(vcl::ToQ(program)).fileName().toStdString();
-  const auto it = ProgramIcons().find(base);
-  if (it == ProgramIcons().end()) return {};
-  const QString icon = vcl::ToQ(it->second);
+  // The applications' icons by program, read once: icons are looked up for
+  // every file shown.
+  static std::map<std::string, std::optional<std::string>> cache;
+  auto it = cache.find(program);
+  if (it == cache.end()) {
+    const auto app = AppForProgram(program);
+    it = cache.emplace(program, app && !app->icon.empty() ? std::optional<std::string>(app->icon) : std::nullopt).first;
+  }
+  if (!it->second) return {};
+  const QString icon = vcl::ToQ(*it->second);
   if (icon.startsWith('/')) return QIcon(icon);
   return QIcon::fromTheme(icon);
 }

@@ -1,0 +1,216 @@
+#include "fileops/Assoc.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <algorithm>
+
+#include "fileops/Extlist.h"
+#include "fileops/Filehelp.h"
+#include "fileops/Helpfile.h"
+#include "fileops/ProgramBrowse.h"
+#include "fileops/Run.h"
+#include "platform/dos/name_rules.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/look.h"
+#include "platform/vcl/modal_seam.h"
+#include "platform/vcl/qt_strings.h"
+#include "platform/win/registry.h"
+#include "settings/Prefs.h"
+
+QPointer<TAssocDlg> AssocDlg;
+
+namespace {
+
+constexpr const char* kNone = "[None]";
+
+bool NewShell() { return Preference && Preference->NewShellVersion; }
+
+std::string Text(const QComboBox* combo) { return vcl::FromQ(combo->currentText()); }
+
+}  // namespace
+
+std::string NormalisedExtension(const std::string& ExtText) {
+  std::string e = ExtText;
+  RemoveSpaces(e, e.size());
+  if (e.empty() || e[0] != '.') e = "." + e;
+  return e;
+}
+
+TAssocDlg::TAssocDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("AssocDlg");
+  setWindowTitle("Associate");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  setFont(vcl::DialogFont());
+  setFixedSize(384, 157);
+  Bevel1 = new QFrame(this);
+  Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  Bevel1->setGeometry(8, 8, 281, 141);
+  FileExtLabel = new QLabel("&File Name Extension", this);
+  FileExtLabel->setGeometry(16, 16, 265, 16);
+  FileExtEdit = new QLineEdit(this);
+  FileExtEdit->setGeometry(16, 36, 51, 24);
+  FileExtLabel->setBuddy(FileExtEdit);
+  CommandLabel = new QLabel("&Associated Application", this);
+  CommandLabel->setGeometry(16, 76, 265, 16);
+  AssocCommandCombo = new QComboBox(this);
+  AssocCommandCombo->setEditable(true);
+  AssocCommandCombo->setInsertPolicy(QComboBox::NoInsert);
+  AssocCommandCombo->setGeometry(16, 96, 265, 24);
+  CommandLabel->setBuddy(AssocCommandCombo);
+  OKBtn = new QPushButton("OK", this);
+  OKBtn->setGeometry(298, 8, 78, 27);
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setGeometry(298, 42, 78, 27);
+  BrowseBtn = new QPushButton("Browse...", this);
+  BrowseBtn->setGeometry(298, 76, 78, 27);
+  HelpBtn = new QPushButton("Help", this);
+  HelpBtn->setGeometry(298, 110, 78, 27);
+  OKBtn->setFocus();
+  FileExtEdit->installEventFilter(this);
+  connect(FileExtEdit, &QLineEdit::textChanged, this,
+          [this] { vcl::Application::Guarded([this] { FileExtEditChange(); }); });
+  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
+  connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
+  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
+}
+
+TAssocDlg::~TAssocDlg() = default;
+
+void TAssocDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) vcl::Application::Guarded([this] { FormShow(); });
+}
+
+void TAssocDlg::done(int result) {
+  FormClose();
+  QDialog::done(result);
+}
+
+bool TAssocDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Every character typed into the extension first clears the shown association.
+  if (watched == FileExtEdit && event->type() == QEvent::KeyPress &&
+      !static_cast<QKeyEvent*>(event)->text().isEmpty())
+    FileExtEditKeyPress();
+  return QDialog::eventFilter(watched, event);
+}
+
+const TStrObj* TAssocDlg::ClassOfItem(int index) const {
+  if (index < 1 || std::size_t(index) > classes_.size()) return nullptr;
+  return classes_[std::size_t(index - 1)].get();
+}
+
+void TAssocDlg::ClearClassItems() {
+  AssocCommandCombo->clear();
+  classes_.clear();
+}
+
+void TAssocDlg::FormShow() {
+  AssocCommandCombo->setFocus();
+  ClearClassItems();
+  if (!NewShell()) {
+    struct Item {
+      std::string description;
+      std::unique_ptr<TStrObj> cls;
+    };
+    std::vector<Item> items;
+    std::string name;
+    for (unsigned i = 0; win::RegEnumKey(win::HKEY_CLASSES_ROOT, i, name) == win::ERROR_SUCCESS; ++i) {
+      std::string description;
+      if (win::RegQueryValue(win::HKEY_CLASSES_ROOT, name, description) != win::ERROR_SUCCESS) continue;
+      // Extension keys are not classes; a class without a description
+      // could not be told from the others.
+      if (name.empty() || name[0] == '.' || description.empty()) continue;
+      items.push_back({description, std::make_unique<TStrObj>(TStrObj{name})});
+    }
+    // The combo box keeps its items sorted, as the system sorts them.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      return QString::compare(vcl::ToQ(a.description), vcl::ToQ(b.description), Qt::CaseInsensitive) < 0;
+    });
+    for (Item& item : items) {
+      AssocCommandCombo->addItem(vcl::ToQ(item.description));
+      classes_.push_back(std::move(item.cls));
+    }
+  }
+  AssocCommandCombo->insertItem(0, kNone);
+  AssocCommandCombo->setCurrentIndex(-1);
+  AssocCommandCombo->setEditText("");
+  ShowAssociation(vcl::FromQ(FileExtEdit->text()));
+}
+
+void TAssocDlg::FormClose() { ClearClassItems(); }
+
+void TAssocDlg::ShowAssociation(const std::string& ExtText) {
+  const std::string e = NormalisedExtension(ExtText);
+  if (NewShell()) {
+    AssocCommandCombo->setEditText(vcl::ToQ(ReadExtensionEntry(e)));
+    return;
+  }
+  win::HKEY key = 0;
+  if (win::RegOpenKey(win::HKEY_CLASSES_ROOT, e, key) == win::ERROR_SUCCESS) {
+    std::string cls;
+    if (win::RegQueryValue(key, "", cls) == win::ERROR_SUCCESS) {
+      for (int i = 1; i < AssocCommandCombo->count(); ++i) {
+        const TStrObj* item = ClassOfItem(i);
+        if (!item || !dos::EqualIgnoringAsciiCase(item->ClassKey, cls)) continue;
+        std::string description;
+        if (win::RegQueryValue(win::HKEY_CLASSES_ROOT, item->ClassKey, description) == win::ERROR_SUCCESS)
+          AssocCommandCombo->setEditText(vcl::ToQ(description));
+        break;
+      }
+    }
+    win::RegCloseKey(key);
+  }
+  if (win::RegOpenKey(win::HKEY_CLASSES_ROOT, e + "\\shell\\open\\command", key) == win::ERROR_SUCCESS) {
+    std::string command;
+    if (win::RegQueryValue(key, "", command) == win::ERROR_SUCCESS) {
+      // "notepad.exe %1" shows as notepad.exe.
+      const auto percent = command.find('%');
+      if (percent != std::string::npos) command = command.substr(0, percent >= 1 ? percent - 1 : 0);
+      AssocCommandCombo->setEditText(vcl::ToQ(command));
+    }
+    win::RegCloseKey(key);
+  }
+}
+
+void TAssocDlg::FileExtEditKeyPress() { AssocCommandCombo->setEditText(""); }
+
+void TAssocDlg::FileExtEditChange() { ShowAssociation(vcl::FromQ(FileExtEdit->text())); }
+
+void TAssocDlg::BrowseBtnClick() {
+  if (const auto chosen = BrowseForProgram(this)) AssocCommandCombo->setEditText(vcl::ToQ(BrowsedCommand(*chosen)));
+}
+
+void TAssocDlg::OKBtnClick() {
+  if (NewShell()) WriteExtensionEntry(vcl::FromQ(FileExtEdit->text()), Text(AssocCommandCombo));
+  SaveAssociation();
+  vcl::SetModalResult(*this, vcl::mrOk);
+}
+
+void TAssocDlg::SaveAssociation() {
+  const std::string e = NormalisedExtension(vcl::FromQ(FileExtEdit->text()));
+  if (e == ".") return;  // no extension: nothing to associate
+  const std::string chosen = Text(AssocCommandCombo);
+  win::HKEY key = 0;
+  if (win::RegOpenKey(win::HKEY_CLASSES_ROOT, e, key) == win::ERROR_SUCCESS) {
+    win::RegDeleteKey(win::HKEY_CLASSES_ROOT, e);
+    win::RegCloseKey(key);
+  }
+  for (int i = 1; i < AssocCommandCombo->count(); ++i) {
+    const TStrObj* item = ClassOfItem(i);
+    if (!item || !dos::EqualIgnoringAsciiCase(vcl::FromQ(AssocCommandCombo->itemText(i)), chosen)) continue;
+    win::RegSetValue(win::HKEY_CLASSES_ROOT, e, win::REG_SZ, item->ClassKey);
+    return;
+  }
+  if (dos::EqualIgnoringAsciiCase(chosen, kNone) || chosen.empty()) return;
+  win::RegSetValue(win::HKEY_CLASSES_ROOT, e + "\\shell\\open\\command", win::REG_SZ, chosen + " %1");
+}
+
+void TAssocDlg::HelpBtnClick() { ShowHelpTopic(this, "associate"); }

@@ -1,0 +1,82 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace win {
+
+// One key the desktop offers to the class store: its path below the root
+// of classes (components joined by a backslash) and its text value.
+struct SeedKey {
+  std::string path;
+  std::string value;
+};
+
+// Where the desktop's keys come from. `fingerprint` is cheap and changes
+// whenever the desktop's applications or defaults may have changed; `keys`
+// reads them (slow). Either may be empty (no desktop).
+struct ClassSeed {
+  std::function<std::string()> fingerprint;
+  std::function<std::vector<SeedKey>()> keys;
+};
+
+// The key tree behind the registration database: keys with a text value,
+// names compared without regard to case (and kept as first written),
+// subkeys kept in that order. It lives in one file, read once and
+// rewritten whole through a temporary file and a rename after every change.
+// A damaged or truncated file is moved aside (the ".damaged" name beside
+// it) and the tree rebuilt from the seed. The desktop's keys are merged in
+// when the desktop changed since the last start; a key the seed wrote once
+// is never written again, so what the user changed or deleted stays so.
+class ClassStore {
+ public:
+  struct Key {
+    std::string name;
+    std::optional<std::string> value;
+    std::vector<std::unique_ptr<Key>> subkeys;  // in name order, case ignored
+    Key* parent = nullptr;
+  };
+
+  ClassStore(std::string hostFile, ClassSeed seed);
+
+  Key& Root() { return root_; }
+  // The key at a path below `from` (empty path: `from` itself), or null.
+  Key* Find(Key& from, const std::string& path);
+  // The key at a path, created with its missing parents; null when the
+  // path holds an empty component.
+  Key* Create(Key& from, const std::string& path);
+  // Removes a key with everything below it (never the root).
+  void Remove(Key& key);
+  // Writes the tree; false when the file could not be written.
+  bool Save();
+
+  // Whether the seed has ever offered a key of this path (case ignored):
+  // the desktop has a say on such an extension only through the store.
+  bool Seeded(const std::string& path) const;
+  // Whether the file was found damaged at load (and set aside).
+  bool WasDamaged() const { return damaged_; }
+  const std::string& FileName() const { return file_; }
+
+  // The file's text for a tree, and the tree back from a text (nothing
+  // when the text is damaged or truncated). Exposed for the tests.
+  std::string Serialize() const;
+  bool Parse(const std::string& text);
+
+ private:
+  void Load();
+  void Merge(const std::vector<SeedKey>& keys);
+  static std::string Folded(const std::string& path);
+
+  std::string file_;
+  ClassSeed seed_;
+  Key root_;
+  std::set<std::string> seeded_;  // folded paths the seed wrote or found
+  std::string fingerprint_;
+  bool damaged_ = false;
+  bool readOnly_ = false;  // the file exists but cannot be read: never overwritten
+};
+
+}  // namespace win
