@@ -75,6 +75,7 @@ void TBrowsePanel::Loaded() {
   ListCount = 1;
   PlaceList(1, 1);
   drives->OnSelect = [this](const std::string& p, const std::string& m, int n, int i) { ListSelected(p, m, n, i); };
+  drives->OnColumnKey = [this](int column, int key) { ColumnKey(column, key); };
   drives->show();
   ScrollPos = 0;
   HiddenRight = 0;
@@ -134,6 +135,7 @@ void TBrowsePanel::AddList() {
   list->SetColumnIndex(ListCount);
   list->OnSelect = [this](const std::string& p, const std::string& m, int n, int i) { ListSelected(p, m, n, i); };
   list->OnDblClick = [this] { ListDblClick(); };
+  list->OnColumnKey = [this](int column, int key) { ColumnKey(column, key); };
   list->SetFilter(FileTypeFromPreferences(), Preferences().FileMask);
   PlaceList(ListCount, ListCount - ScrollPos);
   SizeList(ListCount);

@@ -86,6 +86,11 @@ class TBrowsePanel : public vcl::TPanel {
                     int NewLeft, bool UseLeft, bool Force);
   // Re-reads the column showing Dir, if any.
   virtual void RefreshDirectory(const std::string& Dir);
+  // The column keys of list ListIndex: Right opens the selected drive or
+  // directory's column and selects its first entry; Left and Backspace go
+  // back to the column on the left; F2 asks for a rename (OnRenameKey).
+  // Selections made this way are reported as the same click would be.
+  virtual void ColumnKey(int ListIndex, int Key);
 
   int GetColumns() const { return Columns; }
   // The list of a column (nullptr beyond ListCount); FileList for columns >= 2.
@@ -104,6 +109,8 @@ class TBrowsePanel : public vcl::TPanel {
   QPixmap FloppyBMP, HDriveBMP, CDROMBMP, NetDriveBMP, ArrowBMP;
   TMyNewPathEvent OnNewPath;
   TBrowseListDblClickEvent OnBrowseListDblClick;
+  // F2 in a column: the owner starts renaming the current icon's label.
+  std::function<void()> OnRenameKey;
   TCurrentState CurrentState;
 
  protected:

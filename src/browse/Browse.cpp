@@ -1,6 +1,6 @@
 #include "browse/Browse.h"
 
-#include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <unordered_map>
@@ -80,7 +80,13 @@ const QPixmap& ArrowBitmap() { return Bitmaps().arrow; }
 
 // ---- TColumnList -------------------------------------------------------------
 
-TColumnList::TColumnList(QWidget* owner) : QListView(owner) {}
+TColumnList::TColumnList(QWidget* owner) : QListView(owner) {
+  TypeAheadClock = [] {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
+  };
+}
 
 void TColumnList::SetColumnIndex(int Index) { ColumnIndex = Index; }
 
@@ -136,13 +142,6 @@ void TColumnList::mouseDoubleClickEvent(QMouseEvent* event) {
   QListView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() && OnDblClick)
     vcl::Application::Guarded([this] { OnDblClick(); });
-}
-
-void TColumnList::keyPressEvent(QKeyEvent* event) {
-  const int caret = ItemIndex();
-  unreported_ = false;
-  QListView::keyPressEvent(event);
-  if (unreported_ || ItemIndex() != caret) Report();
 }
 
 // ---- TBrowseList ---------------------------------------------------------------

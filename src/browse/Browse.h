@@ -53,6 +53,21 @@ class TColumnList : public QListView {
   int ColumnIndex = 0;
   TListSelectEvent OnSelect;
   std::function<void()> OnDblClick;
+  // The keys that walk between columns or act on the current icon (Right,
+  // Left, Backspace, F2), handed to the owner with the list's column.
+  std::function<void(int ColumnIndex, int Key)> OnColumnKey;
+
+  // Letters typed within this many milliseconds of each other add up to
+  // one name prefix for the type-ahead.
+  static constexpr int kTypeAheadInterval = 1000;
+  // The type-ahead's clock in milliseconds (a steady clock; tests set their own).
+  std::function<qint64()> TypeAheadClock;
+
+  // Makes `row` the one selected entry and the caret, scrolls it into
+  // view, and reports it as a click on it would.
+  void SelectAndReport(int row);
+  // Reports the selection as a click on the caret entry would.
+  void ReportSelection() { Report(); }
 
   virtual void SetColumnIndex(int Index);
   // Frees every entry and empties the list.
@@ -81,7 +96,12 @@ class TColumnList : public QListView {
 
  private:
   void Report();
+  // Selects the next entry whose name starts with the letters typed within
+  // the interval; false when `text` is not type-ahead input.
+  bool TypeAhead(const QString& text);
   bool unreported_ = false;
+  QString typed_;
+  qint64 lastTyped_ = 0;
 };
 
 // A file list column: the entries of one directory, read with the list's

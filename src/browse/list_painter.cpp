@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "browse/Browse.h"
 #include "platform/dos/packed_time.h"
@@ -63,11 +65,11 @@ int ItemHeight(const QFont& font, int pictureHeight) {
 
 QString DetailsDate(unsigned packed) {
   const dos::DateTimeParts d = dos::UnpackParts(packed);
-  // The locale's short date in its numeric form (month numbers, two-digit
-  // years), which fits the column between the size and the time.
+  // The locale's short date in its numeric form (month numbers), with the
+  // year in four digits.
   QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
   format.replace(QLatin1String("MMMM"), QLatin1String("MM")).replace(QLatin1String("MMM"), QLatin1String("MM"));
-  format.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+  if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
   if (!format.contains(QLatin1Char('/')) && !format.contains(QLatin1Char('.')) && !format.contains(QLatin1Char('-')))
     format = format.simplified().replace(QLatin1Char(' '), QLatin1Char('/'));
   return QLocale::system().toString(QDate(d.year, d.month, d.day), format);
@@ -81,10 +83,59 @@ QString DetailsTime(unsigned packed) {
   return QLocale::system().toString(QTime(d.hour, d.minute, d.second), format.trimmed()).toLower();
 }
 
+QFont DetailsFont() {
+  // The dialogs' size, in the details columns' own face.
+  QFont font = vcl::ArialFont(vcl::DialogFont().pointSize());
+  font.setBold(false);
+  return font;
+}
+
+TDetailsColumns DetailsColumns(const QFont& font) {
+  // The widest texts the columns hold: two-digit days, months and hours.
+  const unsigned widest = dos::PackParts({2088, 12, 28, 23, 58, 58});
+  const QFontMetrics fm(font);
+  TDetailsColumns c;
+  c.TimeRight = 272;
+  c.DateRight = std::min(209, c.TimeRight - fm.horizontalAdvance(DetailsTime(widest)) - 4);
+  c.SizeRight = std::min(161, c.DateRight - fm.horizontalAdvance(DetailsDate(widest)) - 4);
+  return c;
+}
+
 TFileListPainter::TFileListPainter(TBrowseList* list) : QStyledItemDelegate(list), list_(list) {}
 
 QSize TFileListPainter::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-  return QSize(list_->width(), ItemHeight(list_->font(), 18));
+  const int details = list_->Details ? QFontMetrics(DetailsFont()).height() : 0;
+  return QSize(list_->width(), std::max(ItemHeight(list_->font(), 18), details));
+}
+
+TFileListPainter::NameSpan TFileListPainter::NameRoom(const QRect& r, int row) const {
+  const TFileListModel& model = list_->Model();
+  const TFileInfo& info = model.Entry(row).Info;
+  NameSpan span;
+  span.left = list_->ShowGlyphs && model.Glyph(row) != TGlyphKind::gkNone ? r.left() + 22 : r.left() + 2;
+  span.right = r.right() - 2;
+  if (info.Directory) span.right = ArrowLeft(r) - 2;
+  if (list_->Details) {
+    const QFontMetrics dm(DetailsFont());
+    const TDetailsColumns c = DetailsColumns(DetailsFont());
+    if (info.Directory)
+      span.right = r.left() + c.DateRight - dm.horizontalAdvance(DetailsDate(info.Time)) - 6;
+    else
+      span.right = r.left() + c.SizeRight - dm.horizontalAdvance(QString::number(info.Size)) - 6;
+  }
+  return span;
+}
+
+int TFileListPainter::ArrowLeft(const QRect& r) const {
+  return r.left() + r.width() - (list_->LargeFont ? 33 : 30);
+}
+
+QString TFileListPainter::ShownName(const QRect& r, int row, QString* full) const {
+  const std::string& n = list_->Model().Entry(row).Info.Name;
+  const QString name = QString::fromUtf8(n.data(), qsizetype(n.size()));
+  if (full) *full = name;
+  const NameSpan span = NameRoom(r, row);
+  return QFontMetrics(list_->font()).elidedText(name, Qt::ElideRight, std::max(0, span.right - span.left));
 }
 
 void TFileListPainter::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -95,42 +146,36 @@ void TFileListPainter::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const QRect r = option.rect;
   p->save();
   FillItem(p, option, list_->palette().color(QPalette::Base));
-  int textStart = r.left() + 2;
   const TGlyphKind glyph = model.Glyph(row);
-  if (list_->ShowGlyphs && glyph != TGlyphKind::gkNone) {
-    p->drawPixmap(r.left() + 2, r.top() + 1, GlyphPixmap(glyph));
-    textStart = r.left() + 22;
-  }
-  const QFont listFont = list_->font();
-  QFont detailsFont = vcl::ArialFont(list_->LargeFont ? 6 : 8);
-  detailsFont.setBold(false);
-  const QString name = QString::fromUtf8(info.Name.data(), qsizetype(info.Name.size()));
-  int nameLimit = r.right() - 2;
-  const int arrowLeft = r.left() + r.width() - (list_->LargeFont ? 33 : 30);
-  if (info.Directory) nameLimit = arrowLeft - 2;
+  if (list_->ShowGlyphs && glyph != TGlyphKind::gkNone) p->drawPixmap(r.left() + 2, r.top() + 1, GlyphPixmap(glyph));
   if (list_->Details) {
-    const QString date = DetailsDate(info.Time), time = DetailsTime(info.Time);
+    const TDetailsColumns c = DetailsColumns(DetailsFont());
     const int top = info.Directory ? r.top() : r.top() + 1;
-    p->setFont(detailsFont);
-    const QFontMetrics dm(detailsFont);
-    if (info.Directory) {
-      nameLimit = r.left() + 209 - dm.horizontalAdvance(date) - 6;
-    } else {
-      const QString size = QString::number(info.Size);
-      DrawRightAligned(p, size, r.left() + 161, top, r.height());
-      nameLimit = r.left() + 161 - dm.horizontalAdvance(size) - 6;
-    }
-    DrawRightAligned(p, date, r.left() + 209, top, r.height());
-    DrawRightAligned(p, time, r.left() + 272, top, r.height());
+    p->setFont(DetailsFont());
+    if (!info.Directory) DrawRightAligned(p, QString::number(info.Size), r.left() + c.SizeRight, top, r.height());
+    DrawRightAligned(p, DetailsDate(info.Time), r.left() + c.DateRight, top, r.height());
+    DrawRightAligned(p, DetailsTime(info.Time), r.left() + c.TimeRight, top, r.height());
   }
-  p->setFont(listFont);
-  const QFontMetrics fm(listFont);
-  const QString shown = fm.elidedText(name, Qt::ElideRight, std::max(0, nameLimit - textStart));
-  p->drawText(QRect(textStart, r.top(), std::max(0, nameLimit - textStart) + 1, r.height()),
-              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
-  if (info.Directory) p->drawPixmap(QRect(arrowLeft, r.top() + 3, 10, 10), ArrowFor(option), list_->ArrowRect);
+  p->setFont(list_->font());
+  const NameSpan span = NameRoom(r, row);
+  p->drawText(QRect(span.left, r.top(), std::max(0, span.right - span.left) + 1, r.height()),
+              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ShownName(r, row));
+  if (info.Directory) p->drawPixmap(QRect(ArrowLeft(r), r.top() + 3, 10, 10), ArrowFor(option), list_->ArrowRect);
   DrawFocus(p, option);
   p->restore();
+}
+
+bool TFileListPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid() || index.row() >= list_->Model().Count())
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  // A name cut with "…" shows whole in the tooltip; a name that fits has none.
+  QString full;
+  if (ShownName(option.rect, index.row(), &full) != full)
+    QToolTip::showText(event->globalPos(), full, view->viewport(), option.rect);
+  else
+    QToolTip::hideText();
+  return true;
 }
 
 QSize TDriveListPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {

@@ -12,8 +12,21 @@ class TFileListPainter : public QStyledItemDelegate {
   explicit TFileListPainter(TBrowseList* list);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The tooltip over an entry: its whole name when the list shows it cut.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+
+  // The name of `row` as painted in the item rectangle r: elided with "…"
+  // when it does not fit before the arrow or the details; *full gets the
+  // whole name.
+  QString ShownName(const QRect& r, int row, QString* full = nullptr) const;
 
  private:
+  struct NameSpan {
+    int left = 0, right = 0;
+  };
+  NameSpan NameRoom(const QRect& r, int row) const;
+  int ArrowLeft(const QRect& r) const;
   TBrowseList* list_;
 };
 
@@ -28,6 +41,15 @@ class TDriveListPainter : public QStyledItemDelegate {
 };
 
 // The details view's texts for a DOS packed date and time: the system's
-// short date, and its long time lower-cased.
+// short date with a four-digit year, and its long time lower-cased.
 QString DetailsDate(unsigned packed);
 QString DetailsTime(unsigned packed);
+// The details view's font: Arial at the dialogs' size.
+QFont DetailsFont();
+// Where the details columns end (x in the list): size 161, date 209 and
+// time 272 as long as the font leaves room; a wider font moves the date
+// and size columns left so that no two overlap.
+struct TDetailsColumns {
+  int SizeRight = 161, DateRight = 209, TimeRight = 272;
+};
+TDetailsColumns DetailsColumns(const QFont& font);

@@ -1,5 +1,6 @@
 #include "icons/Fileicn2.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,9 +117,14 @@ void TFileIcon2::SetPicture(const QPixmap& picture) {
   Image->setPixmap(picture);
 }
 
-std::string TFileIcon2::LabelText() const { return vcl::FromQ(NameEdit->text()); }
+std::string TFileIcon2::LabelText() const { return Editing ? vcl::FromQ(NameEdit->text()) : label_; }
 
-void TFileIcon2::SetLabel(const std::string& text) { NameEdit->setText(vcl::ToQ(text)); }
+void TFileIcon2::SetLabel(const std::string& text) {
+  label_ = text;
+  NameEdit->setText(vcl::ToQ(text));
+}
+
+QString TFileIcon2::ShownLabel() const { return Editing ? NameEdit->text() : NameEdit->displayText(); }
 
 std::string TFileIcon2::EntryName() const { return dos::EntryToName(Names); }
 
@@ -225,6 +231,21 @@ void TFileIcon2::SetDrivePicture() {
   }
 }
 
+void TFileIcon2::ShowClosedPicture() {
+  // A drop ends the drag without a leave: the open folder or drive closes
+  // before the transfer's questions and progress show.
+  if (PictureKind == piGhost) return;
+  PictureKind = Kind;
+  if (Kind == ikDirectory) {
+    if (DirectoryExists(Path + EntryName()))
+      SetPicture(PictureTable(piDirectory));
+    else
+      ShowGhost();
+  } else if (Kind == ikDrive) {
+    SetDrivePicture();
+  }
+}
+
 void TFileIcon2::ShowGhost() {
   SetPicture(PictureTable(piGhost));
   PictureKind = piGhost;
@@ -239,6 +260,7 @@ void TFileIcon2::InstallDropHandlers() {
         DirectoryDragOver(*this, this, source, x, y, state, accept);
       };
       drop_->OnDragDrop = [this](QWidget* source, int x, int y) {
+        ShowClosedPicture();
         vcl::Application::Guarded([&] { DropOnDirectory(*this, this, source, x, y); });
       };
       break;
@@ -247,6 +269,7 @@ void TFileIcon2::InstallDropHandlers() {
         DriveDragOver(*this, this, source, x, y, state, accept);
       };
       drop_->OnDragDrop = [this](QWidget* source, int x, int y) {
+        ShowClosedPicture();
         vcl::Application::Guarded([&] { DropOnDrive(*this, this, source, x, y); });
       };
       break;
@@ -276,11 +299,23 @@ void TFileIcon2::TransferFile(const std::string& Source, const std::string& Dest
 }
 
 void TFileIcon2::LayoutNameEdit() {
-  const std::string text = LabelText();
-  const int w = TextPixelWidth(text, NameEdit->font());
-  const int width = w + int(NameEdit->text().size());
+  const QFontMetrics fm(NameEdit->font());
+  const QString full = vcl::ToQ(label_);
+  // The label's width is its text's plus one pixel per character; a name
+  // wider than the icon is cut at the right with "…" and shown whole in
+  // the tooltip.
+  const auto widthOf = [&](const QString& t) { return fm.horizontalAdvance(t) + int(t.size()); };
+  QString shown = full;
+  for (int room = this->width() - int(full.size()); widthOf(shown) > this->width() && room > 0; room -= 4)
+    shown = fm.elidedText(full, Qt::ElideRight, room);
+  const bool elided = shown != full;
+  if (!Editing) NameEdit->setText(shown);
+  NameEdit->setToolTip(elided ? full : QString());
+  setToolTip(elided ? full : QString());
+  const int w = fm.horizontalAdvance(shown);
+  const int width = widthOf(shown);
   // Centred under the picture; a label too long for that keeps its end, then
-  // its start, inside the icon (long host names are cut at the right).
+  // its start, inside the icon.
   int left = 56 - w / 2;
   if (left + width > this->width()) left = std::max(0, this->width() - width);
   NameEdit->setGeometry(left, 35, width, 25);
@@ -334,9 +369,33 @@ void TFileIcon2::LoadFromIni(TIniFile& Ini) {
 
 void TFileIcon2::BeginRename() {
   if (!RenameAllowed || (Kind != ikFile && Kind != ikDirectory)) return;
+  // The whole name is edited, not its elided form.
+  NameEdit->setText(vcl::ToQ(label_));
   NameEdit->resize(150, NameEdit->height());
   NameEdit->setReadOnly(false);
   Editing = true;
+}
+
+void TFileIcon2::RenameFromKeyboard() {
+  if (Editing || !NameEdit->isEnabled() || !RenameAllowed || (Kind != ikFile && Kind != ikDirectory)) return;
+  focusBack_ = QApplication::focusWidget();
+  NameEdit->setFocus(Qt::OtherFocusReason);  // the label remembers the old name
+  if (!NameEdit->hasFocus()) RememberName();  // a window not active gives no focus event
+  BeginRename();
+  NameEdit->selectAll();
+}
+
+void TFileIcon2::CancelRename() {
+  if (!Editing) return;
+  Editing = false;
+  NameEdit->setReadOnly(true);
+  LayoutNameEdit();
+}
+
+void TFileIcon2::ReturnFocus() {
+  QPointer<QWidget> back = focusBack_;
+  focusBack_ = nullptr;
+  if (back && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
 }
 
 void TFileIcon2::RememberName() {
@@ -351,9 +410,9 @@ void TFileIcon2::RememberName() {
 
 void TFileIcon2::EndRename() {
   if (!Editing) return;
+  std::string typed = LabelText();
   Editing = false;
   NameEdit->setReadOnly(true);
-  std::string typed = LabelText();
   const bool shortNames = RulesFor(Path).shortNames;
   std::string name;
   if (shortNames) {
@@ -515,13 +574,22 @@ bool TFileIcon2::eventFilter(QObject* watched, QEvent* event) {
       vcl::Application::Guarded([&] { EndRename(); });
       return false;
     case QEvent::KeyPress:
-      // Enter ends the rename as leaving the label does.
+      // Enter ends the rename as leaving the label does; Escape cancels it.
       if (Editing) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-          vcl::Application::Guarded([&] { EndRename(); });
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+          vcl::Application::Guarded([&] { key == Qt::Key_Escape ? CancelRename() : EndRename(); });
+          ReturnFocus();
           return true;
         }
+      }
+      return false;
+    case QEvent::ShortcutOverride:
+      // While renaming, Enter, Escape and Delete belong to the label, not to
+      // the menu commands.
+      if (Editing) {
+        event->accept();
+        return true;
       }
       return false;
     default: return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QFrame>
 #include <QPixmap>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -84,6 +85,15 @@ class TFileIcon2 : public QWidget {
   virtual void BeginRename();
   virtual void EndRename();
   virtual void RememberName();
+  // The rename started from the keyboard (F2): the label takes the focus
+  // with its name selected; Enter ends the rename, Escape cancels it, and
+  // the focus then goes back where it was.
+  void RenameFromKeyboard();
+  // Puts the label back as it was before the rename began; nothing changes on disk.
+  void CancelRename();
+  // The label as the icon shows it: the name, elided with "…" when it does
+  // not fit the icon's width (the whole name is then the tooltip).
+  QString ShownLabel() const;
   // The transfer operations a drop calls on its target icon (the transfer
   // engine's, fileops/Transfer.h). Picture is the source icon's picture for
   // the questions; Mode 0 asks about one item, 1 about one of several.
@@ -149,6 +159,9 @@ class TFileIcon2 : public QWidget {
   void LayoutNameEdit();
   void SetLabel(const std::string& text);
   void ShowGhost();
+  // The picture of a directory or drive icon when no drag is over it.
+  void ShowClosedPicture();
+  void ReturnFocus();
   void SetFilePicture();
   void SetDrivePicture();
   void InstallDropHandlers();
@@ -160,4 +173,6 @@ class TFileIcon2 : public QWidget {
   QLineEdit* NameEdit;
   QPixmap picture_;
   vcl::DropTarget* drop_;
+  std::string label_;             // the whole label text
+  QPointer<QWidget> focusBack_;  // where a keyboard rename returns the focus
 };

@@ -89,6 +89,7 @@ void TForm1::CreatePanels() {
   BrowsePanel1->OnNewPath = [this](const std::string& p, const std::string& m, int n, int left, IconKindType t,
                                    int len) { BrowsePanel1NewPath(p, m, n, left, t, len); };
   BrowsePanel1->OnBrowseListDblClick = [this] { BrowsePanel1BrowseListDblClick(); };
+  BrowsePanel1->OnRenameKey = [this] { BrowsePanel1RenameKey(); };
   ScrollPanel21->OnIconClick = [this](QObject* s, const std::string& p, const std::string& t) {
     ScrollPanel21IconClick(s, p, t);
   };

@@ -91,6 +91,8 @@ class TForm1 : public QMainWindow {
   void Shelf1IconClick(QObject* Sender, const std::string& Path, const std::string& Selected);
   void ScrollPanel21IconClick(QObject* Sender, const std::string& Path, const std::string& Selected);
   void BrowsePanel1BrowseListDblClick();
+  // F2 in a browse column: the current icon's label takes a new name.
+  void BrowsePanel1RenameKey();
   void DirUpdate(QObject* Sender, const std::string& UpdateDir);
   void Shelf1DragOver(QWidget* Source, int X, int Y, vcl::TDragState State, bool& Accept);
   // The rename notification an icon sends after renaming its entry.

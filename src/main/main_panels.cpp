@@ -50,6 +50,10 @@ void TForm1::BrowsePanel1BrowseListDblClick() {
   if (TFileIcon2* icon = ScrollPanel21->CurrentIcon()) icon->OpenFile();
 }
 
+void TForm1::BrowsePanel1RenameKey() {
+  if (TFileIcon2* icon = ScrollPanel21->CurrentIcon()) icon->RenameFromKeyboard();
+}
+
 void TForm1::DirUpdate(QObject*, const std::string& UpdateDir) {
   BrowsePanel1->RefreshDirectory(UpdateDir);
   const int drive = DriveNumberOf(BrowsePanel1->CurrentState.GetPath());

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "browse/panel_report.h"
 #include "platform/dos/dos_system.h"
 #include "settings/Prefs.h"
 #include "platform/fat/image_tools.h"
@@ -16,13 +17,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-struct Report {
-  std::string path, names;
-  int numSelect, newLeft;
-  IconKindType kind;
-  int pathLength;
-};
 
 class BrowsePanelTest : public ::testing::Test {
  protected:

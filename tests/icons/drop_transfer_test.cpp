@@ -212,6 +212,19 @@ TEST_F(DropTransfer, DragOverOpensTheTargetsPicture) {
   source.IconMouseUp(Qt::LeftButton, Qt::NoModifier, 20, 10);
 }
 
+TEST_F(DropTransfer, ADropClosesTheTargetsPictureAgain) {
+  ConfirmNothing();
+  TFileIcon2& dir = Icon("D:\\", "[e] ", 1, ikDirectory);
+  TFileIcon2& drive = Icon("", "D:", 1, ikDrive);
+  ASSERT_TRUE(Drag(Icon("C:\\a\\", "x.txt ", 1, ikFile), dir, Qt::NoModifier).accepted);
+  EXPECT_TRUE(hvtest::Exists(d_ / "e/x.txt"));
+  EXPECT_TRUE(hvtest::Shows(dir, TFileIcon2::piDirectory)) << "the folder stays drawn open";
+  EXPECT_EQ(dir.PictureKind, ikDirectory);
+  ASSERT_TRUE(Drag(Icon("C:\\a\\", "y.txt ", 1, ikFile), drive, Qt::NoModifier).accepted);
+  EXPECT_TRUE(hvtest::Exists(d_ / "y.txt"));
+  EXPECT_TRUE(hvtest::Shows(drive, TFileIcon2::piDrive));
+}
+
 TEST_F(DropTransfer, AnswersToSeveralEntriesHoldForTheRestOfTheDrop) {
   preference_.ConfirmReplace = false;
   struct Case {

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <QLabel>
+#include <memory>
 #include <QLineEdit>
 #include <QPainter>
 
 #include "platform/dos/dos_system.h"
+#include "platform/dos/name_rules.h"
 #include "platform/fat/image_tools.h"
 #include "platform/vcl/application.h"
 #include "settings/Inifile.h"
@@ -100,6 +102,36 @@ TEST_F(FileIconTest, RebuildsOnlyWhenSomethingChangedOrItShowsTheGhost) {
   c_.WriteFile("dos/sub/a.txt", "here");
   icon.SetContents("C:\\dos\\sub\\", "a.txt ", 1, ikFile, "");
   EXPECT_FALSE(hvtest::Shows(icon, TFileIcon2::piGhost)) << "a ghost is always rebuilt";
+}
+
+TEST_F(FileIconTest, ALongNameIsElidedInsideTheIconAndWholeInTheTooltipAndTheRename) {
+  hvtest::ModalScript noQuestions;
+  const std::string name = "minutes of the annual general meeting.txt";
+  c_.WriteFile("dos/" + name, "m");
+  TFileIcon2 icon(&window_), clone(&window_), fits(&window_);
+  icon.SetContents("C:\\dos\\", dos::NameToEntry(name, false) + " ", 1, ikFile, "");
+  fits.SetContents("C:\\dos\\", "a.txt ", 1, ikFile, "");
+  const QLineEdit* edit = icon.GetNameEdit();
+  EXPECT_TRUE(icon.ShownLabel().endsWith(QChar(0x2026))) << icon.ShownLabel().toStdString();
+  EXPECT_GE(edit->x(), 0);
+  EXPECT_LE(edit->geometry().right(), icon.width() - 1) << "the label keeps inside the icon's 100 pixels";
+  EXPECT_EQ(icon.toolTip().toStdString(), name + " ");
+  EXPECT_EQ(icon.LabelText(), name + " ") << "the label's text is the whole name";
+  EXPECT_EQ(fits.ShownLabel().toStdString(), "a.txt ");
+  EXPECT_TRUE(fits.toolTip().isEmpty());
+  std::unique_ptr<TFileIcon2> copy(TFileIcon2::CloneIcon(&window_, icon));
+  EXPECT_EQ(copy->LabelText(), name + " ");
+  EXPECT_TRUE(copy->ShownLabel().endsWith(QChar(0x2026)));
+
+  // Renaming edits the whole name, not its shortened form.
+  icon.RememberName();
+  icon.BeginRename();
+  EXPECT_EQ(edit->text().toStdString(), name + " ");
+  icon.GetNameEdit()->setText(QString::fromStdString("minutes of the annual general meeting 2026.txt"));
+  icon.EndRename();
+  EXPECT_EQ(hvtest::ReadFile(c_ / "dos/minutes of the annual general meeting 2026.txt"), "m");
+  EXPECT_TRUE(icon.ShownLabel().endsWith(QChar(0x2026)));
+  EXPECT_TRUE(noQuestions.Asked().empty());
 }
 
 TEST_F(FileIconTest, LabelsAndPopUpTexts) {
