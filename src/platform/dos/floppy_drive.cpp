@@ -75,8 +75,8 @@ class FloppyStream final : public FileStream {
 // drive letter without a BIOS unit behind it is never ready.
 class FloppyFileSystem final : public FileSystem {
  public:
-  explicit FloppyFileSystem(bios::FloppyUnit* unit)
-      : volume_(unit ? std::make_shared<UnitVolume>(*unit) : nullptr) {}
+  FloppyFileSystem(bios::FloppyUnit* unit, int number)
+      : volume_(unit ? std::make_shared<UnitVolume>(*unit) : nullptr), number_(number) {}
 
   NameRules Rules() const override { return kFatNameRules; }
   bool Ready() override { return volume_ && volume_->volume.Ready(); }
@@ -122,6 +122,23 @@ class FloppyFileSystem final : public FileSystem {
       return info;
     });
   }
+  // An entry's place: the first cluster of the directory holding it (0 for
+  // the root) and the name the volume stores, which every name that finds
+  // the entry (an alias or its long name) resolves to.
+  std::optional<EntryId> Identity(const RelPath& path) override {
+    return Translated([&]() -> std::optional<EntryId> {
+      if (path.empty()) return EntryId{false, std::uint64_t(number_), 0, {}};
+      const std::optional<fat::Entry> e = Vol().Lookup(path);
+      if (!e) return std::nullopt;
+      std::uint32_t parent = 0;
+      if (path.size() > 1) {
+        const std::optional<fat::Entry> dir = Vol().Lookup(RelPath(path.begin(), path.end() - 1));
+        if (!dir) return std::nullopt;
+        parent = dir->firstCluster;
+      }
+      return EntryId{false, std::uint64_t(number_), parent, UpperAscii(e->name)};
+    });
+  }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
 
   std::optional<std::string> VolumeLabel() override { return Translated([&] { return Vol().Label(); }); }
@@ -135,6 +152,7 @@ class FloppyFileSystem final : public FileSystem {
   }
 
   std::shared_ptr<UnitVolume> volume_;
+  int number_;
 };
 
 bios::FloppyUnit* UnitOrNull(int unit) { return unit >= 0 && unit < bios::kUnitCount ? &bios::Unit(unit) : nullptr; }
@@ -152,7 +170,7 @@ void ConfigureFloppyUnit(int unit, int biosDriveType, const std::string& imagePa
 }
 
 std::unique_ptr<FileSystem> MakeFloppyFileSystem(int unit) {
-  return std::make_unique<FloppyFileSystem>(UnitOrNull(unit));
+  return std::make_unique<FloppyFileSystem>(UnitOrNull(unit), unit);
 }
 
 }  // namespace dos
