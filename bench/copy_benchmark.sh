@@ -35,7 +35,7 @@ best() {  # best wall time in seconds of three runs of "$@" writing $work/copy.b
 }
 
 cp_time=$(best cp "$src" "$work/copy.bin")
-hv_time=$(best "$hvtool" copy "$src" "$work/copy.bin")
+hv_time=$(best "$hvtool" copy --yes "$src" "$work/copy.bin")
 python3 - "$mib" "$cp_time" "$hv_time" <<'PY'
 import sys
 mib, cp, hv = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])

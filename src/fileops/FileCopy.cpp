@@ -3,34 +3,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "fileops/CopyLoop.h"
 #include "fileops/Filehelp.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/message_box.h"
 
 namespace {
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return !dir.empty() && dir.back() == '\\' ? dir + name : dir + "\\" + name;
-}
-
-// The part of a path after its last ":" or "\".
-std::string NameOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of(":\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of('\\');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
+using dos::JoinName;
+using dos::NameOfPath;
+using dos::ParentOfPath;
 
 // A warning with OK, shown with the default cursor; the cursor the
 // operation had comes back afterwards.
@@ -95,7 +87,7 @@ bool CopyLink(const std::string& Source, const std::string& Dest) {
 // A free name in Dest's directory for the copy in progress: 8.3, so every
 // drive can hold it.
 std::string ScratchName(const std::string& Dest) {
-  const std::string dir = ParentOf(Dest);
+  const std::string dir = ParentOfPath(Dest);
   for (int n = 0; n < 100000; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "~HV%05d.TMP", n);
@@ -104,27 +96,91 @@ std::string ScratchName(const std::string& Dest) {
   throw EFCreateError("Cannot create file " + Dest);
 }
 
-std::int64_t FreeBytes(const std::string& dosPath) {
-  return dos::System().DiskFree(dos::UpperAscii(dosPath.substr(0, 1))[0] - 'A' + 1);
+// Whether a file of size bytes fits where one of oldSize bytes is now, on
+// the file system Dest's directory is on, counted in its allocation units;
+// roomForBoth tells whether it fits beside the old one as well.
+bool FitsInPlaceOf(const std::string& Dest, std::int64_t oldSize, std::int64_t size, bool& roomForBoth) {
+  const dos::SpaceInfo space = dos::System().SpaceIn(ParentOfPath(Dest));
+  const std::int64_t unit = std::max<std::int64_t>(1, std::int64_t(space.sectorsPerCluster) * space.bytesPerSector);
+  const auto units = [&](std::int64_t bytes) { return (std::max<std::int64_t>(bytes, 0) + unit - 1) / unit; };
+  const std::int64_t freeUnits = space.freeBytes / unit;
+  roomForBoth = units(size) <= freeUnits;
+  return units(size) <= freeUnits + units(oldSize);
 }
 
-// Calls visit for each entry of the current directory except "." and "..",
-// in the file system's order, with one search open.
-template <class Visit>
-void VisitCurrentDirectory(Visit&& visit) {
+// One entry of a directory a tree operation walks.
+struct TreeEntry {
+  std::string name;
+  bool directory = false;  // a real subdirectory, not a link to one
+  bool symlink = false;
+  std::int64_t size = 0;
+};
+
+// Every entry of the directory Dir except "." and "..", in the file
+// system's order. A directory that cannot be read raises its DOS error:
+// a tree operation never takes an unreadable directory for an empty one.
+std::vector<TreeEntry> ListTreeDirectory(const std::string& Dir) {
+  std::vector<TreeEntry> entries;
   dos::TSearchRec rec;
-  int rc = dos::FindFirst("*.*", dos::faAnyFile, rec);
+  int rc = dos::FindFirst(JoinName(Dir, "*.*"), dos::faAnyFile, rec);
   struct Closer {
     dos::TSearchRec& r;
     ~Closer() { dos::FindClose(r); }
   } closer{rec};
-  while (rc == 0) {
-    if (rec.Name != "." && rec.Name != "..") visit(rec);
-    rc = dos::FindNext(rec);
+  for (; rc == 0; rc = dos::FindNext(rec)) {
+    if (rec.Name == "." || rec.Name == "..") continue;
+    entries.push_back({rec.Name, (rec.Attr & dos::faDirectory) && !rec.Symlink, rec.Symlink, rec.Size});
+  }
+  if (rc != dos::deNoMoreFiles && rc != dos::deFileNotFound)
+    throw dos::EInOutError(rc, "Cannot read directory " + Dir + ": " + dos::InOutErrorMessage(rc));
+  return entries;
+}
+
+// A depth-first walk of the tree at Root with an explicit stack, so that
+// no depth of tree can exhaust the program's own stack. enter(dir, to) is
+// called for each directory before its entries (false: skip it),
+// file(path, entry, to) for every other entry, leave(dir) after a
+// directory's entries. "to" is the counterpart at the destination of a
+// copy or move (empty when there is none).
+template <class Enter, class File, class Leave>
+void WalkTree(const std::string& Root, const std::string& RootTo, Enter&& enter, File&& file, Leave&& leave) {
+  struct Level {
+    std::string dir, to;
+    std::vector<TreeEntry> entries;
+    std::size_t next = 0;
+  };
+  std::vector<Level> stack;
+  const auto push = [&](const std::string& dir, const std::string& to) {
+    if (!enter(dir, to)) return;
+    stack.push_back({dir, to, ListTreeDirectory(dir), 0});
+  };
+  push(Root, RootTo);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.entries.size()) {
+      const std::string dir = level.dir;
+      stack.pop_back();
+      leave(dir);
+      continue;
+    }
+    const TreeEntry entry = level.entries[level.next++];
+    const std::string path = JoinName(level.dir, entry.name);
+    const std::string to = level.to.empty() ? std::string() : JoinName(level.to, entry.name);
+    if (entry.directory)
+      push(path, to);  // may move the stack: level is not used after this
+    else
+      file(path, entry, to);
   }
 }
 
-bool IsSubdirectory(const dos::TSearchRec& rec) { return (rec.Attr & dos::faDirectory) && !rec.Symlink; }
+// The tree operations leave the process's current directory at the
+// parent of the tree, out of the way of the directories they remove.
+void LeaveCurrentDirectoryAtParent(const std::string& Tree) {
+  try {
+    dos::ChDir(dos::WithoutBackslash(ParentOfPath(dos::WithoutBackslash(dos::ExpandFileName(Tree)))));
+  } catch (const dos::EInOutError&) {
+  }
+}
 
 void CheckNotIntoItself(const std::string& Source, const std::string& Dest) {
   if (SameEntry(Source, Dest) || InsideTree(Dest, Source))
@@ -143,34 +199,18 @@ bool MakeTreeDirectory(const std::string& Dest) {
   }
 }
 
-void CopyTreeLevel(const std::string& Source, const std::string& Dest) {
-  if (!MakeTreeDirectory(Dest)) return;
-  dos::ChDir(Source);
-  VisitCurrentDirectory([&](const dos::TSearchRec& rec) {
-    const std::string from = Join(Source, rec.Name);
-    if (rec.Symlink)
-      CopyLink(from, Join(Dest, rec.Name));
-    else if (IsSubdirectory(rec))
-      CopyTreeLevel(from, Join(Dest, rec.Name));
-    else
-      CopyFile(from, Dest);
-  });
-  dos::ChDir("..");
+// A tree's destination directory is new, so an entry already at an
+// entry's destination is another entry of the tree that the destination
+// drive takes for the same name (names differing only in case on a floppy):
+// it is never replaced unasked.
+void RefuseCollision(const std::string& From, const std::string& To) {
+  if (dos::System().Exists(To) || IsLink(To))
+    throw EFCreateError("Cannot create file " + To + ": the destination already holds an entry of that name (" +
+                        From + " not transferred)");
 }
 
-void MoveTreeLevel(const std::string& Source, const std::string& Dest) {
-  if (!MakeTreeDirectory(Dest)) return;
-  dos::ChDir(Source);
-  VisitCurrentDirectory([&](const dos::TSearchRec& rec) {
-    const std::string from = Join(Source, rec.Name), to = Join(Dest, rec.Name);
-    if (IsSubdirectory(rec))
-      MoveTreeLevel(from, to);
-    else
-      MoveFile(from, to);
-  });
-  dos::ChDir("..");
-  dos::System().RmDir(Source);
-}
+bool EnterEvery(const std::string&, const std::string&) { return true; }
+void LeaveAsItIs(const std::string&) {}
 
 }  // namespace
 
@@ -178,36 +218,42 @@ std::string TransferDestination(const std::string& FileName, const std::string& 
   std::string d = DestName;
   if (d.size() == 2 && d[1] == ':') d += '\\';
   std::string dest = dos::ExpandFileName(d);
-  if (DirectoryExists(dest)) dest = Join(dest, NameOf(FileName));
+  if (DirectoryExists(dest)) dest = JoinName(dest, NameOfPath(FileName));
   return dest;
 }
 
 bool SameEntry(const std::string& A, const std::string& B) {
-  const auto ha = Host(A), hb = Host(B);
-  if (ha && hb) {
-    struct stat sa, sb;
-    return ::stat(ha->c_str(), &sa) == 0 && ::stat(hb->c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-  }
-  try {
-    return dos::ExpandFileName(A) == dos::ExpandFileName(B);
-  } catch (const dos::EInOutError&) {
-    return false;
-  }
+  dos::DosSystem& sys = dos::System();
+  const std::optional<dos::EntryId> a = sys.Identity(A);
+  return a && a == sys.Identity(B);
 }
 
+// Whether one of the directories on Path's way up is Tree, by what the
+// drive resolves each to (an 8.3 alias and its long name are one).
+static bool UnderTree(const std::string& Path, const std::string& Tree);
+
 bool InsideTree(const std::string& Path, const std::string& Tree) {
+  // On host drives: the two paths with every link resolved.
   const auto p = Resolved(Path), t = Resolved(Tree);
-  if (p && t) return p->size() > t->size() + 1 && p->compare(0, t->size(), *t) == 0 && (*p)[t->size()] == '/';
-  if (Host(Path) || Host(Tree)) return false;  // different drives
+  if (p && t && p->size() > t->size() + 1 && p->compare(0, t->size(), *t) == 0 && (*p)[t->size()] == '/')
+    return true;
+  return UnderTree(Path, Tree);
+}
+
+static bool UnderTree(const std::string& Path, const std::string& Tree) {
+  dos::DosSystem& sys = dos::System();
+  const std::optional<dos::EntryId> tree = sys.Identity(Tree);
+  if (!tree) return false;
+  std::string p;
   try {
-    std::string tree = dos::ExpandFileName(Tree);
-    const std::string path = dos::ExpandFileName(Path);
-    if (tree.empty() || tree.back() != '\\') tree += '\\';
-    return path.size() > tree.size() && path.compare(0, tree.size(), tree) == 0;
+    p = dos::WithoutBackslash(dos::ExpandFileName(Path));
   } catch (const dos::EInOutError&) {
     return false;
   }
+  for (std::string up = dos::WithoutBackslash(ParentOfPath(p)); up != p && !up.empty();
+       p = up, up = dos::WithoutBackslash(ParentOfPath(p)))
+    if (sys.Identity(up) == tree) return true;
+  return false;
 }
 
 void CopyFile(const std::string& FileName, const std::string& DestName) {
@@ -228,8 +274,13 @@ void CopyFile(const std::string& FileName, const std::string& DestName) {
   if (exists && (sys.GetAttr(dest) & (dos::faReadOnly | dos::faDirectory)))
     throw EFCreateError("Cannot create file " + dest);
   // An existing file is replaced only once the new copy is whole, unless
-  // the drive cannot hold both.
-  const bool scratch = !exists || FreeBytes(dest) >= size;
+  // the drive cannot hold both; then only when the new one fits in the
+  // old one's place, which is checked before the old one is touched.
+  bool roomForBoth = true;
+  if (exists && !FitsInPlaceOf(dest, GetFileSize(dest), size, roomForBoth))
+    throw dos::EInOutError(dos::deDiskFull,
+                           "Disk full: " + FileName + " does not fit in place of " + dest + ", which is kept");
+  const bool scratch = !exists || roomForBoth;
   const std::string target = scratch ? ScratchName(dest) : dest;
 
   std::unique_ptr<dos::FileStream> out;
@@ -296,7 +347,17 @@ void CopyTree(const std::string& Source, const std::string& Dest) {
     return;
   }
   CheckNotIntoItself(Source, Dest);
-  CopyTreeLevel(Source, Dest);
+  LeaveCurrentDirectoryAtParent(Source);
+  WalkTree(
+      Source, Dest, [](const std::string&, const std::string& to) { return MakeTreeDirectory(to); },
+      [](const std::string& from, const TreeEntry& e, const std::string& to) {
+        RefuseCollision(from, to);
+        if (e.symlink)
+          CopyLink(from, to);
+        else
+          CopyFile(from, to);
+      },
+      LeaveAsItIs);
 }
 
 void MoveTree(const std::string& Source, const std::string& Dest) {
@@ -305,7 +366,14 @@ void MoveTree(const std::string& Source, const std::string& Dest) {
     return;
   }
   CheckNotIntoItself(Source, Dest);
-  MoveTreeLevel(Source, Dest);
+  LeaveCurrentDirectoryAtParent(Source);
+  WalkTree(
+      Source, Dest, [](const std::string&, const std::string& to) { return MakeTreeDirectory(to); },
+      [](const std::string& from, const TreeEntry&, const std::string& to) {
+        RefuseCollision(from, to);
+        MoveFile(from, to);
+      },
+      [](const std::string& dir) { dos::System().RmDir(dir); });
 }
 
 void DeleteTree(const std::string& Path) {
@@ -316,18 +384,24 @@ void DeleteTree(const std::string& Path) {
     }
     return;
   }
-  dos::ChDir(Path);
-  VisitCurrentDirectory([&](const dos::TSearchRec& rec) {
-    const std::string entry = Join(Path, rec.Name);
-    if (IsSubdirectory(rec)) {
-      DeleteTree(entry);
-    } else {
-      try {
-        dos::System().DeleteFile(entry);
-      } catch (const dos::EInOutError&) {
-      }
-    }
-  });
-  dos::ChDir("..");
-  dos::System().RmDir(Path);
+  LeaveCurrentDirectoryAtParent(Path);
+  // A file that cannot be deleted stays, and the removal of its directory
+  // then fails and reports it.
+  WalkTree(
+      Path, std::string(), EnterEvery,
+      [](const std::string& file, const TreeEntry&, const std::string&) {
+        try {
+          dos::System().DeleteFile(file);
+        } catch (const dos::EInOutError&) {
+        }
+      },
+      [](const std::string& dir) { dos::System().RmDir(dir); });
+}
+
+std::int64_t TreeSize(const std::string& Path) {
+  std::int64_t total = 0;
+  WalkTree(
+      dos::ExpandFileName(Path), std::string(), EnterEvery,
+      [&](const std::string&, const TreeEntry& e, const std::string&) { total += e.size; }, LeaveAsItIs);
+  return total;
 }

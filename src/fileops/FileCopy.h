@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -42,8 +43,9 @@ std::string TransferDestination(const std::string& FileName, const std::string& 
 // attributes. It is written under a scratch name beside the destination
 // and takes the destination's name only once it is complete, so a failure
 // leaves no partial file and an existing file of that name as it was. (When
-// the drive has no room for both, the existing file is overwritten in place,
-// and a failure removes what was written.) Symbolic links are followed;
+// the file system has no room for both, the existing file is overwritten in
+// place, and only when the new one fits in its place: otherwise Disk full
+// is raised and the old file kept.) Symbolic links are followed;
 // devices, fifos and sockets are refused.
 void CopyFile(const std::string& FileName, const std::string& DestName);
 
@@ -53,15 +55,23 @@ void CopyFile(const std::string& FileName, const std::string& DestName);
 void MoveFile(const std::string& FileName, const std::string& DestName);
 
 // Tree operations, depth first in the file system's order, hidden and
-// system entries included. They never descend through a symbolic link:
-// copies and moves recreate the link, deletion removes it. They change the
-// process's current directory (left at the parent of the tree).
+// system entries included, walked with an explicit stack (no depth of tree
+// can exhaust the program's own). They never descend through a symbolic
+// link: copies and moves recreate the link, deletion removes it. Every
+// entry's path is joined through dos::JoinName, so no name can reach
+// outside the tree. A directory that cannot be read fails the operation
+// with its DOS error. They leave the process's current directory at the
+// parent of the tree.
 void CopyTree(const std::string& Source, const std::string& Dest);
 void MoveTree(const std::string& Source, const std::string& Dest);
 void DeleteTree(const std::string& Path);
+// The bytes of every file in the tree at Path (links counted, not followed).
+std::int64_t TreeSize(const std::string& Path);
 
-// Whether two DOS paths name the same entry (links followed on host drives).
+// Whether two DOS paths name the same entry: what the drive resolves them
+// to (links followed on host drives, an 8.3 alias and its long name on
+// floppies), never their text.
 bool SameEntry(const std::string& A, const std::string& B);
-// Whether Path lies strictly inside the directory Tree (links resolved on
-// host drives).
+// Whether Path lies strictly inside the directory Tree: one of the
+// directories on its way up is Tree by SameEntry's test.
 bool InsideTree(const std::string& Path, const std::string& Tree);

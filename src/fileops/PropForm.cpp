@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "fileops/FileCopy.h"
 #include "fileops/Filehelp.h"
 #include "icons/Fileicn2.h"
 #include "platform/dos/attributes.h"
@@ -36,21 +37,7 @@ QLabel* Caption(QWidget* parent, const char* text, int x, int y) {
 
 std::int64_t DirTreeSize(const std::string& Name) {
   if (Name == "." || Name == "..") return 0;
-  const std::string dir = !Name.empty() && Name[0] == '[' ? dos::EntryToName(Name) : Name;
-  dos::ChDir(dir);
-  std::int64_t total = 0;
-  std::vector<std::string> subdirectories;
-  dos::TSearchRec rec;
-  for (int r = dos::FindFirst("*.*", dos::faAnyFile, rec); r == 0; r = dos::FindNext(rec)) {
-    if (!(rec.Attr & dos::faDirectory))
-      total += rec.Size;
-    else if (!rec.Symlink && rec.Name != "." && rec.Name != "..")
-      subdirectories.push_back(rec.Name);
-  }
-  dos::FindClose(rec);
-  for (const std::string& sub : subdirectories) total += DirTreeSize(sub);
-  dos::ChDir("..");
-  return total;
+  return TreeSize(!Name.empty() && Name[0] == '[' ? dos::EntryToName(Name) : Name);
 }
 
 std::string DateText(const std::string& FileName) {
@@ -174,17 +161,32 @@ void TPropertiesForm::CalcSizeButtonClick() {
   } else {
     // Names are found in the directory shown; the walk comes back to it.
     const std::string remembered = dos::GetDir(0);
+    struct ComeBack {
+      const std::string& dir;
+      ~ComeBack() {
+        try {
+          dos::ChDir(dir);
+        } catch (const dos::EInOutError&) {
+        }
+      }
+    } comeBack{remembered};
     if (!path_.empty()) dos::ChDir(path_);
     std::size_t cursor = 0;
     std::string entry;
-    for (int i = 0; i < SelectedCount; ++i) {
-      NextName(entry, NameList, cursor);
-      if (!entry.empty() && entry[0] == '[')
-        total += DirTreeSize(entry);
-      else
-        total += GetFileSize(path_ + dos::EntryToName(entry));
+    try {
+      for (int i = 0; i < SelectedCount; ++i) {
+        NextName(entry, NameList, cursor);
+        if (!entry.empty() && entry[0] == '[')
+          total += DirTreeSize(entry);
+        else
+          total += GetFileSize(path_ + dos::EntryToName(entry));
+      }
+    } catch (...) {
+      // A directory that cannot be read has no size to show: the error is
+      // reported instead of a total that leaves it out.
+      Size->clear();
+      throw;
     }
-    dos::ChDir(remembered);
   }
   Size->setText(vcl::ToQ(BytesText(total)));
 }

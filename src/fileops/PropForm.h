@@ -64,8 +64,9 @@ class TPropertiesForm : public vcl::Form {
 extern QPointer<TPropertiesForm> PropertiesForm;
 
 // The sum of the sizes of all files in a directory tree (hidden and system
-// files included, linked directories not entered); the name may carry its
-// names-list brackets. Moves the current directory into the tree and back.
+// files included, linked directories not entered), relative to the current
+// directory; the name may carry its names-list brackets. A directory that
+// cannot be read raises its error.
 std::int64_t DirTreeSize(const std::string& Name);
 
 // The date text of an entry: short date and long time of its last change

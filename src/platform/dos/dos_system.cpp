@@ -268,6 +268,20 @@ std::int64_t DosSystem::DiskSize(int d) {
   }
 }
 
+SpaceInfo DosSystem::SpaceIn(const std::string& dir) {
+  const ResolvedPath r = Resolve(dir);
+  return r.drive->Fs().SpaceAt(r.path);
+}
+
+std::optional<EntryId> DosSystem::Identity(const std::string& path) {
+  try {
+    const ResolvedPath r = Resolve(path);
+    return r.drive->Fs().Identity(r.path);
+  } catch (const EInOutError&) {
+    return std::nullopt;
+  }
+}
+
 SpaceInfo DosSystem::DiskSpace(int d) {
   Drive* drive = DriveByRunTimeNumber(d);
   if (!drive) RaiseInOutError(deInvalidDrive);

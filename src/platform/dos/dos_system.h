@@ -90,6 +90,13 @@ class DosSystem {
   // does not exist or is not ready.
   std::int64_t DiskFree(int d);
   std::int64_t DiskSize(int d);
+  // The space of the file system the directory dir is on (which on a host
+  // drive need not be the one of the drive's root); raises when it cannot
+  // be measured.
+  SpaceInfo SpaceIn(const std::string& dir);
+  // What the drive resolves path to (see EntryId), or nothing when it
+  // names no entry. Two paths name one entry when their identities match.
+  std::optional<EntryId> Identity(const std::string& path);
   // int 21h 36h; raises when the drive is absent or not ready.
   SpaceInfo DiskSpace(int d);
   // int 21h 1Ch's media descriptor byte of drive d (0 current, 1 A:).

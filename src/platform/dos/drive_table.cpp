@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/floppy_drive.h"
 #include "platform/dos/host_file_system.h"
 
@@ -129,8 +130,8 @@ Drive* DriveTable::DriveForHostPath(const std::string& hostPath, RelPath& inside
     for (; q != p.end(); ++q) {
       const std::string c = q->string();
       if (c.empty() || c == ".") continue;
-      if (c == ".." || c.find('\\') != std::string::npos) ok = false;
-      rest.push_back(c);
+      if (c == "..") ok = false;
+      rest.push_back(DosNameOfHost(c));
     }
     if (!ok) continue;
     best = d.get();

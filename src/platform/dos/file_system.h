@@ -62,6 +62,18 @@ struct SpaceInfo {
 
 enum class OpenMode { Read, Write, ReadWrite, Create };
 
+// What a drive resolves a path to, so that two names of one entry (a link
+// and its target, an 8.3 alias and its long name) compare equal. Host
+// drives: the device and inode; floppy drives: the drive and the entry's
+// place in its directory.
+struct EntryId {
+  bool host = false;
+  std::uint64_t volume = 0;
+  std::uint64_t node = 0;
+  std::string name;
+  bool operator==(const EntryId&) const = default;
+};
+
 // An open file. Errors raise EInOutError.
 class FileStream {
  public:
@@ -115,6 +127,11 @@ class FileSystem {
   virtual void RemoveDir(const RelPath& path) = 0;  // only when empty
 
   virtual SpaceInfo Space() = 0;
+  // The space of the file system the directory dir is on (a host drive may
+  // span several); the drive's Space() where there is only one.
+  virtual SpaceInfo SpaceAt(const RelPath& dir) { return Space(); }
+  // The entry a path resolves to (links followed), or nothing when none.
+  virtual std::optional<EntryId> Identity(const RelPath& path) = 0;
   virtual std::uint8_t MediaByte() = 0;  // int 21h 1Ch: F8h for fixed disks
 
   // Volume label (FCB delete and create of a volume-label entry).

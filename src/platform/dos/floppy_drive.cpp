@@ -131,6 +131,23 @@ class FloppyFileSystem final : public FileSystem {
       return info;
     });
   }
+  // An entry's place: the first cluster of the directory holding it (0 for
+  // the root) and the name the volume stores, which every name that finds
+  // the entry (an alias or its long name) resolves to.
+  std::optional<EntryId> Identity(const RelPath& path) override {
+    return Translated([&]() -> std::optional<EntryId> {
+      if (path.empty()) return EntryId{false, std::uint64_t(drive_ - 'A'), 0, {}};
+      const std::optional<fat::Entry> e = Vol().Lookup(path);
+      if (!e) return std::nullopt;
+      std::uint32_t parent = 0;
+      if (path.size() > 1) {
+        const std::optional<fat::Entry> dir = Vol().Lookup(RelPath(path.begin(), path.end() - 1));
+        if (!dir) return std::nullopt;
+        parent = dir->firstCluster;
+      }
+      return EntryId{false, std::uint64_t(drive_ - 'A'), parent, UpperAscii(e->name)};
+    });
+  }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
 
   std::optional<std::string> VolumeLabel() override { return Translated([&] { return Vol().Label(); }); }

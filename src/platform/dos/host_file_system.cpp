@@ -18,6 +18,7 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
 
 namespace dos {
 
@@ -181,9 +182,17 @@ std::string HostFileSystem::Join(const RelPath& path) const {
   std::string r = root_;
   for (const std::string& c : path) {
     if (r.back() != '/') r += '/';
-    r += c;
+    r += HostNameOfDos(c);
   }
   return r;
+}
+
+std::optional<std::string> HostFileSystem::HostPath(const RelPath& path) const {
+  try {
+    return Join(path);
+  } catch (const EInOutError&) {
+    return std::nullopt;
+  }
 }
 
 bool HostFileSystem::Ready() {
@@ -208,12 +217,15 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
   // which is what lets a 100,000-entry directory list in a fraction of a second.
   std::vector<DirEntry> entries(names.size());
   std::vector<char> found(names.size(), 0);
+  std::vector<int> failures(names.size(), 0);
   const auto work = [&](std::size_t from, std::size_t to) {
     std::string path = prefix;
     for (std::size_t i = from; i < to; ++i) {
       path.resize(prefix.size());
       path += names[i];
       found[i] = HostEntry(path, names[i], entries[i], dirFd) ? 1 : 0;
+      if (!found[i]) failures[i] = errno;
+      entries[i].name = DosNameOfHost(names[i]);
     }
   };
   constexpr std::size_t kPerThread = 4096;
@@ -229,6 +241,11 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
     for (std::thread& th : pool) th.join();
   }
   ::closedir(d);
+  // An entry removed meanwhile is simply gone; one whose status cannot be
+  // read (a directory readable but not searchable) makes the listing fail
+  // rather than look shorter than it is.
+  for (const int err : failures)
+    if (err != 0 && err != ENOENT) RaiseFromErrno(err);
   std::vector<DirEntry> out;
   out.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i)
@@ -327,10 +344,17 @@ WalkListing HostFileSystem::ListForWalk(const RelPath& dir) {
 
 std::optional<DirEntry> HostFileSystem::Lookup(const RelPath& path) {
   DirEntry entry;
-  if (!HostEntry(Join(path), path.empty() ? std::string() : path.back(), entry)) {
+  std::string host;
+  try {
+    host = Join(path);
+  } catch (const EInOutError&) {
+    return std::nullopt;  // a name no host entry can have names nothing
+  }
+  if (!HostEntry(host, path.empty() ? std::string() : HostNameOfDos(path.back()), entry)) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     RaiseFromErrno(errno);
   }
+  entry.name = path.empty() ? std::string() : path.back();
   return entry;
 }
 
@@ -422,9 +446,23 @@ void HostFileSystem::RemoveDir(const RelPath& path) {
   if (::rmdir(p.c_str()) != 0) RaiseFromErrno(errno);
 }
 
-SpaceInfo HostFileSystem::Space() {
+SpaceInfo HostFileSystem::Space() { return SpaceAt({}); }
+
+std::optional<EntryId> HostFileSystem::Identity(const RelPath& path) {
+  std::string host;
+  try {
+    host = Join(path);
+  } catch (const EInOutError&) {
+    return std::nullopt;
+  }
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return std::nullopt;
+  return EntryId{true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), {}};
+}
+
+SpaceInfo HostFileSystem::SpaceAt(const RelPath& dir) {
   struct statvfs s;
-  if (::statvfs(root_.c_str(), &s) != 0) RaiseFromErrno(errno);
+  if (::statvfs(Join(dir).c_str(), &s) != 0) RaiseFromErrno(errno);
   SpaceInfo info;
   const std::uint64_t unit = s.f_frsize ? s.f_frsize : s.f_bsize;
   info.totalBytes = std::int64_t(unit * s.f_blocks);

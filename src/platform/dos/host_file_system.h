@@ -6,6 +6,8 @@
 namespace dos {
 
 // A drive that is a directory tree of the host (its root maps to hostRoot).
+// Entry names are DOS names of host names (DosNameOfHost): a host name is
+// always exactly one component of a drive path.
 // Attributes follow the host: read-only is the lack of owner write
 // permission, hidden a leading "." or the stored hidden bit, system anything
 // that is not a regular file or directory or the stored system bit, archive
@@ -32,12 +34,16 @@ class HostFileSystem final : public FileSystem {
   void MakeDir(const RelPath& path) override;
   void RemoveDir(const RelPath& path) override;
   SpaceInfo Space() override;
+  SpaceInfo SpaceAt(const RelPath& dir) override;
+  std::optional<EntryId> Identity(const RelPath& path) override;
   std::uint8_t MediaByte() override { return 0xF8; }  // the fixed-disk media descriptor
-  std::optional<std::string> HostPath(const RelPath& path) const override { return Join(path); }
+  std::optional<std::string> HostPath(const RelPath& path) const override;
 
   const std::string& Root() const { return root_; }
 
  private:
+  // The host path of a drive path; raises dePathNotFound for a component
+  // no host name can be.
   std::string Join(const RelPath& path) const;
   std::string root_;  // no trailing slash, except for "/" itself
 };

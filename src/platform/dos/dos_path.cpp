@@ -1,0 +1,157 @@
+#include "platform/dos/dos_path.h"
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_system.h"
+
+namespace dos {
+
+namespace {
+
+constexpr char kEscape = '|';
+
+bool Escaped(char c) { return c == '\\' || c == ':' || c == '*' || c == '?' || c == kEscape; }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Decodes the escapes DosNameOfHost writes; any other "|" stays as it is.
+std::string Decode(std::string_view s) {
+  std::string r;
+  r.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == kEscape && i + 2 < s.size()) {
+      const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+      if (hi >= 0 && lo >= 0 && Escaped(char(hi * 16 + lo))) {
+        r += char(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    r += s[i];
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string DosNameOfHost(std::string_view hostName) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(hostName.size());
+  for (const char c : hostName) {
+    if (Escaped(c)) {
+      r += kEscape;
+      r += kHex[(unsigned char)c >> 4];
+      r += kHex[(unsigned char)c & 15];
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+std::string HostNameOfDos(std::string_view dosName) {
+  std::string host = Decode(dosName);
+  if (host.empty() || host == "." || host == ".." || host.find('/') != std::string::npos ||
+      host.find('\0') != std::string::npos)
+    RaiseInOutError(dePathNotFound);
+  return host;
+}
+
+std::string ShownName(std::string_view dosName) { return Decode(dosName); }
+
+bool IsSingleName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("\\/:\0", 4)) ==
+                                                            std::string_view::npos;
+}
+
+std::string JoinName(std::string_view dir, std::string_view name) {
+  if (!IsSingleName(name))
+    throw EInOutError(deAccessDenied, "The entry \"" + ShownName(name) + "\" in " + std::string(dir) +
+                                          " has a name that is not one path component");
+  std::string r(dir);
+  if (!r.empty() && !IsSeparator(r.back()) && !(r.size() == 2 && r[1] == ':')) r += '\\';
+  r += name;
+  return r;
+}
+
+std::string NameOfPath(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut != std::string_view::npos) return std::string(path.substr(cut + 1));
+  if (DriveIndexOf(path) >= 0) return std::string(path.substr(2));
+  return std::string(path);
+}
+
+std::string ParentOfPath(std::string_view path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut != std::string_view::npos) return std::string(path.substr(0, cut + 1));
+  if (DriveIndexOf(path) >= 0) return std::string(path.substr(0, 2));
+  return {};
+}
+
+std::string WithBackslash(std::string_view dir) {
+  std::string r(dir);
+  if (r.empty() || !IsSeparator(r.back())) r += '\\';
+  return r;
+}
+
+std::string WithoutBackslash(std::string_view path) {
+  std::string r(path);
+  while (!r.empty() && IsSeparator(r.back()) && !(r.size() == 3 && r[1] == ':') && r.size() > 1) r.pop_back();
+  return r;
+}
+
+int DriveIndexOf(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return -1;
+  const char c = path[0];
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  return -1;
+}
+
+std::string UpperDriveLetter(std::string path) {
+  if (!path.empty() && path[0] >= 'a' && path[0] <= 'z') path[0] = char(path[0] - 'a' + 'A');
+  return path;
+}
+
+NameRules RulesOfPath(std::string_view path) {
+  try {
+    return System().Resolve(path.empty() ? std::string("\\") : std::string(path)).drive->Fs().Rules();
+  } catch (const EInOutError&) {
+    return kHostNameRules;
+  }
+}
+
+std::string PathKey(std::string_view path) {
+  if (path.empty()) return {};
+  return UpperDriveLetter(RulesOfPath(path).Fold(path));
+}
+
+bool SamePath(std::string_view a, std::string_view b) { return PathKey(a) == PathKey(b); }
+
+std::string TypedName(const NameRules& rules, std::string_view typed) {
+  std::string name;
+  if (rules.shortNames) {
+    const std::size_t dot = typed.find('.');
+    if (dot == std::string_view::npos)
+      name = typed.substr(0, 8);
+    else
+      name = std::string(typed.substr(0, std::min<std::size_t>(dot, 8))) + std::string(typed.substr(dot, 4));
+    name = LowerAscii(name);
+  } else {
+    while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+    if (typed.find_first_of("/\\") != std::string_view::npos) return {};
+    name = DosNameOfHost(typed);
+  }
+  return name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos
+             ? std::string()
+             : name;
+}
+
+}  // namespace dos
