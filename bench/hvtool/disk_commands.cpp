@@ -76,10 +76,11 @@ int Detect(const std::vector<std::string>& args) {
 }
 
 int Ls(fat::Volume& volume, const fat::Path& dir) {
+  // The 8.3 name, then the long name where the entry has one.
   for (const fat::Entry& e : volume.List(dir)) {
-    std::printf("%-12s %02X %10u %04u-%02u-%02u %02u:%02u\n", e.name.c_str(), unsigned(e.attr), e.size,
+    std::printf("%-12s %02X %10u %04u-%02u-%02u %02u:%02u%s%s\n", e.shortName.c_str(), unsigned(e.attr), e.size,
                 1980u + (e.stamp.date >> 9), (e.stamp.date >> 5) & 15u, e.stamp.date & 31u, e.stamp.time >> 11,
-                (e.stamp.time >> 5) & 63u);
+                (e.stamp.time >> 5) & 63u, e.name == e.shortName ? "" : " ", e.name == e.shortName ? "" : e.name.c_str());
   }
   return 0;
 }

@@ -148,7 +148,7 @@ TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size
   else if (IsProgramExtension(f.Ext))
     f.Glyph = TGlyphKind::gkExecutable;
   else
-    f.Glyph = rules.shortNames ? TGlyphKind::gkUnknown : TGlyphKind::gkPending;
+    f.Glyph = TGlyphKind::gkPending;
   e.Text = dos::NameToEntry(f.Name, f.Directory);
   return e;
 }

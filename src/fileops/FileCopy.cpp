@@ -187,14 +187,21 @@ void CheckNotIntoItself(const std::string& Source, const std::string& Dest) {
     throw dos::EInOutError(dos::deAccessDenied, "Cannot copy directory " + Source + " into itself");
 }
 
+// "Cannot create ..." with the drive's own account of why when it gives
+// one (a full FAT root directory, a damaged disk) rather than a bare code.
+std::string CannotCreate(const std::string& what, const dos::EInOutError& e) {
+  const std::string text = "Cannot create " + what;
+  return e.what() == dos::InOutErrorMessage(e.ErrorCode) ? text : text + ". " + e.what();
+}
+
 // Makes a tree's destination directory; one that cannot be made is
 // warned about and its tree skipped, and the transfer goes on.
 bool MakeTreeDirectory(const std::string& Dest) {
   try {
     dos::System().MkDir(Dest);
     return true;
-  } catch (const dos::EInOutError&) {
-    Warn("Cannot create directory");
+  } catch (const dos::EInOutError& e) {
+    Warn(CannotCreate("directory", e));
     return false;
   }
 }
@@ -286,8 +293,8 @@ void CopyFile(const std::string& FileName, const std::string& DestName) {
   std::unique_ptr<dos::FileStream> out;
   try {
     out = sys.Open(target, dos::OpenMode::Create);
-  } catch (const dos::EInOutError&) {
-    throw EFCreateError("Cannot create file " + dest);
+  } catch (const dos::EInOutError& e) {
+    throw EFCreateError(CannotCreate("file " + dest, e));
   }
   const auto discard = [&] {
     out.reset();
@@ -310,9 +317,9 @@ void CopyFile(const std::string& FileName, const std::string& DestName) {
   try {
     if (exists) sys.DeleteFile(dest);
     sys.RenameFile(target, dest);
-  } catch (const dos::EInOutError&) {
+  } catch (const dos::EInOutError& e) {
     discard();
-    throw EFCreateError("Cannot create file " + dest);
+    throw EFCreateError(CannotCreate("file " + dest, e));
   }
 }
 

@@ -29,30 +29,8 @@ std::array<QPixmap, TFileIcon2::kPictures>& Table() {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) { return dos::EqualIgnoringAsciiCase(a, b); }
 
-// The name rules of the drive a DOS path lies on (host rules when it names
-// no drive the program knows).
-dos::NameRules RulesFor(const std::string& path) {
-  try {
-    return dos::System().Resolve(path.empty() ? std::string("\\") : path).drive->Fs().Rules();
-  } catch (const dos::EInOutError&) {
-    return dos::kHostNameRules;
-  }
-}
-
-// The 8.3 cut of a typed name: up to 8 characters before the first dot and
-// the dot with up to three extension characters, in lower case.
-std::string ShortName(const std::string& typed) {
-  const std::size_t dot = typed.find('.');
-  std::string n;
-  if (dot == std::string::npos)
-    n = typed.substr(0, 8);
-  else
-    n = typed.substr(0, std::min<std::size_t>(dot, 8)) + typed.substr(dot, 4);
-  return dos::LowerAscii(n);
-}
-
-// A name a host drive cannot take as one entry.
-bool UnusableHostName(const std::string& n) {
+// A name no drive can take as one entry (a FAT drive refuses more itself).
+bool UnusableName(const std::string& n) {
   return n.empty() || n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos;
 }
 
@@ -400,12 +378,8 @@ void TFileIcon2::ReturnFocus() {
 
 void TFileIcon2::RememberName() {
   const std::string text = LabelText();
-  if (RulesFor(Path).shortNames) {
-    OldName = text.substr(0, text.find(' '));
-  } else {
-    // Host names may hold spaces: only the label's trailing separator goes.
-    OldName = !text.empty() && text.back() == ' ' ? text.substr(0, text.size() - 1) : text;
-  }
+  // Names may hold spaces: only the label's trailing separator goes.
+  OldName = !text.empty() && text.back() == ' ' ? text.substr(0, text.size() - 1) : text;
 }
 
 void TFileIcon2::EndRename() {
@@ -413,18 +387,13 @@ void TFileIcon2::EndRename() {
   std::string typed = LabelText();
   Editing = false;
   NameEdit->setReadOnly(true);
-  const bool shortNames = RulesFor(Path).shortNames;
-  std::string name;
-  if (shortNames) {
-    name = ShortName(typed);
-  } else {
-    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
-    name = typed;
-  }
+  // The typed name as it stands, on every drive (a FAT drive keeps it long).
+  std::string name = typed;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
   SetLabel(name);
   if (OldName != name) {
     bool renamed = false;
-    if (shortNames || !UnusableHostName(name)) {
+    if (!UnusableName(name)) {
       try {
         dos::System().RenameFile(Path + OldName, Path + name);
         renamed = true;

@@ -228,19 +228,21 @@ TEST_F(FileIconTest, RenamesOnHostAndFloppyDrives) {
 
   floppy.SetContents("A:\\", "readme.txt ", 1, ikFile, "");
   Rename(floppy, "LongFileName.Text");
-  EXPECT_EQ(floppy.LabelText(), "longfile.tex");
-  EXPECT_EQ(floppy.GetNames(), "longfile.tex ");
+  EXPECT_EQ(floppy.LabelText(), "LongFileName.Text") << "floppies keep the typed name too";
+  EXPECT_EQ(floppy.GetNames(), "LongFileName.Text ");
   dos::TSearchRec rec;
-  EXPECT_EQ(sys_->FindFirst("A:\\LONGFILE.TEX", dos::faAnyFile, rec), 0);
+  EXPECT_EQ(sys_->FindFirst("A:\\longfilename.text", dos::faAnyFile, rec), 0);
+  EXPECT_EQ(rec.Name, "LongFileName.Text");
+  EXPECT_EQ(sys_->FindFirst("A:\\LONGFI~1.TEX", dos::faAnyFile, rec), 0) << "and DOS sees its alias";
   Rename(floppy, "ReadMe.TXT");
-  EXPECT_EQ(floppy.GetNames(), "readme.txt ");
+  EXPECT_EQ(floppy.GetNames(), "ReadMe.TXT ");
 
   same.SetContents("C:\\dos\\", "a.txt ", 1, ikFile, "");
   Rename(same, "a.txt");
   EXPECT_TRUE(script.Asked().empty()) << "the same name changes nothing";
 
   script.Answer(vcl::mrOk);
-  clash.SetContents("A:\\", "readme.txt ", 1, ikFile, "");
+  clash.SetContents("A:\\", "readme.txt ", 1, ikFile, "");  // renamed away above
   Rename(clash, "other.txt");
   ASSERT_EQ(script.Asked().size(), 1u);
   EXPECT_EQ(script.Asked()[0].text, "Unable to rename file");
@@ -258,6 +260,14 @@ TEST_F(FileIconTest, RenameRefusesHostNamesThatAreNoEntry) {
   EXPECT_EQ(script.Asked().size(), 4u);
   EXPECT_EQ(hvtest::ReadFile(c_ / "dos/a.txt"), "a");
   EXPECT_EQ(icon.GetNames(), "a.txt ");
+  // A floppy refuses what FAT cannot hold, and keeps the entry as it was.
+  TFileIcon2 floppy(&window_);
+  floppy.SetContents("A:\\", "readme.txt ", 1, ikFile, "");
+  for (const char* bad : {"a:b.txt", "what?.txt", "quote\".txt", "ends in a dot."}) Rename(floppy, bad);
+  EXPECT_EQ(script.Asked().size(), 8u);
+  EXPECT_EQ(floppy.GetNames(), "readme.txt ");
+  dos::TSearchRec rec;
+  EXPECT_EQ(sys_->FindFirst("A:\\README.TXT", dos::faAnyFile, rec), 0);
 }
 
 TEST_F(FileIconTest, SavesAndLoadsItselfInTheSettingsFile) {

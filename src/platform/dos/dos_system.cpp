@@ -86,7 +86,7 @@ std::string DosSystem::FormatPath(const Drive& drive, const RelPath& path) {
 std::string DosSystem::ExpandFileName(const std::string& path) const {
   const ResolvedPath r = Resolve(path);
   std::string s = FormatPath(*r.drive, r.path);
-  if (!r.drive->Fs().Rules().caseSensitive) s = UpperAscii(s);
+  if (!r.drive->Fs().Rules().casePreserving) s = UpperAscii(s);
   if (!path.empty() && IsSeparator(path.back()) && !r.path.empty()) s += '\\';
   return s;
 }

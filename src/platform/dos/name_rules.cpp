@@ -36,6 +36,17 @@ void SplitAtLastDot(std::string_view s, std::string_view& base, std::string_view
   }
 }
 
+// "NAME.EXT": up to 8 and 3 ASCII characters, no lower-case letter, no blank.
+bool IsUpperShortName(std::string_view s) {
+  const size_t dot = s.find('.');
+  const std::string_view base = s.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string_view::npos) return false;
+  for (unsigned char c : s)
+    if ((c >= 'a' && c <= 'z') || c == ' ' || c >= 0x80) return false;
+  return true;
+}
+
 bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == '%' || c == '[' || c == ']' || c == 0x7F; }
 
 int HexValue(char c) {
@@ -75,7 +86,8 @@ std::string NameRules::Fold(std::string_view name) const {
 }
 
 std::string NameRules::Display(std::string_view name) const {
-  return caseSensitive ? std::string(name) : LowerAscii(name);
+  if (caseSensitive || (casePreserving && !IsUpperShortName(name))) return std::string(name);
+  return LowerAscii(name);
 }
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }

@@ -5,25 +5,28 @@
 namespace dos {
 
 // How a drive's file system treats names. Host drives keep names exactly as
-// the file system has them (long, case preserved, case significant); FAT
-// drives hold 8.3 names stored upper case, compared without regard to case
+// the file system has them (long, case preserved, case significant). FAT
+// drives hold long names too (VFAT): names compare without regard to case
+// and keep their case, except that a plain 8.3 name is stored upper case
 // and shown lower case. Every "same name?" and "how is it shown?" question
 // goes through here, never through scattered case conditions.
 struct NameRules {
-  bool caseSensitive = true;  // two names differing only in case are two entries
-  bool shortNames = false;    // 8.3 names only (FAT)
+  bool caseSensitive = true;   // two names differing only in case are two entries
+  bool casePreserving = true;  // names keep the case they were given (else: folded)
 
   // Whether a and b name the same directory entry on this drive.
   bool SameName(std::string_view a, std::string_view b) const;
   // The key under which names compare equal on this drive (identity when
   // case-sensitive, upper case of A..Z otherwise).
   std::string Fold(std::string_view name) const;
-  // The name as lists and labels show it: lower case (A..Z only) on
-  // case-insensitive drives, unchanged otherwise.
+  // The name as lists and labels show it: unchanged on case-sensitive
+  // drives; on the others a name in upper case that fits 8.3 (FAT's plain
+  // short entries) in lower case (A..Z only), any other name unchanged
+  // where the drive keeps case, and lower case where it does not.
   std::string Display(std::string_view name) const;
 };
 
-inline constexpr NameRules kHostNameRules{true, false};
+inline constexpr NameRules kHostNameRules{true, true};
 inline constexpr NameRules kFatNameRules{false, true};
 
 // ASCII-only case changes: only the letters A to Z / a to z change, so

@@ -44,8 +44,8 @@ struct RawDirEntry {
 };
 static_assert(sizeof(RawDirEntry) == 32);
 
-// A long-name entry (VFAT). Read only to recognise it: this file system
-// ignores long names and removes them with their short entry.
+// A long-name entry (VFAT): 13 UTF-16 units of the name, stored before the
+// short entry it belongs to (see long_name.h).
 struct RawLongNameEntry {
   std::uint8_t ordinal;        // 0x00 sequence number; 0x40 marks the last (first stored)
   std::uint8_t name1[10];      // 0x01

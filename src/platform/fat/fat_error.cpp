@@ -41,8 +41,6 @@ std::string Describe(const Error& e, const std::string& drive) {
     case Problem::kRootFull:
       return "The root directory of " + drive + " is full: a FAT root directory holds a fixed number of entries (" +
              std::to_string(e.limit) + " on this disk). Delete entries there or use a subdirectory.";
-    case Problem::kNameNotValid:
-      return "The name " + path + " cannot be stored on a FAT disk.";
   }
   return {};
 }

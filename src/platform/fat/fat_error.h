@@ -27,8 +27,7 @@ enum class Problem {
   kNone,
   kDamagedName,    // an entry whose stored name is not a FAT name (where: the entry)
   kDirectoryLoop,  // a directory that leads back into itself (where: the entry)
-  kRootFull,       // the root directory has no free entry (limit: how many it holds)
-  kNameNotValid,   // a name a FAT disk cannot hold (where: the name)
+  kRootFull,       // the root directory has no room for the entry (limit: how many it holds)
 };
 
 class Error : public std::runtime_error {

@@ -114,6 +114,12 @@ std::vector<std::uint32_t> Volume::DirSectors(const Dir& dir, std::uint32_t& max
   return sectors;
 }
 
+bool Volume::Found::Matches(std::string_view name) const {
+  if (!longName.empty() && SameNameIgnoringCase(longName, name)) return true;
+  const std::optional<ShortName> shortName = LookupName(name);
+  return shortName && SameShortName(raw.name, *shortName);
+}
+
 void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
   std::uint32_t maxEntries = 0;
   const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
@@ -121,6 +127,7 @@ void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
   // only when its ordinals descend to 1 and its checksums match the short
   // name that follows it.
   std::vector<Slot> run;
+  std::vector<RawLongNameEntry> parts;
   std::uint8_t runChecksum = 0;
   int expected = -1;
   std::uint32_t n = 0;
@@ -142,29 +149,41 @@ void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
         const int ordinal = ln.ordinal & 0x3F;
         if (ln.ordinal & 0x40) {
           run.assign(1, f.slot);
+          parts.assign(1, ln);
           runChecksum = ln.checksum;
           expected = ordinal - 1;
         } else if (!run.empty() && ordinal == expected && ordinal >= 1 && ln.checksum == runChecksum) {
           run.push_back(f.slot);
+          parts.push_back(ln);
           --expected;
         } else {
           run.clear();
         }
         continue;
       }
-      if (!run.empty() && expected == 0 && runChecksum == LongNameChecksum(f.raw.name)) f.longName = run;
+      const bool label = f.raw.attr & kAttrVolumeLabel;
+      f.damaged = !label && !IsDotEntry(f.raw) && !IsValidStoredName(f.raw.name);
+      if (!run.empty() && expected == 0 && runChecksum == LongNameChecksum(f.raw.name) && !label) {
+        f.longSlots = run;
+        // A long name that spells no valid name (bad UTF-16, a path
+        // separator, a control character) is as damaged as a bad 8.3 name.
+        const std::optional<std::string> name = DecodeLongName(parts);
+        if (name && IsValidLongName(*name))
+          f.longName = *name;
+        else
+          f.damaged = true;
+      }
       run.clear();
-      f.damaged = !(f.raw.attr & kAttrVolumeLabel) && !IsDotEntry(f.raw) && !IsValidStoredName(f.raw.name);
       if (!fn(f)) return;
     }
   }
 }
 
-std::optional<Volume::Found> Volume::Find(const Dir& dir, const ShortName& name) {
+std::optional<Volume::Found> Volume::Find(const Dir& dir, std::string_view name) {
   std::optional<Found> result;
   Scan(dir, [&](const Found& f) {
     if (IsDotEntry(f.raw) || f.damaged || (f.raw.attr & kAttrVolumeLabel)) return true;
-    if (!SameShortName(f.raw.name, name)) return true;
+    if (!f.Matches(name)) return true;
     result = f;
     return false;
   });
@@ -199,9 +218,7 @@ Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* vis
   std::set<std::uint32_t>& clusters = held ? *held : own;
   clusters.clear();
   for (std::size_t i = 0; i < path.size(); ++i) {
-    const std::optional<ShortName> name = LookupName(path[i]);
-    if (!name) Fail(kPathNotFound);
-    const std::optional<Found> f = Find(dir, *name);
+    const std::optional<Found> f = Find(dir, path[i]);
     if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
     dir = DirOf(f->raw);
     // A directory whose clusters belong to one it lies in: the path runs in
@@ -214,9 +231,11 @@ Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* vis
   return dir;
 }
 
-Entry Volume::EntryOf(const RawDirEntry& raw) {
+Entry Volume::EntryOf(const Found& f) {
+  const RawDirEntry& raw = f.raw;
   Entry e;
-  e.name = DecodeName(raw.name);
+  e.name = f.Name();
+  e.shortName = DecodeName(raw.name);
   e.attr = raw.attr;
   e.size = (raw.attr & (kAttrDirectory | kAttrVolumeLabel)) ? 0 : raw.size.get();
   e.stamp = {raw.date.get(), raw.time.get()};
@@ -237,14 +256,14 @@ std::vector<Entry> Volume::List(const Path& dir) {
     // the tree stops here, before changing anything below it.
     Path at = dir;
     if (f.damaged) {
-      at.push_back(ShownName(f.raw.name));
+      at.push_back(f.longName.empty() ? ShownName(f.raw.name) : f.longName);
       Fail(kGeneralFailure, Problem::kDamagedName, PathText(at));
     }
     if ((f.raw.attr & kAttrDirectory) && (f.raw.firstCluster.get() == 0 || RunsInto(f.raw.firstCluster.get(), held))) {
-      at.push_back(DecodeName(f.raw.name));
+      at.push_back(f.Name());
       Fail(kGeneralFailure, Problem::kDirectoryLoop, PathText(at));
     }
-    entries.push_back(EntryOf(f.raw));
+    entries.push_back(EntryOf(f));
     return true;
   });
   return entries;
@@ -258,11 +277,9 @@ std::optional<Entry> Volume::Lookup(const Path& path) {
     return root;
   }
   const Dir parent = ResolveDir(Path(path.begin(), path.end() - 1));
-  const std::optional<ShortName> name = LookupName(path.back());
-  if (!name) return std::nullopt;
-  const std::optional<Found> f = Find(parent, *name);
+  const std::optional<Found> f = Find(parent, path.back());
   if (!f) return std::nullopt;
-  return EntryOf(f->raw);
+  return EntryOf(*f);
 }
 
 Space Volume::FreeSpace() {

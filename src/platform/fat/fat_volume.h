@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fat/block_device.h"
@@ -22,7 +23,8 @@ using Path = std::vector<std::string>;
 
 // A directory entry as the volume reports it.
 struct Entry {
-  std::string name;            // "NAME.EXT" as stored; "" for the root
+  std::string name;            // the long name, else "NAME.EXT" as stored; "" for the root
+  std::string shortName;       // "NAME.EXT" as stored (the alias of a long name)
   std::uint8_t attr = 0;
   std::uint32_t size = 0;      // 0 for directories and labels
   DosStamp stamp{0, 0};        // last write
@@ -57,9 +59,13 @@ class File;
 // Allocation is all or nothing: a write that does not fit raises kDiskFull
 // and leaves the file as it was.
 //
-// Names are DOS 8.3 names, looked up without regard to case and stored upper
-// case; long-name entries are skipped when reading and removed together
-// with their short entry.
+// Names are looked up without regard to case (ASCII letters) by their long
+// name or their 8.3 name. A new name that is a plain 8.3 name in one case is
+// stored as an 8.3 entry, upper case; any other name as VFAT long-name
+// entries before a generated unique 8.3 alias. Deleting and renaming keep
+// the long-name entries with their short entry. Entries whose name is no
+// FAT name, and directories that lead back into themselves, are damage:
+// listing them fails (Problem in the error) and they are never followed.
 class Volume {
  public:
   using Clock = std::function<std::time_t()>;
@@ -131,11 +137,13 @@ class Volume {
   Dir DirOf(const RawDirEntry& entry);
   // The sectors of a directory and how many entries it may hold.
   std::vector<std::uint32_t> DirSectors(const Dir& dir, std::uint32_t& maxEntries);
-  static Entry EntryOf(const RawDirEntry& raw);
+  static Entry EntryOf(const Found& found);
   // Visits the in-use entries of a directory in order, each with the slots
   // of the long-name entries that belong to it; stops when fn returns false.
   void Scan(const Dir& dir, const std::function<bool(const Found&)>& fn);
-  std::optional<Found> Find(const Dir& dir, const ShortName& name);
+  // The entry `name` names (its long name or its 8.3 name, without regard
+  // to case); damaged entries are never found.
+  std::optional<Found> Find(const Dir& dir, std::string_view name);
   std::optional<Found> FindLabel();
   // The directory a path names (kPathNotFound when it does not exist);
   // `visited` receives the first cluster of every directory on the way.
@@ -147,9 +155,22 @@ class Volume {
   // kGeneralFailure with Problem::kDirectoryLoop.
   Dir ResolveDir(const Path& path, std::vector<std::uint32_t>* visited = nullptr,
                  std::set<std::uint32_t>* held = nullptr);
-  // A free slot in the directory, growing a subdirectory by one cluster
-  // when it is full; kAccessDenied when the root is full.
-  Slot FreeSlot(const Dir& dir);
+  // What a new entry's name is stored as: its 8.3 name, or its long name
+  // and an alias unique in `dir` (`renamed`'s own alias does not count).
+  // kPathNotFound for a name FAT cannot hold, kAccessDenied for a device.
+  struct NewName;
+  NewName PlanName(const Dir& dir, std::string_view name, const Found* renamed = nullptr);
+  // n consecutive free slots of the directory, growing a subdirectory by
+  // clusters as needed; kAccessDenied (Problem::kRootFull) when the root
+  // has no room.
+  std::vector<Slot> FreeRun(const Dir& dir, std::size_t n);
+  // Writes the long-name entries (if any) and the short entry `entry`
+  // under `name` into `slots` (one per entry).
+  void WriteEntries(const std::vector<Slot>& slots, const NewName& name, RawDirEntry entry);
+  // FreeRun and WriteEntries; the short entry's slot.
+  Slot AddEntry(const Dir& dir, const NewName& name, const RawDirEntry& entry);
+  void MarkDeleted(const Slot& slot);
+  // Marks the entry and its long-name entries deleted.
   void DeleteEntry(const Found& found);
   bool IsEmptyDir(const Dir& dir);
   // Allocates one cluster for a directory: its first sector from

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/long_name.h"
 
 namespace fat {
 
@@ -23,6 +24,12 @@ struct Volume::Slot {
   bool operator==(const Slot&) const = default;
 };
 
+struct Volume::NewName {
+  ShortName shortName{};
+  std::string longName;  // "" when the 8.3 name is the whole name
+  std::size_t EntryCount() const;
+};
+
 struct Volume::Dir {
   bool root = true;
   std::uint32_t firstCluster = 0;
@@ -32,8 +39,15 @@ struct Volume::Dir {
 struct Volume::Found {
   RawDirEntry raw;
   Slot slot;
-  std::vector<Slot> longName;  // the long-name entries before it, if they belong to it
-  bool damaged = false;        // a file or directory entry whose name is no FAT name
+  std::vector<Slot> longSlots;  // the long-name entries before it, if they belong to it
+  std::string longName;         // what they spell ("" without them)
+  bool damaged = false;         // a file or directory entry whose name is no FAT name
+
+  // The name the entry goes by: its long name, else its 8.3 name.
+  std::string Name() const { return longName.empty() ? DecodeName(raw.name) : longName; }
+  // Whether `name` names this entry: its long name or its 8.3 name, letters
+  // compared without regard to case.
+  bool Matches(std::string_view name) const;
 };
 
 // "." and "..".

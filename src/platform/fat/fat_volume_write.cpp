@@ -37,24 +37,6 @@ void Volume::Mutate(const std::function<void()>& change) {
   }
 }
 
-Volume::Slot Volume::FreeSlot(const Dir& dir) {
-  std::uint32_t maxEntries = 0;
-  const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
-  std::uint32_t n = 0;
-  for (std::uint32_t lba : sectors) {
-    const std::vector<std::uint8_t> data = ReadSector(lba);
-    for (std::uint32_t i = 0; i < kEntriesPerSector && n < maxEntries; ++i, ++n) {
-      const std::uint8_t first = data[i * sizeof(RawDirEntry)];
-      if (first == kEntryFree || first == kEntryDeleted) return Slot{lba, i};
-    }
-  }
-  // DOS answers "access denied" for a full root directory: it cannot grow.
-  if (dir.root) Fail(kAccessDenied);
-  const std::vector<std::uint32_t> chain = mounted_->fat.Chain(dir.firstCluster);
-  const std::uint32_t added = AllocateDirCluster(nullptr, chain.back());
-  return Slot{mounted_->layout.ClusterLba(added), 0};
-}
-
 std::uint32_t Volume::AllocateDirCluster(const std::uint8_t* firstSector, std::uint32_t linkAfter) {
   Mounted& m = *mounted_;
   const std::uint32_t cluster = m.fat.FindFree(1)[0];
@@ -86,19 +68,6 @@ void Volume::FreeChain(std::uint32_t first, std::uint32_t limit) {
   FlushFat();
 }
 
-void Volume::DeleteEntry(const Found& found) {
-  // Long-name entries first: an interruption then leaves a plain short entry.
-  for (const Slot& s : found.longName) {
-    RawDirEntry raw;
-    ReadRaw(s, raw);
-    raw.name[0] = kEntryDeleted;
-    WriteRaw(s, raw);
-  }
-  RawDirEntry raw = found.raw;
-  raw.name[0] = kEntryDeleted;
-  WriteRaw(found.slot, raw);
-}
-
 bool Volume::IsEmptyDir(const Dir& dir) {
   bool empty = true;
   Scan(dir, [&](const Found& f) {
@@ -113,8 +82,7 @@ void Volume::SetAttributes(const Path& path, std::uint8_t attr) {
   Mutate([&] {
     if (path.empty()) Fail(kAccessDenied);
     const Dir parent = ResolveDir(ParentOf(path));
-    const std::optional<ShortName> name = LookupName(path.back());
-    std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    std::optional<Found> f = Find(parent, path.back());
     if (!f) Fail(kFileNotFound);
     if ((attr & kAttrVolumeLabel) || (attr & kAttrDirectory) != (f->raw.attr & kAttrDirectory)) Fail(kAccessDenied);
     constexpr std::uint8_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
@@ -128,8 +96,7 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
   if (path.empty()) Fail(kAccessDenied);
   if (mode != OpenMode::Create) {
     const Dir parent = ResolveDir(ParentOf(path));
-    const std::optional<ShortName> name = LookupName(path.back());
-    const std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    const std::optional<Found> f = Find(parent, path.back());
     if (!f) Fail(kFileNotFound);
     if (f->raw.attr & kAttrDirectory) Fail(kAccessDenied);
     if (mode != OpenMode::Read) {
@@ -144,10 +111,7 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
   ShortName stored;
   Mutate([&] {
     const Dir parent = ResolveDir(ParentOf(path));
-    int error = 0;
-    const std::optional<ShortName> name = NewEntryName(path.back(), error);
-    if (!name) Fail(error);
-    std::optional<Found> f = Find(parent, *name);
+    std::optional<Found> f = Find(parent, path.back());
     if (f) {
       if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
       // Emptied: the entry lets go of its clusters before they are freed.
@@ -164,9 +128,9 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
       slot = f->slot;
       std::memcpy(stored.data(), f->raw.name, stored.size());
     } else {
-      slot = FreeSlot(parent);
-      stored = *name;
-      WriteRaw(slot, NewRawEntry(stored, kAttrArchive, Now(), 0));
+      const NewName name = PlanName(parent, path.back());
+      stored = name.shortName;
+      slot = AddEntry(parent, name, NewRawEntry(stored, kAttrArchive, Now(), 0));
     }
   });
   return std::unique_ptr<File>(new File(*this, slot.lba, slot.index, stored, mode, mounted_->mediaId));
@@ -176,8 +140,7 @@ void Volume::Remove(const Path& path) {
   Mutate([&] {
     if (path.empty()) Fail(kFileNotFound);
     const Dir parent = ResolveDir(ParentOf(path));
-    const std::optional<ShortName> name = LookupName(path.back());
-    const std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    const std::optional<Found> f = Find(parent, path.back());
     if (!f) Fail(kFileNotFound);
     if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
     DeleteEntry(*f);
@@ -189,39 +152,33 @@ void Volume::Rename(const Path& from, const Path& to) {
   Mutate([&] {
     if (from.empty() || to.empty()) Fail(kAccessDenied);
     const Dir fromParent = ResolveDir(ParentOf(from));
-    const std::optional<ShortName> oldName = LookupName(from.back());
-    std::optional<Found> f = oldName ? Find(fromParent, *oldName) : std::nullopt;
+    const std::optional<Found> f = Find(fromParent, from.back());
     if (!f) Fail(kFileNotFound);
     std::vector<std::uint32_t> visited;
     const Dir toParent = ResolveDir(ParentOf(to), &visited);
-    int error = 0;
-    const std::optional<ShortName> newName = NewEntryName(to.back(), error);
-    if (!newName) Fail(error);
     const bool isDir = f->raw.attr & kAttrDirectory;
     // A directory cannot move into itself or below itself.
     if (isDir)
       for (std::uint32_t c : visited)
         if (c == f->raw.firstCluster.get()) Fail(kAccessDenied);
-    const std::optional<Found> existing = Find(toParent, *newName);
-    if (existing && !(toParent == fromParent && existing->slot == f->slot)) Fail(kAccessDenied);
-    // The long name no longer belongs to the entry once its name changes.
-    Found oldEntry = *f;
-    std::memcpy(f->raw.name, newName->data(), newName->size());
-    if (toParent == fromParent) {
-      for (const Slot& s : oldEntry.longName) {
-        RawDirEntry raw;
-        ReadRaw(s, raw);
-        raw.name[0] = kEntryDeleted;
-        WriteRaw(s, raw);
-      }
-      WriteRaw(f->slot, f->raw);
+    const bool sameDir = toParent == fromParent;
+    const std::optional<Found> existing = Find(toParent, to.back());
+    if (existing && !(sameDir && existing->slot == f->slot)) Fail(kAccessDenied);
+    const NewName name = PlanName(toParent, to.back(), sameDir ? &*f : nullptr);
+    std::vector<Slot> old = f->longSlots;
+    old.push_back(f->slot);
+    const std::size_t needed = name.EntryCount();
+    if (sameDir && needed <= old.size()) {
+      // In place: the short entry keeps its slot (and open files their
+      // entry); long-name slots it no longer needs are freed first.
+      for (std::size_t i = 0; i + needed < old.size(); ++i) MarkDeleted(old[i]);
+      WriteEntries(std::vector<Slot>(old.end() - long(needed), old.end()), name, f->raw);
       return;
     }
-    // Across directories: the new entry first, so an interruption leaves the
-    // file reachable; then the moved directory's "..", then the old entry.
-    const Slot target = FreeSlot(toParent);
-    WriteRaw(target, f->raw);
-    if (isDir) {
+    // Elsewhere: the new entries first, so an interruption leaves the file
+    // reachable; then a moved directory's "..", then the old entries.
+    AddEntry(toParent, name, f->raw);
+    if (isDir && !sameDir) {
       const Slot dotDot{mounted_->layout.ClusterLba(f->raw.firstCluster.get()), 1};
       RawDirEntry raw;
       ReadRaw(dotDot, raw);
@@ -230,7 +187,7 @@ void Volume::Rename(const Path& from, const Path& to) {
         WriteRaw(dotDot, raw);
       }
     }
-    DeleteEntry(oldEntry);
+    DeleteEntry(*f);
   });
 }
 
@@ -238,11 +195,10 @@ void Volume::MakeDir(const Path& path) {
   Mutate([&] {
     if (path.empty()) Fail(kAccessDenied);
     const Dir parent = ResolveDir(ParentOf(path));
-    int error = 0;
-    const std::optional<ShortName> name = NewEntryName(path.back(), error);
-    if (!name) Fail(error);
-    if (Find(parent, *name)) Fail(kAccessDenied);
-    const Slot slot = FreeSlot(parent);
+    if (Find(parent, path.back())) Fail(kAccessDenied);
+    const NewName name = PlanName(parent, path.back());
+    // The slots first: growing the parent may take the cluster found next.
+    const std::vector<Slot> slots = FreeRun(parent, name.EntryCount());
     const DosStamp now = Now();
     const std::uint32_t cluster = mounted_->fat.FindFree(1)[0];
     std::vector<std::uint8_t> first(512, 0);
@@ -251,7 +207,7 @@ void Volume::MakeDir(const Path& path) {
     std::memcpy(first.data(), &dot, sizeof dot);
     std::memcpy(first.data() + sizeof dot, &dotDot, sizeof dotDot);
     AllocateDirCluster(first.data(), 0);
-    WriteRaw(slot, NewRawEntry(*name, kAttrDirectory, now, cluster));
+    WriteEntries(slots, name, NewRawEntry(name.shortName, kAttrDirectory, now, cluster));
   });
 }
 
@@ -259,8 +215,7 @@ void Volume::RemoveDir(const Path& path) {
   Mutate([&] {
     if (path.empty()) Fail(kAccessDenied);
     const Dir parent = ResolveDir(ParentOf(path));
-    const std::optional<ShortName> name = LookupName(path.back());
-    const std::optional<Found> f = name ? Find(parent, *name) : std::nullopt;
+    const std::optional<Found> f = Find(parent, path.back());
     if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
     if (!IsEmptyDir(DirOf(f->raw))) Fail(kAccessDenied);
     DeleteEntry(*f);
@@ -293,7 +248,7 @@ void Volume::CreateLabel(const std::string& label) {
     const std::optional<ShortName> name = LabelName(label);
     if (!name) Fail(kPathNotFound);
     if (FindLabel()) Fail(kAccessDenied);
-    const Slot slot = FreeSlot(RootDir());
+    const Slot slot = FreeRun(RootDir(), 1).front();
     WriteRaw(slot, NewRawEntry(*name, kAttrVolumeLabel, Now(), 0));
     SetBootLabel(*name);
   });

@@ -42,13 +42,19 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"README.TXT", "*.txt", true}, MaskCase{"Photo.JPG", "photo.jpg", true},
         MaskCase{"x.txt", "y.txt", false}));
 
-TEST(NameRules, HostDrivesKeepCaseAndFatDrivesFoldIt) {
+TEST(NameRules, HostDrivesKeepCaseAndFatDrivesIgnoreItButKeepIt) {
   EXPECT_FALSE(dos::kHostNameRules.SameName("Readme", "README"));
   EXPECT_TRUE(dos::kHostNameRules.SameName("Readme", "Readme"));
-  EXPECT_EQ(dos::kHostNameRules.Display("Readme.TXT"), "Readme.TXT");
+  EXPECT_EQ(dos::kHostNameRules.Display("README.TXT"), "README.TXT");
   EXPECT_TRUE(dos::kFatNameRules.SameName("readme.txt", "README.TXT"));
-  EXPECT_EQ(dos::kFatNameRules.Display("README.TXT"), "readme.txt");
+  EXPECT_TRUE(dos::kFatNameRules.SameName("Budget 2024.txt", "BUDGET 2024.TXT"));
   EXPECT_EQ(dos::kFatNameRules.Fold("read-me.txt"), "READ-ME.TXT");
+  // Plain 8.3 entries are shown lower case; long names as they were given.
+  const std::vector<std::pair<std::string, std::string>> shown{
+      {"README.TXT", "readme.txt"}, {"NOTES", "notes"},           {"REPORT~1.TXT", "report~1.txt"},
+      {"Notes.txt", "Notes.txt"},   {"BUDGET 2024.TXT", "BUDGET 2024.TXT"},
+      {"ABCDEFGHI.TXT", "ABCDEFGHI.TXT"}, {"A.B.C", "A.B.C"}, {"\xC3\x89T\xC3\x89.TXT", "\xC3\x89T\xC3\x89.TXT"}};
+  for (const auto& [name, display] : shown) EXPECT_EQ(dos::kFatNameRules.Display(name), display) << name;
 }
 
 TEST(NameRules, CaseChangesTouchOnlyAsciiLetters) {

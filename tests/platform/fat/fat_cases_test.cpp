@@ -96,9 +96,10 @@ TEST_F(FatVolumeTest, DeletingAndRenamingRemoveTheLongNameEntries) {
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, host, "::/another long name.text"}), 0);
   TempDir::WriteTo(host, "third");
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, host, "::/third long name.text"}), 0);
-  EXPECT_EQ(Names(Vol().List({})), (std::vector<std::string>{"ALONGF~1.TEX", "ANOTHE~1.TEX", "THIRDL~1.TEX"}));
+  EXPECT_EQ(Names(Vol().List({})),
+            (std::vector<std::string>{"a long file name.text", "another long name.text", "third long name.text"}));
 
-  Vol().Remove(P("alongf~1.tex"));
+  Vol().Remove(P("alongf~1.tex"));  // by its alias
   Vol().Rename(P("THIRDL~1.TEX"), P("THIRD.TXT"));
   ExpectClean();
   std::vector<std::string> tree = MtoolsTree(image_);
@@ -139,23 +140,19 @@ TEST_F(FatVolumeTest, RenameMovesFilesAndDirectoriesAcrossDirectories) {
 
 TEST_F(FatVolumeTest, NamesFollowDosRules) {
   Format(1440);
-  Put("mixed.Txt", "1");
+  Put("mixed.txt", "1");
   Put("VERYLONG.TEX", "2");
-  Put(std::string("\xE5") + "X.TXT", "3");  // stored with the 05h escape
-  Put("\xC3\xA9t\xC3\xA9.txt", "4");       // bytes from 80h are kept as they are
-  EXPECT_EQ(Names(Vol().List({})),
-            (std::vector<std::string>{"MIXED.TXT", "VERYLONG.TEX", "\xE5X.TXT", "\xC3\xA9T\xC3\xA9.TXT"}));
+  // A name whose first byte is E5h as DOS had it (an OEM character): stored
+  // with the 05h escape.
+  std::string bytes = ReadFile(image_);
+  bytes.replace(19 * 512 + 64, 32, std::string("\x05X      TXT\x20", 12) + std::string(20, '\0'));
+  TempDir::WriteTo(image_, bytes);
+  EXPECT_EQ(Names(Vol().List({})), (std::vector<std::string>{"MIXED.TXT", "VERYLONG.TEX", "\xE5X.TXT"}));
   EXPECT_EQ(Get("MiXeD.tXt"), "1");
-  EXPECT_EQ(Get("\xE5x.txt"), "3");
-  EXPECT_EQ(std::uint8_t(ReadFile(image_)[19 * 512 + 64]), fat::kEntryE5Escape);
+  EXPECT_TRUE(Vol().Lookup(P("\xE5x.txt")));
   // A name longer than 8.3 is never taken for the 8.3 name it starts with.
-  const std::string before = ReadFile(image_);
-  for (const char* name : {"verylongname.text", "VERYLONG.TEXT", "VERYLONGN.TEX", "report_2023.txt"}) {
+  for (const char* name : {"verylongname.text", "VERYLONG.TEXT", "VERYLONGN.TEX", "report_2023.txt"})
     EXPECT_FALSE(Vol().Lookup(P(name))) << name;
-    EXPECT_EQ(CodeOf([&] { Put(name, "lost?"); }), fat::kPathNotFound) << name;
-  }
-  EXPECT_TRUE(ReadFile(image_) == before);
-  EXPECT_EQ(Get("VERYLONG.TEX"), "2");
   const std::optional<fat::Entry> e = Vol().Lookup(P("MIXED.TXT"));
   ASSERT_TRUE(e);
   EXPECT_EQ(e->stamp.date, fat::StampOf(PinnedTime()).date);
@@ -186,9 +183,15 @@ TEST_F(FatVolumeTest, RefusedOperationsRaiseDosErrors) {
       {"create in a missing directory", [&] { Vol().Open(P("NODIR/A.TXT"), OpenMode::Create); }, fat::kPathNotFound},
       {"path through a file", [&] { Vol().List(P("RO.TXT")); }, fat::kPathNotFound},
       {"wildcard in a new name", [&] { Vol().Open(P("A*.TXT"), OpenMode::Create); }, fat::kPathNotFound},
-      {"plus sign in a new name", [&] { Vol().MakeDir(P("A+B")); }, fat::kPathNotFound},
-      {"two dots", [&] { Vol().Open(P("A.B.C"), OpenMode::Create); }, fat::kPathNotFound},
+      {"colon in a new name", [&] { Vol().MakeDir(P("A:B")); }, fat::kPathNotFound},
+      {"backslash in a new name", [&] { Vol().Open(P("..\\..\\K.TXT"), OpenMode::Create); }, fat::kPathNotFound},
+      {"newline in a new name", [&] { Vol().Open(P("a\nb"), OpenMode::Create); }, fat::kPathNotFound},
+      {"invalid UTF-8", [&] { Vol().Open(P("caf\xE9.txt"), OpenMode::Create); }, fat::kPathNotFound},
+      {"trailing dot", [&] { Vol().Open(P("notes."), OpenMode::Create); }, fat::kPathNotFound},
+      {"trailing blank", [&] { Vol().MakeDir(P("notes ")); }, fat::kPathNotFound},
+      {"256 characters", [&] { Vol().MakeDir(P(std::string(256, 'n'))); }, fat::kPathNotFound},
       {"device name", [&] { Vol().Open(P("CON.TXT"), OpenMode::Create); }, fat::kAccessDenied},
+      {"device name with a long extension", [&] { Vol().MakeDir(P("nul.tar.gz")); }, fat::kAccessDenied},
       {"create over a directory", [&] { Vol().Open(P("DIR"), OpenMode::Create); }, fat::kAccessDenied},
       {"open a directory", [&] { Vol().Open(P("DIR"), OpenMode::Read); }, fat::kAccessDenied},
       {"write a read-only file", [&] { Vol().Open(P("RO.TXT"), OpenMode::Write); }, fat::kAccessDenied},

@@ -17,10 +17,27 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Files and directories by full upper-case path ("SUB/A.TXT"); the root is "".
+// How the volume shows a name it was given: an ASCII 8.3 name in one case
+// upper case (stored as a plain 8.3 entry), any other name as typed.
+std::string ShownAs(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  bool lower = false, upper = false, fits = !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
+                                            (dot == std::string::npos || ext.find('.') == std::string::npos);
+  for (unsigned char c : name) {
+    lower = lower || (c >= 'a' && c <= 'z');
+    upper = upper || (c >= 'A' && c <= 'Z');
+    fits = fits && c < 0x80 && c != ' ' && c != '+' && c != '[' && c != ']' && c != ';' && c != ',' && c != '=';
+  }
+  return fits && !(lower && upper) ? Upper(name) : name;
+}
+
+// Files and directories by full path folded to upper case ("SUB/A.TXT";
+// the root is ""), with the name each entry is shown under.
 struct Model {
   std::map<std::string, std::string> files;
   std::set<std::string> dirs{""};
+  std::map<std::string, std::string> shownName;  // folded path -> its last component as shown
 
   bool Exists(const std::string& p) const { return files.count(p) || dirs.count(p); }
   bool DirEmpty(const std::string& d) const {
@@ -31,44 +48,69 @@ struct Model {
       if (p.rfind(prefix, 0) == 0) return false;
     return true;
   }
+  // The path as the volume shows it.
+  std::string Shown(const std::string& folded) const {
+    std::string shown, prefix;
+    if (folded.empty()) return shown;
+    std::size_t start = 0;
+    while (start <= folded.size()) {
+      std::size_t end = folded.find('/', start);
+      if (end == std::string::npos) end = folded.size();
+      prefix = folded.substr(0, end);
+      shown += (shown.empty() ? "" : "/") + shownName.at(prefix);
+      start = end + 1;
+    }
+    return shown;
+  }
 };
 
 std::string Join(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
 class FatModelTest : public FatVolumeTest, public ::testing::WithParamInterface<int> {
  protected:
-  // What the driver holds, walked through List and Read.
-  void Collect(const std::string& dir, Model& seen) {
+  // What the driver holds, walked through List and Read, by shown path.
+  void Collect(const std::string& dir, std::map<std::string, std::string>& files, std::set<std::string>& dirs) {
     for (const fat::Entry& e : Vol().List(P(dir))) {
       if (e.attr & fat::kAttrVolumeLabel) continue;
       const std::string path = Join(dir, e.name);
       if (e.attr & fat::kAttrDirectory) {
-        seen.dirs.insert(path);
-        Collect(path, seen);
+        dirs.insert(path);
+        Collect(path, files, dirs);
       } else {
-        seen.files[path] = Get(path);
-        EXPECT_EQ(e.size, seen.files[path].size()) << path;
+        files[path] = Get(path);
+        EXPECT_EQ(e.size, files[path].size()) << path;
       }
     }
   }
 
   void CheckAgainst(const Model& model, bool readEveryFileWithMtools) {
-    Model seen;
-    Collect("", seen);
-    EXPECT_EQ(seen.dirs, model.dirs);
-    EXPECT_TRUE(seen.files == model.files) << "driver contents differ from the model";
-    ExpectClean();
-    std::set<std::string> expected, listed;
+    std::map<std::string, std::string> files, expectedFiles;
+    std::set<std::string> dirs{""}, expectedDirs{""};
+    Collect("", files, dirs);
     for (const std::string& d : model.dirs)
+      if (!d.empty()) expectedDirs.insert(model.Shown(d));
+    for (const auto& [p, c] : model.files) expectedFiles[model.Shown(p)] = c;
+    EXPECT_EQ(dirs, expectedDirs);
+    EXPECT_TRUE(files == expectedFiles) << "driver contents differ from the model";
+    ExpectClean();
+    // mtools shows the long names (and the 8.3 names of the rest) the same.
+    std::set<std::string> expected, listed;
+    for (const std::string& d : expectedDirs)
       if (!d.empty()) expected.insert("/" + d + "/");
-    for (const auto& [p, _] : model.files) expected.insert("/" + p);
-    for (const std::string& p : MtoolsTree(image_)) listed.insert(Upper(p));
+    for (const auto& [p, _] : expectedFiles) expected.insert("/" + p);
+    for (const std::string& p : MtoolsTree(image_)) listed.insert(p);
     EXPECT_EQ(listed, expected);
     std::size_t i = 0;
-    for (const auto& [p, contents] : model.files) {
+    for (const auto& [p, contents] : expectedFiles) {
       if (!readEveryFileWithMtools && i++ % 4 != 0) continue;
-      std::string read;
-      EXPECT_TRUE(MtoolsRead(image_, "/" + p, read)) << p;
+      // By the 8.3 path: mtools takes "[" in a long name for a wildcard.
+      std::string read, shortPath;
+      fat::Path prefix;
+      for (const std::string& part : P(p)) {
+        prefix.push_back(part);
+        shortPath += "/" + Vol().Lookup(prefix)->shortName;
+      }
+      EXPECT_TRUE(MtoolsRead(image_, shortPath, read)) << p;
       EXPECT_TRUE(read == contents) << "mtype " << p << " differs";
     }
   }
@@ -78,8 +120,16 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
   Format(GetParam());
   std::mt19937 rng(20240501 + GetParam());
   Model model;
-  // Few names, in mixed case, so that names collide and lookups ignore case.
-  const std::vector<std::string> names{"a.txt", "B", "LongName.dat", "x1.c", "DATA.BIN", "read.me", "z", "sub"};
+  // Few names, so that they collide: in mixed case (lookups ignore case and
+  // keep it), long ones whose aliases collide, blanks, symbols and UTF-8.
+  const std::vector<std::string> names{"a.txt",           "B",
+                                       "LongName.dat",    "x1.c",
+                                       "DATA.BIN",        "read.me",
+                                       "z",               "sub",
+                                       "report_2023.txt", "report_2024.txt",
+                                       "Notes.txt",       "notes.TXT",
+                                       "budget 100% [draft].txt", "\xC3\xA9t\xC3\xA9 r\xC3\xA9sum\xC3\xA9.doc",
+                                       "a.b.c.d",         std::string(40, 'w') + ".long extension"};
   auto pick = [&](auto& container) {
     auto it = container.begin();
     std::advance(it, rng() % container.size());
@@ -96,13 +146,15 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
     const std::string dir = randomDir();
     const std::string& name = names[rng() % names.size()];
     const std::string path = Join(dir, Upper(name));
-    const std::string typed = Join(dir, name);
+    const std::string typed = Join(model.Shown(dir), name);
     int code = 0;
     if (op <= 2) {  // create or replace a file
       const std::string data = RandomBytes(rng, randomSize());
+      const bool existed = model.Exists(path);
       code = CodeOf([&] {
         auto f = Vol().Open(P(typed), fat::OpenMode::Create);
         model.files[path] = "";
+        if (!existed) model.shownName[path] = ShownAs(name);
         f->Write(data.data(), data.size());
         model.files[path] = data;
       });
@@ -114,7 +166,7 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
       const std::size_t at = rng() % (old.size() + 2000);
       const std::string data = RandomBytes(rng, randomSize() / 4);
       code = CodeOf([&, p = p, old = old] {
-        auto f = Vol().Open(P(p), fat::OpenMode::ReadWrite);
+        auto f = Vol().Open(P(model.Shown(p)), fat::OpenMode::ReadWrite);
         f->Seek(at);
         f->Write(data.data(), data.size());
         std::string now = old;
@@ -126,7 +178,7 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
       const auto [p, old] = pick(model.files);
       const std::size_t at = rng() % (old.size() + 3000);
       code = CodeOf([&, p = p, old = old] {
-        auto f = Vol().Open(P(p), fat::OpenMode::Write);
+        auto f = Vol().Open(P(p), fat::OpenMode::Write);  // by the folded name
         f->Seek(at);
         f->Truncate();
         std::string now = old;
@@ -135,19 +187,21 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
       });
     } else if (op == 5 && !model.files.empty()) {  // delete
       const std::string p = pick(model.files).first;
-      code = CodeOf([&] { Vol().Remove(P(p)); });
+      code = CodeOf([&] { Vol().Remove(P(model.Shown(p))); });
       if (code == 0) model.files.erase(p);
     } else if (op == 6) {  // make a directory
       code = CodeOf([&] { Vol().MakeDir(P(typed)); });
-      if (model.Exists(path))
+      if (model.Exists(path)) {
         EXPECT_EQ(code, fat::kAccessDenied) << path;
-      else if (code == 0)
+      } else if (code == 0) {
         model.dirs.insert(path);
+        model.shownName[path] = ShownAs(name);
+      }
     } else if (op == 7 && model.dirs.size() > 1) {  // remove a directory
       std::string d;
       while ((d = randomDir()).empty()) {
       }
-      code = CodeOf([&] { Vol().RemoveDir(P(d)); });
+      code = CodeOf([&] { Vol().RemoveDir(P(model.Shown(d))); });
       if (model.DirEmpty(d)) {
         EXPECT_EQ(code, 0) << d;
         model.dirs.erase(d);
@@ -163,25 +217,22 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
       const std::string from = all[rng() % all.size()];
       const bool isDir = model.dirs.count(from) > 0;
       const bool intoItself = isDir && (dir == from || dir.rfind(from + "/", 0) == 0);
-      code = CodeOf([&] { Vol().Rename(P(from), P(typed)); });
+      code = CodeOf([&] { Vol().Rename(P(model.Shown(from)), P(typed)); });
       if (model.Exists(path) && path != from) {
         EXPECT_EQ(code, fat::kAccessDenied) << from << " -> " << path;
       } else if (intoItself) {
         EXPECT_EQ(code, fat::kAccessDenied) << from << " -> " << path;
       } else if (code == 0) {
-        if (!isDir) {
-          const std::string data = model.files[from];
-          model.files.erase(from);
-          model.files[path] = data;
-        } else {
-          Model moved;
-          for (const auto& [p, c] : model.files)
-            moved.files[p == from || p.rfind(from + "/", 0) == 0 ? path + p.substr(from.size()) : p] = c;
-          moved.dirs.clear();
-          for (const std::string& d : model.dirs)
-            moved.dirs.insert(d == from || d.rfind(from + "/", 0) == 0 ? path + d.substr(from.size()) : d);
-          model = moved;
-        }
+        Model moved;
+        const auto move = [&](const std::string& p) {
+          return p == from || p.rfind(from + "/", 0) == 0 ? path + p.substr(from.size()) : p;
+        };
+        for (const auto& [p, c] : model.files) moved.files[move(p)] = c;
+        moved.dirs.clear();
+        for (const std::string& d : model.dirs) moved.dirs.insert(move(d));
+        for (const auto& [p, n] : model.shownName) moved.shownName[move(p)] = n;
+        moved.shownName[path] = ShownAs(name);
+        model = moved;
       }
     }
     if (code == fat::kDiskFull) ++diskFull;
@@ -227,8 +278,10 @@ TEST_F(FatVolumeTest, ImagesFilledByMtoolsReadBackTheSame) {
   std::vector<std::string> root;
   for (const fat::Entry& e : Vol().List({})) root.push_back(e.name);
   std::sort(root.begin(), root.end());
-  EXPECT_EQ(root, (std::vector<std::string>{"ALONGF~1.TEX", "BIG.DAT", "CLUSTER.BIN", "DOCS", "EMPTY.TXT", "ONE.BIN"}));
+  EXPECT_EQ(root,
+            (std::vector<std::string>{"BIG.DAT", "CLUSTER.BIN", "DOCS", "EMPTY.TXT", "ONE.BIN", "a long file name.text"}));
   EXPECT_EQ(Get("alongf~1.tex"), "long");
+  EXPECT_EQ(Get("A Long File Name.TEXT"), "long");
 }
 
 }  // namespace
