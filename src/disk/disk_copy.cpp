@@ -1,6 +1,7 @@
 // TDisk::CopyTo: a whole disk moved track by track, as many cylinders per
 // pass as the buffers hold.
 #include "disk/Disk.h"
+#include "disk/InsertDisk.h"
 #include "platform/vcl/message_box.h"
 
 class TDisk::Copier {
@@ -27,7 +28,7 @@ class TDisk::Copier {
       next += perPass;
       ChangeToDestination(tested);
       Write(start, start + perPass);
-      if (ok_ && sameDrive_) vcl::MessageDlg("Insert Source Disk", vcl::mtInformation, vcl::mbOK, 0);
+      if (ok_ && sameDrive_) InsertDiskPrompt("Insert Source Disk", vcl::mbOK, disk_.Drive);
     }
     Read(next, disk_.Tracks);
     ChangeToDestination(tested);
@@ -41,7 +42,7 @@ class TDisk::Copier {
   // the first change.
   void ChangeToDestination(bool& tested) {
     if (ok_ && sameDrive_ &&
-        vcl::MessageDlg("Insert Destination Disk", vcl::mtInformation, vcl::mbOKCancel, 0) != vcl::mrOk)
+        InsertDiskPrompt("Insert Destination Disk", vcl::mbOKCancel, destination_) != vcl::mrOk)
       ok_ = false;
     if (ok_ && !tested) {
       tested = true;
