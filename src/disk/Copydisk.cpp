@@ -8,6 +8,7 @@
 
 #include "disk/Disk.h"
 #include "disk/InsertDisk.h"
+#include "disk/disk_questions.h"
 #include "disk/disk_dialog.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -90,9 +91,9 @@ void RunCopy(TDiskProgForm& form) {
   const std::uint8_t source = std::uint8_t(std::max(0, disk_dialog::DriveOfText(form.SourceText)));
   const std::uint8_t destination = std::uint8_t(std::max(0, disk_dialog::DriveOfText(form.DestText)));
   if (source == destination)
-    InsertDiskPrompt("Insert Source Disk", vcl::mbOK, source);
+    DiskInsertPrompt("Insert Source Disk", vcl::mbOK, source);
   else
-    InsertDiskPrompt("Insert Source and Destination Disks", vcl::mbOK, source);
+    DiskInsertPrompt("Insert Source and Destination Disks", vcl::mbOK, source);
   bool ok = false;
   std::unique_ptr<TDisk> disk;
   for (;;) {

@@ -10,6 +10,7 @@
 #include "disk/Disk.h"
 #include "disk/Diskbios.h"
 #include "disk/InsertDisk.h"
+#include "disk/disk_questions.h"
 #include "disk/disk_dialog.h"
 #include "fileops/Filehelp.h"
 #include "platform/dos/dos_system.h"
@@ -100,7 +101,7 @@ void RunFormat(TFormatProgForm& form) {
   if (!disk) ok = false;
   bool again = true;
   while (again && ok) {
-    ok = InsertDiskPrompt("Insert disk to be formatted into " + form.DriveText, vcl::mbOK, drive) == vcl::mrOk;
+    ok = DiskInsertPrompt("Insert disk to be formatted into " + form.DriveText, vcl::mbOK, drive) == vcl::mrOk;
     if (!ok) break;
     form.StatusLabel->setText(vcl::ToQ("Formatting " + form.DriveText + "..."));
     ok = disk->Format(form.VolumeText, true, [&](std::uint8_t v, std::uint8_t l, std::uint8_t s) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "disk/disk_questions.h"
 #include "disk/disk_slots.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -108,28 +109,24 @@ bool RunInsertDisk(QWidget* owner, int drive) {
   return vcl::ShowModal(*InsertDiskForm) == vcl::mrOk;
 }
 
-int InsertDiskPrompt(const std::string& text, vcl::TMsgDlgButtons buttons, int drive) {
-  vcl::ModalRequest r;
-  r.kind = vcl::ModalRequest::Message;
-  r.caption = "Information";
-  r.text = text;
-  r.type = vcl::mtInformation;
-  r.buttons = buttons;
-  return vcl::ModalSeam::Run(r, [&] {
-    QWidget* owner = QApplication::activeWindow();
-    for (;;) {
-      QMessageBox box(QMessageBox::Information, vcl::ToQ(r.caption), vcl::ToQ(text), QMessageBox::NoButton, owner);
-      QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
-      QPushButton* cancel = (buttons & vcl::mbCancel) ? box.addButton("Cancel", QMessageBox::RejectRole) : nullptr;
-      QPushButton* image = box.addButton("Disk &Image...", QMessageBox::ActionRole);
-      box.setDefaultButton(ok);
-      box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
-      box.exec();
-      if (box.clickedButton() == image) {
-        RunInsertDisk(owner, drive);
-        continue;
-      }
-      return box.clickedButton() == cancel && cancel ? int(vcl::mrCancel) : int(vcl::mrOk);
-    }
-  });
+namespace {
+
+int ShowDiskQuestion(const vcl::ModalRequest& r, int drive) {
+  if (drive < 0) return vcl::ShowMessageBox(r);
+  QWidget* owner = QApplication::activeWindow();
+  for (;;) {
+    QMessageBox box(QMessageBox::Information, vcl::ToQ(r.caption), vcl::ToQ(r.text), QMessageBox::NoButton, owner);
+    QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
+    QPushButton* cancel = (r.buttons & vcl::mbCancel) ? box.addButton("Cancel", QMessageBox::RejectRole) : nullptr;
+    QPushButton* image = box.addButton("Disk &Image...", QMessageBox::ActionRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
+    box.exec();
+    if (box.clickedButton() != image) return cancel && box.clickedButton() == cancel ? int(vcl::mrCancel) : int(vcl::mrOk);
+    RunInsertDisk(owner, drive);
+  }
 }
+
+}  // namespace
+
+void InstallDiskQuestionBoxes() { SetDiskQuestionShower(ShowDiskQuestion); }

@@ -50,8 +50,8 @@ bool RunInsertDisk(QWidget* owner, int drive);
 // refreshes its columns and information bar).
 extern std::function<void(int drive)> DiskChanged;
 
-// A request to put a disk into a drive ("Insert Source Disk"): an
-// information box with its text and buttons, as the message dialog shows
-// it, and one more button that inserts a disk image into the drive without
-// closing the box. Returns the button the box was closed with.
-int InsertDiskPrompt(const std::string& text, vcl::TMsgDlgButtons buttons, int drive);
+// Installs the boxes that show the disk code's questions: the message
+// dialog, and for a request to put a disk into a drive ("Insert Source
+// Disk") an information box with the same text and buttons and one more
+// button that inserts a disk image into the drive without closing the box.
+void InstallDiskQuestionBoxes();

@@ -152,7 +152,9 @@ void TForm1::CreateMenus() {
   wire(CopyDisk1, Disk1, &TForm1::CopyDisk1Click);
   wire(FormatDisk1, Disk1, &TForm1::FormatDisk1Click);
   wire(LabelDisk1, Disk1, &TForm1::LabelDisk1Click);
-  // The disk commands report every change of a drive's disk.
+  // The disk commands report every change of a drive's disk; their
+  // questions are shown in the program's boxes.
+  InstallDiskQuestionBoxes();
   DiskChanged = [window = QPointer<TForm1>(this)](int drive) {
     if (window) window->DiskInDriveChanged(drive);
   };
