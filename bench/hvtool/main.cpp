@@ -1,5 +1,7 @@
 // hvtool: a command-line driver over the program's core for checks and
 // benchmarks. Host paths are mapped through the default drive table.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -48,6 +50,15 @@ int main(int argc, char** argv) {
       }
     }
   }
+#ifdef HVTOOL_FORWARD_TO
+  // A verb this program does not have: the full hvtool beside it runs it.
+  std::error_code ec;
+  const std::string full = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / HVTOOL_FORWARD_TO).string();
+  if (!ec) {
+    argv[0] = const_cast<char*>(full.c_str());
+    ::execv(full.c_str(), argv);
+  }
+#endif
   std::fprintf(stderr, "usage: hvtool COMMAND ...\n");
   for (const auto& c : hvtool::Commands()) std::fprintf(stderr, "  hvtool %s %s\n", c.name, c.usage);
   return 2;

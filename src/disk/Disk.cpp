@@ -8,8 +8,8 @@
 #include <typeinfo>
 
 #include "disk/Diskbios.h"
+#include "disk/disk_questions.h"
 #include "platform/bios/int13.h"
-#include "platform/vcl/message_box.h"
 #include "platform/win/system_info.h"
 
 namespace {
@@ -145,7 +145,7 @@ bool TDisk::AllocateBuffers(std::uint16_t& passes) {
     for (int head = 0; head < Heads; ++head) {
       TrackBuffers[track][head] = DiskMemory().Allocate(std::size_t(TrackSize));
       if (!TrackBuffers[track][head]) {
-        vcl::MessageDlg("Memory Allocation Error During GetMem()", vcl::mtError, vcl::mbOK, 0);
+        DiskMessage("Memory Allocation Error During GetMem()", vcl::mtError, vcl::mbOK);
         ok = false;
       }
     }
@@ -179,12 +179,12 @@ bool TDisk::CheckDestinationWith(std::uint8_t destination, const std::function<b
   try {
     dest = DetectDisk(destination);
     if (!dest || !accepted(*dest)) {
-      vcl::MessageDlg("Destination disk type does not match source.Make sure disk is properly formatted.",
-                      vcl::mtError, vcl::mbOK, 0);
+      DiskMessage("Destination disk type does not match source.Make sure disk is properly formatted.",
+                      vcl::mtError, vcl::mbOK);
       ok = false;
     }
   } catch (const std::exception&) {
-    vcl::MessageDlg("Destination disk error.  Make sure disk is properly formatted.", vcl::mtError, vcl::mbOK, 0);
+    DiskMessage("Destination disk error.  Make sure disk is properly formatted.", vcl::mtError, vcl::mbOK);
     ok = false;
   }
   if (ok) {
@@ -194,8 +194,8 @@ bool TDisk::CheckDestinationWith(std::uint8_t destination, const std::function<b
     } else {
       // The same sector written back unchanged: a test of write access.
       while (ok && !WriteSectors(destination, 0, 0, 1, 1, sector)) {
-        if (vcl::MessageDlg("Could not write to destination drive.  Make sure disk is not write protected.",
-                            vcl::mtError, vcl::mbRetryCancel, 0) != vcl::mrRetry)
+        if (DiskMessage("Could not write to destination drive.  Make sure disk is not write protected.",
+                            vcl::mtError, vcl::mbRetryCancel) != vcl::mrRetry)
           ok = false;
       }
     }

@@ -1,7 +1,7 @@
 // TDisk::CopyTo: a whole disk moved track by track, as many cylinders per
 // pass as the buffers hold.
 #include "disk/Disk.h"
-#include "platform/vcl/message_box.h"
+#include "disk/disk_questions.h"
 
 class TDisk::Copier {
  public:
@@ -27,7 +27,7 @@ class TDisk::Copier {
       next += perPass;
       ChangeToDestination(tested);
       Write(start, start + perPass);
-      if (ok_ && sameDrive_) vcl::MessageDlg("Insert Source Disk", vcl::mtInformation, vcl::mbOK, 0);
+      if (ok_ && sameDrive_) DiskInsertPrompt("Insert Source Disk", vcl::mbOK, disk_.Drive);
     }
     Read(next, disk_.Tracks);
     ChangeToDestination(tested);
@@ -41,7 +41,7 @@ class TDisk::Copier {
   // the first change.
   void ChangeToDestination(bool& tested) {
     if (ok_ && sameDrive_ &&
-        vcl::MessageDlg("Insert Destination Disk", vcl::mtInformation, vcl::mbOKCancel, 0) != vcl::mrOk)
+        DiskInsertPrompt("Insert Destination Disk", vcl::mbOKCancel, destination_) != vcl::mrOk)
       ok_ = false;
     if (ok_ && !tested) {
       tested = true;
@@ -71,7 +71,7 @@ class TDisk::Copier {
       for (int h = 0; h < disk_.Heads && ok_; ++h) {
         ok_ = progress ? progress(std::uint16_t((c + 1) * 100 / disk_.Tracks), std::uint16_t(c)) : true;
         while (!transfer(c, h)) {
-          if (vcl::MessageDlg(error, vcl::mtError, vcl::mbRetryCancel, 0) != vcl::mrRetry) {
+          if (DiskMessage(error, vcl::mtError, vcl::mbRetryCancel) != vcl::mrRetry) {
             ok_ = false;
             break;
           }

@@ -99,3 +99,14 @@ std::string InsertedImage(int drive) {
   const dos::Drive* d = FloppyDrive(drive);
   return d ? d->Config().image : std::string();
 }
+
+std::vector<char> FloppyDriveLetters() {
+  std::vector<char> letters;
+  dos::DriveTable& table = dos::System().Drives();
+  for (int n = 0; n < 26; ++n) {
+    const dos::Drive* d = table.Find(n);
+    if (d && d->Kind() == dos::DriveKind::Floppy && dos::GetDriveTypeOf(table, n) == 2)
+      letters.push_back(d->Letter());
+  }
+  return letters;
+}

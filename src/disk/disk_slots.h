@@ -3,6 +3,7 @@
 // from A: and B:, kept in the drive table file so the choice survives a
 // restart.
 #include <string>
+#include <vector>
 
 #include "platform/bios/floppy_formats.h"
 
@@ -20,3 +21,8 @@ std::string InsertDiskImage(int drive, const std::string& hostPath);
 void EjectDisk(int drive);
 // The image in the drive, empty when there is none.
 std::string InsertedImage(int drive);
+
+// The letters of the floppy drives, in letter order: the removable drives
+// the disk commands offer (removable host media have no BIOS unit behind
+// them, so they cannot be copied or formatted track by track).
+std::vector<char> FloppyDriveLetters();

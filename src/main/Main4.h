@@ -50,7 +50,8 @@ class TForm1 : public QMainWindow {
   QAction *Open1 = nullptr, *Copy1 = nullptr, *Move1 = nullptr, *Delete1 = nullptr, *Edit1 = nullptr,
           *PrintSetup1 = nullptr, *Print1 = nullptr, *Associate1 = nullptr, *CreateDirectory1 = nullptr,
           *Run1 = nullptr, *FileSearch1 = nullptr, *Properties1 = nullptr, *Exit1 = nullptr;
-  QAction *CopyDisk1 = nullptr, *FormatDisk1 = nullptr;
+  QAction *InsertDiskImage1 = nullptr, *EjectDisk1 = nullptr, *CopyDisk1 = nullptr, *FormatDisk1 = nullptr,
+          *LabelDisk1 = nullptr;
   QAction *ListDirectoriesFirst1 = nullptr, *ListFilesFirst1 = nullptr, *MixFilesandDirectories1 = nullptr,
           *Name1 = nullptr, *FileDetails1 = nullptr, *SortbyName1 = nullptr, *SortbyType1 = nullptr,
           *SortbySize1 = nullptr, *SortbyDate1 = nullptr, *ByFileType1 = nullptr;
@@ -132,6 +133,15 @@ class TForm1 : public QMainWindow {
   void HowtoUseHelp1Click();
   void About1Click();
   void Exit1Click();
+  // Disk menu.
+  void InsertDiskImage1Click();
+  void EjectDisk1Click();
+  void CopyDisk1Click();
+  void FormatDisk1Click();
+  void LabelDisk1Click();
+  // After the disk in a drive changed: the columns, icons and information
+  // bar show the drive as it is now.
+  void DiskInDriveChanged(int drive);
 
  protected:
   void showEvent(QShowEvent* event) override;

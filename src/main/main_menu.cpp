@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <algorithm>
 
+#include "disk/InsertDisk.h"
 #include "fileops/Assoc.h"
 #include "fileops/ConfForm.h"
 #include "fileops/CreatDir.h"
@@ -73,8 +75,12 @@ void TForm1::CreateMenus() {
 
   Disk1 = bar->addMenu("&Disk");
   Disk1->setObjectName("Disk1");
+  InsertDiskImage1 = AddItem(Disk1, "InsertDiskImage1", "&Insert Disk Image...");
+  EjectDisk1 = AddItem(Disk1, "EjectDisk1", "&Eject Disk");
+  Disk1->addSeparator();
   CopyDisk1 = AddItem(Disk1, "CopyDisk1", "&Copy Disk...");
   FormatDisk1 = AddItem(Disk1, "FormatDisk1", "&Format Disk...");
+  LabelDisk1 = AddItem(Disk1, "LabelDisk1", "&Label Disk...");
 
   View1 = bar->addMenu("&View");
   View1->setObjectName("View1");
@@ -144,6 +150,17 @@ void TForm1::CreateMenus() {
   wire(SearchforHelpOn1, Help1, &TForm1::SearchforHelpOn1Click);
   wire(HowtoUseHelp1, Help1, &TForm1::HowtoUseHelp1Click);
   wire(About1, Help1, &TForm1::About1Click);
+  wire(InsertDiskImage1, Disk1, &TForm1::InsertDiskImage1Click);
+  wire(EjectDisk1, Disk1, &TForm1::EjectDisk1Click);
+  wire(CopyDisk1, Disk1, &TForm1::CopyDisk1Click);
+  wire(FormatDisk1, Disk1, &TForm1::FormatDisk1Click);
+  wire(LabelDisk1, Disk1, &TForm1::LabelDisk1Click);
+  // The disk commands report every change of a drive's disk; their
+  // questions are shown in the program's boxes.
+  InstallDiskQuestionBoxes();
+  DiskChanged = [window = QPointer<TForm1>(this)](int drive) {
+    if (window) window->DiskInDriveChanged(drive);
+  };
 }
 
 void TForm1::SetMenusEnabled(bool enabled) {

@@ -116,6 +116,7 @@ FloppyUnit::FileStamp FloppyUnit::StampOfFd() const {
 
 void FloppyUnit::ReloadStamp() {
   stamp_ = StampOfFd();
+  ownWrite_ = false;
   imageSectors_ = stamp_.size > 0 ? std::uint32_t(std::min<std::int64_t>(stamp_.size / kSectorSize, 0xFFFFFFF))
                                   : 0;
 }
@@ -130,12 +131,24 @@ std::uint64_t FloppyUnit::Poll() {
     Insert(path);
     return changes_;
   }
+  if (ownWrite_) {
+    // Our own writes counted as changes already; the file's new stamp is
+    // taken here rather than after every write.
+    ReloadStamp();
+    return changes_;
+  }
   if (!(StampOfFd() == stamp_)) {
     ++changes_;
     ReloadStamp();
     if (!formatted_) LoadGeometry();
   }
   return changes_;
+}
+
+void FloppyUnit::WroteUpTo(std::uint32_t endLba) {
+  ++changes_;
+  ownWrite_ = true;
+  imageSectors_ = std::max(imageSectors_, endLba);
 }
 
 void FloppyUnit::LoadGeometry() {
@@ -195,9 +208,8 @@ std::uint8_t FloppyUnit::ReadAt(std::uint32_t lba, std::uint8_t* out) {
 
 std::uint8_t FloppyUnit::WriteAt(std::uint32_t lba, const std::uint8_t* in) {
   if (const std::uint8_t s = SectorFault(lba, kFaultWrite)) return s;
-  ++changes_;
   const bool ok = PwriteAll(fd_, in, kSectorSize, off_t(lba) * kSectorSize);
-  ReloadStamp();
+  WroteUpTo(lba + 1);
   return ok ? kOk : kControllerFailure;
 }
 
@@ -215,28 +227,50 @@ std::uint8_t FloppyUnit::WriteBlocks(std::uint32_t lba, std::uint32_t count, con
   return kOk;
 }
 
+std::uint32_t FloppyUnit::RunOf(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,
+                                unsigned op, std::uint32_t& first, std::uint8_t& status) const {
+  // The sectors of one call follow each other in the image: the run up to
+  // the first one that does not exist or fails moves in one transfer.
+  status = kOk;
+  std::uint32_t n = 0;
+  for (; n < count; ++n) {
+    std::uint32_t lba;
+    if (!ToLba(track, head, sector + n, lba)) {
+      status = kSectorNotFound;
+      break;
+    }
+    if (n == 0) first = lba;
+    if ((status = SectorFault(lba, op)) != kOk) break;
+  }
+  return n;
+}
+
 std::uint8_t FloppyUnit::Read(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,
                               std::uint8_t* out, std::uint32_t& done) {
   done = 0;
   if (const std::uint8_t s = CheckReadable()) return s;
-  for (; done < count; ++done) {
-    std::uint32_t lba;
-    if (!ToLba(track, head, sector + done, lba)) return kSectorNotFound;
-    if (const std::uint8_t s = ReadAt(lba, out + std::size_t(done) * kSectorSize)) return s;
-  }
-  return kOk;
+  std::uint32_t first = 0;
+  std::uint8_t status = kOk;
+  const std::uint32_t n = RunOf(track, head, sector, count, kFaultRead, first, status);
+  if (n > 0 && !PreadAll(fd_, out, std::size_t(n) * kSectorSize, off_t(first) * kSectorSize)) return kCrcError;
+  done = n;
+  return status;
 }
 
 std::uint8_t FloppyUnit::Write(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,
                                const std::uint8_t* in, std::uint32_t& done) {
   done = 0;
   if (const std::uint8_t s = CheckWritable()) return s;
-  for (; done < count; ++done) {
-    std::uint32_t lba;
-    if (!ToLba(track, head, sector + done, lba)) return kSectorNotFound;
-    if (const std::uint8_t s = WriteAt(lba, in + std::size_t(done) * kSectorSize)) return s;
+  std::uint32_t first = 0;
+  std::uint8_t status = kOk;
+  const std::uint32_t n = RunOf(track, head, sector, count, kFaultWrite, first, status);
+  if (n > 0) {
+    const bool ok = PwriteAll(fd_, in, std::size_t(n) * kSectorSize, off_t(first) * kSectorSize);
+    WroteUpTo(first + n);
+    if (!ok) return kControllerFailure;
   }
-  return kOk;
+  done = n;
+  return status;
 }
 
 std::uint8_t FloppyUnit::Verify(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,
@@ -271,6 +305,7 @@ std::uint8_t FloppyUnit::FormatTrack(std::uint32_t track, std::uint32_t head, st
   if (track == 0 && head == 0 && sectors != geometry_.sectorsPerTrack) {
     // A new layout: what the image held no longer has addressable sectors.
     if (::ftruncate(fd_, 0) != 0) return kControllerFailure;
+    imageSectors_ = 0;
     geometry_ = {1, 1, sectors};
     ++mediaId_;
   } else if (sectors != geometry_.sectorsPerTrack) {
@@ -283,9 +318,8 @@ std::uint8_t FloppyUnit::FormatTrack(std::uint32_t track, std::uint32_t head, st
   lastGap_ = gapLength;
   const std::vector<std::uint8_t> data(std::size_t(sectors) * kSectorSize, filler);
   const std::uint32_t lba = (track * geometry_.heads + head) * sectors;
-  ++changes_;
   const bool ok = PwriteAll(fd_, data.data(), data.size(), off_t(lba) * kSectorSize);
-  ReloadStamp();
+  WroteUpTo(lba + sectors);
   return ok ? kOk : kControllerFailure;
 }
 

@@ -137,10 +137,17 @@ class FloppyUnit {
   std::uint8_t CheckWritable() const;
   std::uint8_t SectorFault(std::uint32_t lba, unsigned op) const;
   bool ToLba(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t& lba) const;
+  // How many of `count` sectors from (track, head, sector) can be moved
+  // (the first LBA in `first`), and the status of the one that stops the run.
+  std::uint32_t RunOf(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count, unsigned op,
+                      std::uint32_t& first, std::uint8_t& status) const;
   std::uint8_t ReadAt(std::uint32_t lba, std::uint8_t* out);
   std::uint8_t WriteAt(std::uint32_t lba, const std::uint8_t* in);
   void LoadGeometry();
   void ReloadStamp();
+  // After a write of ours that reached sector endLba - 1: a change, and the
+  // image at least that long.
+  void WroteUpTo(std::uint32_t endLba);
   FileStamp StampOfFd() const;
 
   int number_;
@@ -148,6 +155,7 @@ class FloppyUnit {
   int fd_ = -1;
   bool readOnly_ = false;
   bool formatted_ = false;  // geometry set by a format, not inferred
+  bool ownWrite_ = false;   // written since the stamp was taken
   std::string path_;
   Geometry geometry_;
   std::uint32_t imageSectors_ = 0;

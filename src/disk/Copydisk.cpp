@@ -1,0 +1,163 @@
+#include "disk/Copydisk.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "disk/Disk.h"
+#include "disk/InsertDisk.h"
+#include "disk/disk_questions.h"
+#include "disk/disk_dialog.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/look.h"
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/qt_strings.h"
+
+QPointer<TCopyDiskForm> CopyDiskForm;
+QPointer<TDiskProgForm> DiskProgForm;
+
+namespace {
+
+QProgressBar* Gauge(QWidget* parent, const char* name, int top) {
+  auto* g = new QProgressBar(parent);
+  g->setObjectName(name);
+  g->setRange(0, 100);
+  g->setValue(0);
+  g->setGeometry(16, top, 280, 20);
+  return g;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, int left, int top, int width) {
+  auto* l = new QLabel(text, parent);
+  l->setGeometry(left, top, width, 16);
+  return l;
+}
+
+}  // namespace
+
+TDiskProgForm::TDiskProgForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("DiskProgForm");
+  setWindowTitle("Copying Disk");
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFont(vcl::DialogFont());
+  setFixedSize(312, 186);
+  StatusLabel = Label(this, "", 16, 10, 280);
+  QFont bold = StatusLabel->font();
+  bold.setBold(true);
+  StatusLabel->setFont(bold);
+  SourceLabel = Label(this, "Source Drive ", 16, 36, 110);
+  SourceProgLabel = Label(this, "", 130, 36, 166);
+  SourceGauge = Gauge(this, "SourceGauge", 56);
+  TargetLabel = Label(this, "Destination Drive ", 16, 88, 110);
+  TargetProgLabel = Label(this, "", 130, 88, 166);
+  TargetGauge = Gauge(this, "TargetGauge", 108);
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setGeometry(119, 146, 74, 27);
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+}
+
+void TDiskProgForm::CancelBtnClick() {
+  // During a copy the button asks for the stop; afterwards it closes.
+  modalResult_ = 2;
+  if (!running_) hide();
+}
+
+bool TDiskProgForm::Report(QLabel* label, QProgressBar* gauge, const std::string& drive, std::uint16_t percent,
+                           std::uint16_t track) {
+  label->setText(vcl::ToQ(drive + "  Track " + std::to_string(track)));
+  gauge->setValue(percent);
+  vcl::Application::ProcessMessages();
+  return modalResult_ != 2;
+}
+
+bool TDiskProgForm::SourceProgress(std::uint16_t Percent, std::uint16_t Track) {
+  return Report(SourceProgLabel, SourceGauge, SourceText, Percent, Track);
+}
+
+bool TDiskProgForm::DestProgress(std::uint16_t Percent, std::uint16_t Track) {
+  return Report(TargetProgLabel, TargetGauge, DestText, Percent, Track);
+}
+
+void RunCopy(TDiskProgForm& form) {
+  form.CancelBtn->setText("Cancel");
+  form.StatusLabel->setText("");
+  form.modalResult_ = 1;
+  form.running_ = true;
+  form.SourceProgress(0, 0);
+  form.DestProgress(0, 0);
+  const std::uint8_t source = std::uint8_t(std::max(0, disk_dialog::DriveOfText(form.SourceText)));
+  const std::uint8_t destination = std::uint8_t(std::max(0, disk_dialog::DriveOfText(form.DestText)));
+  if (source == destination)
+    DiskInsertPrompt("Insert Source Disk", vcl::mbOK, source);
+  else
+    DiskInsertPrompt("Insert Source and Destination Disks", vcl::mbOK, source);
+  bool ok = false;
+  std::unique_ptr<TDisk> disk;
+  for (;;) {
+    try {
+      disk = DetectDisk(source);
+    } catch (const std::exception&) {
+      disk.reset();
+    }
+    if (disk) break;
+    if (vcl::MessageDlg("Could not read source disk.  Make sure disk is in drive and is not damaged.", vcl::mtError,
+                        vcl::mbRetryCancel, 0) != vcl::mrRetry)
+      break;
+  }
+  if (disk) {
+    form.StatusLabel->setText("Copying...");
+    ok = disk->CopyTo(
+        destination, [&](std::uint16_t p, std::uint16_t t) { return form.SourceProgress(p, t); },
+        [&](std::uint16_t p, std::uint16_t t) { return form.DestProgress(p, t); });
+  } else {
+    vcl::MessageDlg("Unknown Source Disk Type", vcl::mtError, vcl::mbOK, 0);
+  }
+  disk.reset();
+  form.running_ = false;
+  form.StatusLabel->setText(ok ? "Finished: Disk Copy Successful" : "Finished: Disk Copy Unsuccessful");
+  form.CancelBtn->setText("Close");
+  if (DiskChanged) DiskChanged(destination);
+}
+
+TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
+  disk_dialog::SetUp(*this, "CopyDiskForm", "Copy Disk", 320, 110);
+  SourceCombo = disk_dialog::LabelledCombo(*this, "&Source Drive", "SourceCombo", 16, SourceLabel);
+  TargetCombo = disk_dialog::LabelledCombo(*this, "&Destination Drive", "TargetCombo", 56, TargetLabel);
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "copydisk");
+  OKBtn = b.ok;
+  CancelBtn = b.cancel;
+  HelpBtn = b.help;
+}
+
+void TCopyDiskForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TCopyDiskForm::FormShow() {
+  // The drives as they are now (the lists keep the user's last choice).
+  disk_dialog::FillFloppyDrives(SourceCombo, "");
+  disk_dialog::FillFloppyDrives(TargetCombo, "");
+}
+
+void TCopyDiskForm::OKBtnClick() {
+  hide();
+  const std::string source = vcl::FromQ(SourceCombo->currentText()), target = vcl::FromQ(TargetCombo->currentText());
+  // No floppy drive, nothing to copy.
+  if (source.empty() || target.empty() ||
+      vcl::MessageDlg("All data on destination drive will be overwritten.\rContinue?", vcl::mtWarning,
+                      vcl::mbOKCancel, 0) != vcl::mrOk) {
+    vcl::SetModalResult(*this, vcl::mrCancel);
+    return;
+  }
+  if (!DiskProgForm) DiskProgForm = new TDiskProgForm(parentWidget());
+  DiskProgForm->SourceText = source;
+  DiskProgForm->DestText = target;
+  DiskProgForm->show();
+  DiskProgForm->raise();
+  RunCopy(*DiskProgForm);
+  vcl::SetModalResult(*this, vcl::mrOk);
+}

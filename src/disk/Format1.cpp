@@ -1,0 +1,187 @@
+#include "disk/Format1.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "disk/Disk.h"
+#include "disk/Diskbios.h"
+#include "disk/InsertDisk.h"
+#include "disk/disk_questions.h"
+#include "disk/disk_dialog.h"
+#include "fileops/Filehelp.h"
+#include "platform/dos/dos_system.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/forms.h"
+#include "platform/vcl/look.h"
+#include "platform/vcl/message_box.h"
+#include "platform/vcl/qt_strings.h"
+
+QPointer<TFormatForm> FormatForm;
+QPointer<TFormatProgForm> FormatProgForm;
+
+namespace {
+
+// The capacities of the Format Disk dialog and the format type (the
+// NativeType of the disk class) each one formats.
+struct Capacity {
+  const char* text;
+  std::uint8_t type;
+};
+constexpr Capacity kCapacities[] = {{"360 K", 1}, {"1.2 M", 2}, {"720 K", 3}, {"1.44 M", 4}};
+
+std::uint8_t TypeOfCapacity(const std::string& text) {
+  for (const Capacity& c : kCapacities)
+    if (text == c.text) return c.type;
+  return 0;
+}
+
+}  // namespace
+
+TFormatProgForm::TFormatProgForm(QWidget* parent) : QDialog(parent) {
+  setObjectName("FormatProgForm");
+  setWindowTitle("Formatting Disk");
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFont(vcl::DialogFont());
+  setFixedSize(312, 110);
+  StatusLabel = new QLabel(this);
+  StatusLabel->setGeometry(16, 10, 280, 16);
+  Gauge1 = new QProgressBar(this);
+  Gauge1->setObjectName("Gauge1");
+  Gauge1->setRange(0, 100);
+  Gauge1->setGeometry(16, 36, 280, 20);
+  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn->setGeometry(119, 72, 74, 27);
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+}
+
+void TFormatProgForm::CancelBtnClick() {
+  modalResult_ = vcl::mrCancel;
+  if (!running_) hide();
+}
+
+bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack, std::uint8_t Stage) {
+  switch (Stage) {
+    case 1:
+      if (modalResult_ == vcl::mrCancel) {
+        hide();
+        vcl::MessageDlg("Formatting has been cancelled!!", vcl::mtInformation, vcl::mbOK, 0);
+        return true;
+      }
+      StatusLabel->setText(vcl::ToQ("Formatting " + DriveText + " Track " + std::to_string(Value)));
+      Gauge1->setValue(LastTrack ? Value * 100 / LastTrack : 100);
+      vcl::Application::ProcessMessages();
+      return false;
+    case 2: StatusLabel->setText(vcl::ToQ("Verifying Track... " + std::to_string(Value))); return false;
+    case 3: StatusLabel->setText("Writing Boot, FAT and Volume Label"); return false;
+    case 4:
+      if (Value == 0) {
+        StatusLabel->setText("Finished: Format Successful");
+      } else if (modalResult_ != vcl::mrCancel) {
+        StatusLabel->setText("Finished: Format UnSuccessful");
+        vcl::MessageDlg("Unable to properly format disk.\n\rBe sure to select the correct disk size.", vcl::mtError,
+                        vcl::mbOK, 0);
+      }
+      return false;
+    default: return false;
+  }
+}
+
+void RunFormat(TFormatProgForm& form) {
+  bool ok = true;
+  form.modalResult_ = vcl::mrOk;
+  form.running_ = true;
+  form.CancelBtn->setText("Cancel");
+  const int drive = disk_dialog::DriveOfText(form.DriveText);
+  const std::uint8_t type = TypeOfCapacity(form.SizeText);
+  std::unique_ptr<TDisk> disk = drive >= 0 && type ? DiskOfNativeType(type, std::uint8_t(drive)) : nullptr;
+  if (!disk) ok = false;
+  bool again = true;
+  while (again && ok) {
+    ok = DiskInsertPrompt("Insert disk to be formatted into " + form.DriveText, vcl::mbOK, drive) == vcl::mrOk;
+    if (!ok) break;
+    form.StatusLabel->setText(vcl::ToQ("Formatting " + form.DriveText + "..."));
+    ok = disk->Format(form.VolumeText, true, [&](std::uint8_t v, std::uint8_t l, std::uint8_t s) {
+      return form.FormatProgress(v, l, s);
+    });
+    if (DiskChanged) DiskChanged(drive);
+    if (!ok) break;
+    std::int64_t free = 0;
+    try {
+      const dos::SpaceInfo s = dos::System().DiskSpace(drive + 1);
+      free = std::int64_t(s.sectorsPerCluster) * s.bytesPerSector * std::int64_t(s.freeClusters);
+    } catch (const dos::EInOutError&) {
+    }
+    again = vcl::MessageDlg("Format successful.\r" + InsertThousands(std::to_string(free >> 10)) +
+                                " K Bytes available on disk.\r\rFormat another?\r",
+                            vcl::mtInformation, vcl::mbYes | vcl::mbNo, 0) == vcl::mrYes;
+  }
+  disk.reset();
+  form.running_ = false;
+  form.StatusLabel->setText(ok ? "Finished: Format Successful" : "Finished: Format Unsuccessful");
+  form.CancelBtn->setText("Close");
+}
+
+TFormatForm::TFormatForm(QWidget* parent) : QDialog(parent) {
+  disk_dialog::SetUp(*this, "FormatForm", "Format Disk", 320, 124);
+  DriveCombo = disk_dialog::LabelledCombo(*this, "&Disk In", "DriveCombo", 16, DriveLabel);
+  SizeCombo = disk_dialog::LabelledCombo(*this, "&Capacity", "SizeCombo", 52, SizeLabel);
+  VolumeLabel = new QLabel("&VolumeLabel", this);
+  VolumeLabel->setGeometry(12, 88, 96, 16);
+  VolumeEdit = new QLineEdit(this);
+  VolumeEdit->setObjectName("VolumeEdit");
+  VolumeEdit->setGeometry(110, 84, 110, 24);
+  VolumeEdit->setMaxLength(11);
+  VolumeLabel->setBuddy(VolumeEdit);
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "format");
+  OKBtn = b.ok;
+  CancelBtn = b.cancel;
+  HelpBtn = b.help;
+  connect(DriveCombo, &QComboBox::activated, this, [this] { vcl::Application::Guarded([this] { DriveComboChange(); }); });
+}
+
+void TFormatForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TFormatForm::FormShow() {
+  disk_dialog::FillFloppyDrives(DriveCombo, "Drive ");
+  DriveComboChange();
+}
+
+void TFormatForm::DriveComboChange() { FillCapacities(disk_dialog::DriveOfText(vcl::FromQ(DriveCombo->currentText()))); }
+
+void TFormatForm::FillCapacities(int drive) {
+  SizeCombo->clear();
+  switch (drive >= 0 ? BiosDriveType(std::uint8_t(drive)) : 0) {
+    case 1: SizeCombo->addItems({"360 K"}); break;
+    case 2: SizeCombo->addItems({"360 K", "1.2 M"}); break;
+    case 3: SizeCombo->addItems({"720 K"}); break;
+    case 4: SizeCombo->addItems({"720 K", "1.44 M"}); break;
+    default: SizeCombo->addItems({"None"}); break;
+  }
+  SizeCombo->setCurrentIndex(SizeCombo->count() - 1);
+}
+
+void TFormatForm::OKBtnClick() {
+  hide();
+  const std::string drive = vcl::FromQ(DriveCombo->currentText());
+  if (drive.empty() || vcl::MessageDlg("All data on disk in " + drive + " will be overwritten.\rContinue?",
+                                       vcl::mtWarning, vcl::mbOKCancel, 0) != vcl::mrOk) {
+    vcl::SetModalResult(*this, vcl::mrCancel);
+    return;
+  }
+  if (!FormatProgForm) FormatProgForm = new TFormatProgForm(parentWidget());
+  FormatProgForm->DriveText = drive;
+  FormatProgForm->SizeText = vcl::FromQ(SizeCombo->currentText());
+  if (VolumeEdit->text().size() > 11) VolumeEdit->setText(VolumeEdit->text().left(11));
+  FormatProgForm->VolumeText = vcl::FromQ(VolumeEdit->text());
+  FormatProgForm->show();
+  FormatProgForm->raise();
+  RunFormat(*FormatProgForm);
+  vcl::SetModalResult(*this, vcl::mrOk);
+}

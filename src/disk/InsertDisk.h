@@ -1,0 +1,57 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "platform/vcl/modal_seam.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Disk menu's Insert Disk Image and Eject Disk dialogs: a floppy drive
+// and, to insert, the image file (an existing image, or a new name, which
+// becomes a blank image of the drive's own capacity). OK does the change;
+// a failure is reported and the dialog stays open.
+class TDiskSlotForm : public QDialog {
+  Q_OBJECT
+ public:
+  enum Mode { Insert, Eject };
+  TDiskSlotForm(QWidget* parent, Mode mode);
+
+  // Offers the floppy drives, `drive` (0 A:) selected when it is one.
+  void ShowDrives(int drive);
+  void OKBtnClick();
+  void BrowseBtnClick();
+  // The drive chosen (0 A:), -1 when there is none.
+  int SelectedDrive() const;
+
+  QLabel* DriveLabel;
+  QComboBox* DriveCombo;
+  QLabel* ImageLabel = nullptr;
+  QLineEdit* ImageEdit = nullptr;
+  QPushButton* BrowseBtn = nullptr;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+
+ private:
+  Mode mode_;
+};
+
+// The program's two slot dialogs (created on first use).
+extern QPointer<TDiskSlotForm> InsertDiskForm;
+extern QPointer<TDiskSlotForm> EjectDiskForm;
+
+// Shows the insert dialog for `drive`; true when a disk was inserted.
+bool RunInsertDisk(QWidget* owner, int drive);
+// Called after every change of the disk in a drive (the main window
+// refreshes its columns and information bar).
+extern std::function<void(int drive)> DiskChanged;
+
+// Installs the boxes that show the disk code's questions: the message
+// dialog, and for a request to put a disk into a drive ("Insert Source
+// Disk") an information box with the same text and buttons and one more
+// button that inserts a disk image into the drive without closing the box.
+void InstallDiskQuestionBoxes();

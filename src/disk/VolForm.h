@@ -1,0 +1,40 @@
+#pragma once
+#include <QDialog>
+#include <QPointer>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Disk Volume Label dialog: the label of the disk in a floppy drive,
+// replaced by the text at OK (an empty text removes it).
+class TVolumeLabelForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TVolumeLabelForm(QWidget* parent = nullptr);
+
+  void FormShow();
+  // The selected drive's label, or a warning when it holds no readable disk.
+  void DriveComboChange();
+  void ReadLabel(int drive);
+  void OKBtnClick();
+
+  QLabel* DriveLabel;
+  QComboBox* DriveCombo;
+  QLabel* VolumeLabel;
+  QLineEdit* VolumeEdit;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  QPushButton* HelpBtn;
+  std::string LabelPath;  // the search path of the last label read ("A:\*.*")
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  int SelectedDrive() const;
+};
+
+extern QPointer<TVolumeLabelForm> VolumeLabelForm;
