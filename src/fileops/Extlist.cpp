@@ -104,7 +104,8 @@ void WriteExtensionEntry(const std::string& Ext, const std::string& Program) {
   std::vector<std::string> lines = old.value_or(std::vector<std::string>{});
 
   // Where the section is, where K's entry is, and where a new one goes.
-  std::size_t header = lines.size(), entry = lines.size(), end = lines.size();
+  constexpr std::size_t kNoLine = std::string::npos;
+  std::size_t header = lines.size(), entry = kNoLine, end = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (IsSectionHeader(lines[i])) {
       header = i;
@@ -117,13 +118,13 @@ void WriteExtensionEntry(const std::string& Ext, const std::string& Program) {
   } else {
     end = header + 1;
     for (std::size_t i = header + 1; i < lines.size() && !(lines[i].size() && lines[i][0] == '['); ++i) {
-      if (entry == lines.size() && IsEntryFor(lines[i], key)) entry = i;
+      if (entry == kNoLine && IsEntryFor(lines[i], key)) entry = i;
       if (!WithoutSpaces(lines[i]).empty()) end = i + 1;  // after the section's last line with text
     }
   }
   const bool remove = Program == "[None]";
   const std::string line = key + "=" + Program + " ^." + key;
-  if (entry != lines.size()) {
+  if (entry != kNoLine) {
     if (remove)
       lines.erase(lines.begin() + long(entry));
     else

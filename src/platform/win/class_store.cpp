@@ -262,8 +262,10 @@ void ClassStore::Load() {
       // from the desktop.
       damaged_ = true;
       const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);
+      std::string aside = file_ + ".damaged-" + std::to_string(stamp);
+      for (int n = 2; std::filesystem::exists(aside); ++n) aside = file_ + ".damaged-" + std::to_string(stamp) + "-" + std::to_string(n);
       std::error_code ec;
-      std::filesystem::rename(file_, file_ + ".damaged-" + std::to_string(stamp), ec);
+      std::filesystem::rename(file_, aside, ec);
       root_.subkeys.clear();
       seeded_.clear();
       fingerprint_.clear();
