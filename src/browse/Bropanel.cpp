@@ -1,5 +1,6 @@
 #include "browse/Bropanel.h"
 
+#include <QScrollBar>
 #include <algorithm>
 
 #include "fileops/Filehelp.h"
@@ -61,6 +62,8 @@ TBrowsePanel::TBrowsePanel(QWidget* owner) : vcl::TPanel(owner) {
   NetDriveBMP = vcl::StockPixmap(vcl::Picture::NetDrive, 16);
   ArrowBMP = vcl::StockPixmap(vcl::Picture::Arrow, 10);
   WideIndex = 2;
+  watch_ = new TDirectoryWatch(this);
+  watch_->OnChanged = [this](const std::vector<std::string>& dirs) { DirectoriesChanged(dirs); };
   Loaded();
 }
 
@@ -204,6 +207,7 @@ void TBrowsePanel::ListSelected(const std::string& Path, const std::string& Mult
     // A drive or directory that cannot be read: back to the last drive that worked.
     DriveList()->SelectDrive(LastDrive);
   }
+  WatchVisibleColumns();
 }
 
 void TBrowsePanel::DoNewPath(const std::string& Path, const std::string& MultiString, int NumSelect, int NewLeft,
@@ -272,6 +276,7 @@ void TBrowsePanel::GoTo(const std::string& Path, const std::string& MultiString,
     DoNewPath(Path, MultiString, NumSelect, NewLeft, ListIndex);
   }
   if (ListIndex >= 2) FileList(ListIndex)->SelectNames(MultiString, NumSelect);
+  WatchVisibleColumns();
 }
 
 void TBrowsePanel::ScrollTo(int NewPos) {
@@ -304,6 +309,7 @@ void TBrowsePanel::ScrollTo(int NewPos) {
   }
   if (ShowDetails() && List(WideIndex + 1)) ShowList(WideIndex + 1, false);
   CurrentState.SetScrollPos(NewPos);
+  WatchVisibleColumns();
 }
 
 void TBrowsePanel::Layout(int Height, int Width, int NewColumns) {
@@ -348,6 +354,7 @@ void TBrowsePanel::Layout(int Height, int Width, int NewColumns) {
     resize(width(), Height);
     for (int i = ScrollPos + 1; i <= LastVisible; ++i) SizeList(i);
   }
+  WatchVisibleColumns();
 }
 
 // ---- Refreshing -------------------------------------------------------------------------------
@@ -363,8 +370,16 @@ void TBrowsePanel::RefreshDirectory(const std::string& Dir) {
   int before = 0;
   list->GetSelectedNames(names, before);
   if (!SamePath(list->Directory(), d, RulesOfPath(d))) return;
+  // The caret and the scroll position stay where they were, as far as the
+  // entries they were on still exist.
+  const int caret = list->ItemIndex();
+  const std::string caretText = caret >= 0 ? list->EntryText(caret) : std::string();
+  const int scrolled = list->verticalScrollBar()->value();
   list->Reload();
   list->SelectNames(names, before);
+  if (const int found = caretText.empty() ? -1 : list->IndexOfEntry(caretText); found >= 0)
+    list->SetItemIndex(found);
+  list->verticalScrollBar()->setValue(scrolled);
   std::string after;
   int now = 0;
   list->GetSelectedNames(after, now);
@@ -416,6 +431,7 @@ void TBrowsePanel::Reselect(const std::string& Names, int Count) {
   if (Count != 0)
     CurrentState.SetState(path, Names, Count, recorded, ScrollPos, CurrentState.GetItemCount());
   sys.ChDir(remembered);
+  WatchVisibleColumns();
 }
 
 void TBrowsePanel::ApplyViewOptions(bool Force) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browse/Browse.h"
+#include "browse/directory_watch.h"
 #include "platform/vcl/panel.h"
 
 class TIniFile;
@@ -86,6 +87,14 @@ class TBrowsePanel : public vcl::TPanel {
                     int NewLeft, bool UseLeft, bool Force);
   // Re-reads the column showing Dir, if any.
   virtual void RefreshDirectory(const std::string& Dir);
+  // Re-reads every column in view at once, keeping selections and scroll
+  // positions (View > Refresh).
+  void RefreshVisible();
+  // Checks the change stamps of the floppy images behind the columns in
+  // view (the information bar's timer calls it every second).
+  void PollChanges();
+  // The directories the panel watches: those of the columns in view.
+  const std::vector<std::string>& WatchedDirectories() const { return watched_; }
   // The column keys of list ListIndex: Right opens the selected drive or
   // directory's column and selects its first entry; Left and Backspace go
   // back to the column on the left; F2 asks for a rename (OnRenameKey).
@@ -111,6 +120,10 @@ class TBrowsePanel : public vcl::TPanel {
   TBrowseListDblClickEvent OnBrowseListDblClick;
   // F2 in a column: the owner starts renaming the current icon's label.
   std::function<void()> OnRenameKey;
+  // A directory in view changed on disk: the owner re-reads it
+  // (RefreshDirectory) and updates what depends on it. Unassigned, the
+  // panel re-reads the directory itself.
+  std::function<void(const std::string& Dir)> OnDirChanged;
   TCurrentState CurrentState;
 
  protected:
@@ -124,6 +137,11 @@ class TBrowsePanel : public vcl::TPanel {
   void SetWide(int index, bool wide);
   void ShowList(int index, bool show);
   void EmptyList(int index);
+  // Watches the directories of the columns in view (after every change of them).
+  void WatchVisibleColumns();
+  void DirectoriesChanged(std::vector<std::string> dirs);
+  TDirectoryWatch* watch_ = nullptr;
+  std::vector<std::string> watched_;
 
   std::vector<TColumnList*> lists_{nullptr};  // [0] unused; [1] the drive list
 };

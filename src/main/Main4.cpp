@@ -90,6 +90,10 @@ void TForm1::CreatePanels() {
                                    int len) { BrowsePanel1NewPath(p, m, n, left, t, len); };
   BrowsePanel1->OnBrowseListDblClick = [this] { BrowsePanel1BrowseListDblClick(); };
   BrowsePanel1->OnRenameKey = [this] { BrowsePanel1RenameKey(); };
+  // Changes made on the disk by others reach the lists as directory updates;
+  // floppy images are looked at on the status bar's second.
+  BrowsePanel1->OnDirChanged = [this](const std::string& d) { DirUpdate(BrowsePanel1, d); };
+  connect(InfoBar1->Timer, &QTimer::timeout, BrowsePanel1, [this] { BrowsePanel1->PollChanges(); });
   ScrollPanel21->OnIconClick = [this](QObject* s, const std::string& p, const std::string& t) {
     ScrollPanel21IconClick(s, p, t);
   };

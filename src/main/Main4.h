@@ -54,7 +54,7 @@ class TForm1 : public QMainWindow {
           *LabelDisk1 = nullptr;
   QAction *ListDirectoriesFirst1 = nullptr, *ListFilesFirst1 = nullptr, *MixFilesandDirectories1 = nullptr,
           *Name1 = nullptr, *FileDetails1 = nullptr, *SortbyName1 = nullptr, *SortbyType1 = nullptr,
-          *SortbySize1 = nullptr, *SortbyDate1 = nullptr, *ByFileType1 = nullptr;
+          *SortbySize1 = nullptr, *SortbyDate1 = nullptr, *ByFileType1 = nullptr, *Refresh1 = nullptr;
   QAction *Confirmation1 = nullptr, *ShowStatusBar1 = nullptr, *SaveSettingsOnExit1 = nullptr;
   QAction *Contents1 = nullptr, *SearchforHelpOn1 = nullptr, *HowtoUseHelp1 = nullptr, *About1 = nullptr;
 
@@ -115,6 +115,8 @@ class TForm1 : public QMainWindow {
   void Associate1Click();
   void CreateDirectory1Click();
   void ByFileType1Click();
+  // Re-reads every column in view at once (F5).
+  void Refresh1Click();
   void Properties1Click();
   void ListDirectoriesFirst1Click();
   void ListFilesFirst1Click();

@@ -97,6 +97,8 @@ void TForm1::CreateMenus() {
   SortbyDate1 = AddCheck(View1, "SortbyDate1", "Sort by D&ate", false);
   View1->addSeparator();
   ByFileType1 = AddItem(View1, "ByFileType1", "&By File Type...");
+  View1->addSeparator();
+  Refresh1 = AddItem(View1, "Refresh1", "&Refresh", QKeySequence(Qt::Key_F5));
 
   Options1 = bar->addMenu("&Options");
   Options1->setObjectName("Options1");
@@ -144,6 +146,7 @@ void TForm1::CreateMenus() {
   wire(FileSearch1, File1, &TForm1::FileSearch1Click);
   wire(CreateDirectory1, File1, &TForm1::CreateDirectory1Click);
   wire(ByFileType1, View1, &TForm1::ByFileType1Click);
+  wire(Refresh1, View1, &TForm1::Refresh1Click);
   wire(Properties1, File1, &TForm1::Properties1Click);
   wire(Exit1, File1, &TForm1::Exit1Click);
   wire(Contents1, Help1, &TForm1::Contents1Click);
@@ -209,6 +212,8 @@ void TForm1::SetSortKey(int key) {
   Preference->SortKey = std::uint8_t(key);
   if (!Creating) BrowsePanel1->ApplyViewOptions(true);
 }
+
+void TForm1::Refresh1Click() { BrowsePanel1->RefreshVisible(); }
 
 void TForm1::ListDirectoriesFirst1Click() { SetListOrder(0); }
 void TForm1::ListFilesFirst1Click() { SetListOrder(1); }

@@ -13,30 +13,18 @@
 
 namespace {
 
-class ColumnKeysTest : public ::testing::Test {
+class ColumnKeysTest : public PanelFixture {
  protected:
   void SetUp() override {
-    Preference = new TPreference;
+    PanelFixture::SetUp();
     dir_.MakeDir("docs/letters/old");
     dir_.WriteFile("docs/a.txt", "a");
     dir_.WriteFile("docs/letters/dear.txt", "x");
     for (const char* n : {"alpha.txt", "alpine", "alps.doc", "Alto", "beta"}) dir_.WriteFile(std::string("names/") + n, "");
     for (int i = 0; i < 40; ++i) dir_.WriteFile("many/f" + std::to_string(100 + i), "");
-    dos_ = std::make_unique<dos::ScopedDosSystem>(hvtest::TableWithC(dir_.Path()));
-    window_ = std::make_unique<QWidget>();
-    window_->resize(900, 320);
-    panel_ = new TBrowsePanel(window_.get());
-    panel_->OnNewPath = [this](const std::string& p, const std::string& m, int n, int left, IconKindType k,
-                               int len) { reports_.push_back({p, m, n, left, k, len}); };
-    window_->show();
-    panel_->Layout(300, 3 * 154 + 13, 3);
+    StartPanel(hvtest::TableWithC(dir_.Path()), 3);
     for (int i = 1; i <= panel_->ListCount; ++i) panel_->List(i)->TypeAheadClock = [this] { return now_; };
     panel_->DriveList()->setFocus();
-  }
-  void TearDown() override {
-    window_.reset();
-    delete Preference;
-    Preference = nullptr;
   }
 
   // Keys go where the focus is, as on a real keyboard.
@@ -70,11 +58,6 @@ class ColumnKeysTest : public ::testing::Test {
     EXPECT_EQ(reports_.back(), byKey) << "a click on the same entry reports otherwise";
   }
 
-  hvtest::TempDir dir_;
-  std::unique_ptr<dos::ScopedDosSystem> dos_;
-  std::unique_ptr<QWidget> window_;
-  TBrowsePanel* panel_ = nullptr;
-  std::vector<Report> reports_;
   qint64 now_ = 100000;
 };
 

@@ -11,6 +11,7 @@
 #include "browse/list_painter.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
+#include "browse/panel_report.h"
 #include "platform/dos/packed_time.h"
 #include "platform/vcl/look.h"
 #include "settings/Prefs.h"
@@ -20,25 +21,18 @@ namespace {
 
 const std::string kLong = "quarterly budget for the north office, final draft.txt";
 
-class LongNamesTest : public ::testing::Test {
+class LongNamesTest : public PanelFixture {
  protected:
   void SetUp() override {
-    Preference = new TPreference;
+    PanelFixture::SetUp();
     dir_.WriteFile("docs/" + kLong, "x");
     dir_.WriteFile("docs/short.txt", "x");
     dir_.MakeDir("docs/a directory whose name is far too long");
-    dos_ = std::make_unique<dos::ScopedDosSystem>(hvtest::TableWithC(dir_.Path()));
-    window_ = std::make_unique<QWidget>();
-    window_->resize(1000, 320);
-    panel_ = new TBrowsePanel(window_.get());
-    window_->show();
-    panel_->Layout(300, 4 * 154 + 13, 4);
+    StartPanel(hvtest::TableWithC(dir_.Path()), 4);
   }
   void TearDown() override {
     QToolTip::hideText();
-    window_.reset();
-    delete Preference;
-    Preference = nullptr;
+    PanelFixture::TearDown();
   }
   TBrowseList* Docs() {
     panel_->GoTo("C:\\", "[docs] ", 1, 2, 0, true, true);
@@ -58,10 +52,6 @@ class LongNamesTest : public ::testing::Test {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   }
 
-  hvtest::TempDir dir_;
-  std::unique_ptr<dos::ScopedDosSystem> dos_;
-  std::unique_ptr<QWidget> window_;
-  TBrowsePanel* panel_ = nullptr;
 };
 
 TEST_F(LongNamesTest, ANameThatDoesNotFitEndsInAnEllipsisAndShowsWholeInItsTooltip) {

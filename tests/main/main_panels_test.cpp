@@ -79,6 +79,22 @@ TEST_F(MainPanelsTest, ARenameThroughTheCurrentIconReselectsTheNewName) {
   EXPECT_GE(f->BrowsePanel1->FileList(4)->IndexOfEntry("renamed.txt"), 0);
 }
 
+TEST_F(MainPanelsTest, ChangesOnDiskReachTheListsAndTheStatusBar) {
+  auto f = StartAt("notes.txt");
+  ASSERT_EQ(f->InfoBar1->DirPanel->Caption().toStdString(), "Directory:  3 items");
+  // View > Refresh reads them at once.
+  dir_.WriteFile("root/home/me/later.txt", "l");
+  f->Refresh1->trigger();
+  EXPECT_GE(f->BrowsePanel1->FileList(4)->IndexOfEntry("later.txt"), 0);
+  EXPECT_EQ(f->BrowsePanel1->FileList(4)->GetSelectedName(), "notes.txt");
+  EXPECT_EQ(f->InfoBar1->DirPanel->Caption().toStdString(), "Directory:  4 items");
+  EXPECT_EQ(f->Refresh1->shortcut(), QKeySequence(Qt::Key_F5));
+  // Without it they follow within a moment.
+  dir_.WriteFile("root/home/me/later2.txt", "l");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f->InfoBar1->DirPanel->Caption() == "Directory:  5 items"; }, 5000));
+  EXPECT_GE(f->BrowsePanel1->FileList(4)->IndexOfEntry("later2.txt"), 0);
+}
+
 TEST_F(MainPanelsTest, TheShelfItselfRefusesIcons) {
   auto f = Start();
   TFileIcon2 icon(f.get());
