@@ -3,7 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+#include <algorithm>
 
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt_strings.h"
@@ -49,9 +54,24 @@ QMessageBox::Icon TypeIcon(TMsgDlgType type) {
 
 }  // namespace
 
+int CaptionWidth(const QString& caption) {
+  // The window manager draws the caption in a bold title font beside the
+  // system menu and three window buttons, each about a title bar high.
+  QFont title = QApplication::font();
+  title.setBold(true);
+  const int barHeight = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return QFontMetrics(title).horizontalAdvance(caption) + 4 * std::max(barHeight, 18) + 24;
+}
+
 int ShowMessageBox(const ModalRequest& r) {
-  QMessageBox box(TypeIcon(r.type), ToQ(r.caption), ToQ(r.text), QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  // A box without a caption of its own is captioned with the program's title.
+  const QString caption = ToQ(r.caption.empty() ? Application::Title() : r.caption);
+  QMessageBox box(TypeIcon(r.type), caption, ToQ(r.text), QMessageBox::NoButton, QApplication::activeWindow());
+  // A short text makes a narrow box, and the window manager then cuts the
+  // caption down to "...": the box is made wide enough for it.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(CaptionWidth(caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   QAbstractButton* escape = nullptr;
   QAbstractButton* first = nullptr;
   std::vector<std::pair<QAbstractButton*, int>> results;

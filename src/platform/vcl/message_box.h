@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <string>
 
 #include "platform/vcl/modal_seam.h"
@@ -13,8 +14,12 @@ namespace vcl {
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 
 // Shows a message request on the screen, bypassing the seam (the seam's
-// own "show" step).
+// own "show" step). The box is at least CaptionWidth of its caption wide,
+// so the window manager shows the whole caption; an empty caption is
+// replaced by the application's title.
 int ShowMessageBox(const ModalRequest& request);
+// The width a box needs for its caption to stand whole in the title bar.
+int CaptionWidth(const QString& caption);
 
 // The platform's message box with its MB_ flags; returns IDOK (1) to IDNO (7).
 enum : unsigned {

@@ -110,4 +110,27 @@ TEST(Forms, ShowModalGivesTheFormsResultAndLetsAScriptFillIt) {
   EXPECT_EQ(form.windowTitle(), "filled");
 }
 
+TEST(MessageBoxCaption, AShortMessageGetsABoxWideEnoughForItsCaption) {
+  struct Case {
+    std::string caption, shown;
+  };
+  const Case cases[] = {{"Holmvale", "Holmvale"}, {"", "Holmvale"}, {"Cannot Copy Disk Image", "Cannot Copy Disk Image"}};
+  vcl::Application::SetTitle("Holmvale");
+  for (const Case& c : cases) {
+    int width = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          width = box->width();
+          title = box->windowTitle();
+          box->buttons().front()->click();
+        }
+    });
+    vcl::MessageBox("Disk full", c.caption, vcl::MB_OK | vcl::MB_ICONHAND);
+    EXPECT_EQ(title.toStdString(), c.shown);
+    EXPECT_GE(width, vcl::CaptionWidth(QString::fromStdString(c.shown))) << c.shown;
+  }
+}
+
 }  // namespace
