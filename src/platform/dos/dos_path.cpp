@@ -136,22 +136,10 @@ std::string PathKey(std::string_view path) {
 bool SamePath(std::string_view a, std::string_view b) { return PathKey(a) == PathKey(b); }
 
 std::string TypedName(const NameRules& rules, std::string_view typed) {
-  std::string name;
-  if (rules.shortNames) {
-    const std::size_t dot = typed.find('.');
-    if (dot == std::string_view::npos)
-      name = typed.substr(0, 8);
-    else
-      name = std::string(typed.substr(0, std::min<std::size_t>(dot, 8))) + std::string(typed.substr(dot, 4));
-    name = LowerAscii(name);
-  } else {
-    while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-    if (typed.find_first_of("/\\") != std::string_view::npos) return {};
-    name = DosNameOfHost(typed);
-  }
-  return name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos
-             ? std::string()
-             : name;
+  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  if (typed.empty() || typed == "." || typed == ".." || typed.find_first_of("/\\") != std::string_view::npos)
+    return {};
+  return rules.caseSensitive ? DosNameOfHost(typed) : std::string(typed);
 }
 
 }  // namespace dos

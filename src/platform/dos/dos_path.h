@@ -55,10 +55,10 @@ std::string PathKey(std::string_view path);
 bool SamePath(std::string_view a, std::string_view b);
 
 // The DOS name a rename takes from the name typed on a drive with these
-// rules: on short-name drives the 8.3 cut (up to 8 characters before the
-// first dot, the dot and up to 3 after it, lower case); elsewhere the typed
-// text without trailing blanks, as a host name. Empty when the drive cannot
-// take it as one entry (empty, ".", "..", holding "/" or "\").
+// rules: the typed text without trailing blanks, kept whole on every drive
+// (FAT drives hold long names and refuse characters they cannot store); on
+// host drives it is a host name, mapped to its DOS form. Empty when the
+// drive cannot take it as one entry (empty, ".", "..", holding "/" or "\").
 std::string TypedName(const NameRules& rules, std::string_view typed);
 
 }  // namespace dos
