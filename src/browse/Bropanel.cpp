@@ -208,7 +208,7 @@ void TBrowsePanel::DoNewPath(const std::string& Path, const std::string& MultiSt
                              int ListIndex) {
   const bool opensColumn = NumSelect == 1 && (IsOneDirectory(MultiString, NumSelect) || ListIndex == 1);
   const TColumnList* counted = List(opensColumn ? ListIndex + 1 : ListIndex);
-  const int itemCount = counted ? counted->Count() : 0;
+  const int itemCount = counted ? counted->ReportedCount() : 0;
   CurrentState.SetState(Path, MultiString, NumSelect, ListIndex, ScrollPos, itemCount);
   IconKindType selectType = ikFile;
   if (NumSelect > 1)
@@ -380,7 +380,7 @@ void TBrowsePanel::RefreshDirectory(const std::string& Dir) {
       CurrentState.GetNumSelect() == 1 &&
       (recorded == 1 || IsOneDirectory(CurrentState.GetNames(), CurrentState.GetNumSelect()));
   const TColumnList* counted = List(opensColumn ? recorded + 1 : recorded);
-  CurrentState.SetItemCount(counted ? counted->Count() : 0);
+  CurrentState.SetItemCount(counted ? counted->ReportedCount() : 0);
 }
 
 void TBrowsePanel::Reselect(const std::string& Names, int Count) {

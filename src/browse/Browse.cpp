@@ -183,7 +183,7 @@ void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
   if (dos::Drive* d = sys.Drives().Find(sys.CurrentDrive())) rules_ = d->Fs().Rules();
   const int sortKey = Preference ? Preference->SortKey : 0;
   const int listOrder = Preference ? Preference->ListOrder : 0;
-  std::vector<TListEntry> entries = ScanCurrentDirectory(Attributes, Masks, sortKey, listOrder);
+  std::vector<TListEntry> entries = ScanCurrentDirectory(Attributes, Masks, sortKey, listOrder, &readError_);
   model_.SetEntries(std::move(entries), sys.HostPath(sys.GetDir(0)));
   MarkReported();
 }

@@ -91,6 +91,10 @@ void DriveTable::Add(const DriveConfig& config) {
   } else {
     fs = std::make_unique<HostFileSystem>(config.hostRoot);
   }
+  Add(config, std::move(fs));
+}
+
+void DriveTable::Add(const DriveConfig& config, std::unique_ptr<FileSystem> fs) {
   auto drive = std::make_unique<Drive>(config, std::move(fs));
   auto it = std::find_if(drives_.begin(), drives_.end(),
                          [&](const auto& d) { return d->Letter() >= config.letter; });
