@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fileops/Filehelp.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
@@ -450,8 +451,13 @@ void TBrowsePanel::SaveState(TIniFile& Ini) {
 void TBrowsePanel::LoadState(TIniFile& Ini) {
   Ini.ReadRec();
   const TIniRec& r = Ini.IniRec;
-  const int listIndex = r.Int1, scrollPos = r.Int2, length = r.Int3, chunks = r.Int4, numSelect = r.Int6;
+  const int length = r.Int3, chunks = r.Int4, numSelect = r.Int6;
   const std::string path = r.Str1.str();
+  // A damaged record must not build thousands of columns: the selection's
+  // column is at most the one after the path's last directory, and the
+  // panel never scrolls past it.
+  const int lastColumn = dos::PathDepth(path) + 2;
+  const int listIndex = std::clamp(int(r.Int1), 0, lastColumn), scrollPos = std::clamp(int(r.Int2), 0, lastColumn);
   const std::string text = ReadTextChunks(Ini, std::max(0, length) + 3, chunks);
   GoTo(path, text, numSelect, listIndex, scrollPos, true, true);
 }
