@@ -58,7 +58,13 @@ int ListCommand(const std::vector<std::string>& args) {
     dir = *dosPath;
   }
   sys.ChDir(dir);
-  const std::vector<TListEntry> entries = ScanCurrentDirectory(SearchMask(attributes), mask, sortKey, listOrder);
+  int readError = 0;
+  const std::vector<TListEntry> entries =
+      ScanCurrentDirectory(SearchMask(attributes), mask, sortKey, listOrder, &readError);
+  if (readError != 0) {
+    std::fprintf(stderr, "hvtool list: %s: %s\n", dir.c_str(), dos::InOutErrorMessage(readError).c_str());
+    return 1;
+  }
   std::string out;
   out.reserve(entries.size() * 16);
   for (const TListEntry& e : entries) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "fileops/Filehelp.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
@@ -214,7 +215,7 @@ void TBrowsePanel::DoNewPath(const std::string& Path, const std::string& MultiSt
                              int ListIndex) {
   const bool opensColumn = NumSelect == 1 && (IsOneDirectory(MultiString, NumSelect) || ListIndex == 1);
   const TColumnList* counted = List(opensColumn ? ListIndex + 1 : ListIndex);
-  const int itemCount = counted ? counted->Count() : 0;
+  const int itemCount = counted ? counted->ReportedCount() : 0;
   CurrentState.SetState(Path, MultiString, NumSelect, ListIndex, ScrollPos, itemCount);
   IconKindType selectType = ikFile;
   if (NumSelect > 1)
@@ -397,7 +398,7 @@ void TBrowsePanel::RefreshDirectory(const std::string& Dir) {
       CurrentState.GetNumSelect() == 1 &&
       (recorded == 1 || IsOneDirectory(CurrentState.GetNames(), CurrentState.GetNumSelect()));
   const TColumnList* counted = List(opensColumn ? recorded + 1 : recorded);
-  CurrentState.SetItemCount(counted ? counted->Count() : 0);
+  CurrentState.SetItemCount(counted ? counted->ReportedCount() : 0);
 }
 
 void TBrowsePanel::Reselect(const std::string& Names, int Count) {
@@ -468,8 +469,13 @@ void TBrowsePanel::SaveState(TIniFile& Ini) {
 void TBrowsePanel::LoadState(TIniFile& Ini) {
   Ini.ReadRec();
   const TIniRec& r = Ini.IniRec;
-  const int listIndex = r.Int1, scrollPos = r.Int2, length = r.Int3, chunks = r.Int4, numSelect = r.Int6;
+  const int length = r.Int3, chunks = r.Int4, numSelect = r.Int6;
   const std::string path = r.Str1.str();
+  // A damaged record must not build thousands of columns: the selection's
+  // column is at most the one after the path's last directory, and the
+  // panel never scrolls past it.
+  const int lastColumn = dos::PathDepth(path) + 2;
+  const int listIndex = std::clamp(int(r.Int1), 0, lastColumn), scrollPos = std::clamp(int(r.Int2), 0, lastColumn);
   const std::string text = ReadTextChunks(Ini, std::max(0, length) + 3, chunks);
   GoTo(path, text, numSelect, listIndex, scrollPos, true, true);
 }

@@ -181,7 +181,8 @@ void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
   dos::DosSystem& sys = dos::System();
   if (dos::Drive* d = sys.Drives().Find(sys.CurrentDrive())) rules_ = d->Fs().Rules();
   const TPreference& prefs = Preferences();
-  std::vector<TListEntry> entries = ScanCurrentDirectory(Attributes, Masks, prefs.SortKey, prefs.ListOrder);
+  std::vector<TListEntry> entries =
+      ScanCurrentDirectory(Attributes, Masks, prefs.SortKey, prefs.ListOrder, &readError_);
   model_.SetEntries(std::move(entries), sys.HostPath(sys.GetDir(0)));
   MarkReported();
 }

@@ -74,6 +74,12 @@ class TColumnList : public QListView {
   virtual void ClearEntries() = 0;
 
   int Count() const;
+  // The DOS error that kept the column's directory from being read (0
+  // when it was read): such a column is empty without being an empty
+  // directory.
+  int ReadError() const { return readError_; }
+  // What the information bar counts: the entries, or minus the DOS error.
+  int ReportedCount() const { return readError_ ? -readError_ : Count(); }
   // The caret item, -1 when none.
   int ItemIndex() const;
   void SetItemIndex(int index);
@@ -93,6 +99,7 @@ class TColumnList : public QListView {
   void WatchSelection();
   // Marks the selection as reported, so programmatic changes stay silent.
   void MarkReported() { unreported_ = false; }
+  int readError_ = 0;
 
  private:
   void Report();

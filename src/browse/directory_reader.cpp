@@ -75,13 +75,16 @@ struct FoundEntry {
   std::int64_t mtimeNs;
 };
 
-// All entries a search for pattern with attrMask finds, in the search's order.
-std::vector<FoundEntry> Search(const std::string& pattern, int attrMask) {
+// All entries a search for pattern with attrMask finds, in the search's
+// order; error, when given, receives the search's failure (0 when it only
+// ran out of entries).
+std::vector<FoundEntry> Search(const std::string& pattern, int attrMask, int* error = nullptr) {
   std::vector<FoundEntry> out;
   dos::TSearchRec rec;
-  for (int r = dos::FindFirst(pattern, attrMask, rec); r == 0; r = dos::FindNext(rec))
-    out.push_back({std::move(rec.Name), rec.Attr, rec.Size, rec.Time, rec.MtimeNs});
+  int r = dos::FindFirst(pattern, attrMask, rec);
+  for (; r == 0; r = dos::FindNext(rec)) out.push_back({std::move(rec.Name), rec.Attr, rec.Size, rec.Time, rec.MtimeNs});
   dos::FindClose(rec);
+  if (error) *error = r == dos::deNoMoreFiles || r == dos::deFileNotFound ? 0 : r;
   return out;
 }
 
@@ -153,14 +156,15 @@ TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size
   return e;
 }
 
-std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder) {
+std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder,
+                                             int* readError) {
   const dos::NameRules rules = CurrentDriveRules();
   const int fileMask = attrMask & ~dos::faDirectory;
   // One search of everything serves every wildcard mask and the directories:
   // a wildcard search is that same listing filtered by the mask. A mask
   // without wildcards names one entry by the drive's rules and is searched
   // on its own.
-  std::vector<FoundEntry> all = Search("*.*", attrMask | dos::faDirectory);
+  std::vector<FoundEntry> all = Search("*.*", attrMask | dos::faDirectory, readError);
   std::vector<TListEntry> found;
   found.reserve(all.size());
   // With one wildcard mask every entry found is used once and its name is

@@ -66,7 +66,10 @@ void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder);
 // directory ("." and ".." excepted), whatever the masks. attrMask is the
 // DOS attribute mask (hidden and system entries only when their bits are
 // in it). Names are shown by the drive's rules. The result is in list order.
-std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder);
+// readError, when given, receives the DOS error that kept the directory
+// from being read (0 when it was read).
+std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder,
+                                             int* readError = nullptr);
 
 // The entry for a directory search result on a drive with these rules.
 TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size, dos::PackedDateTime time,

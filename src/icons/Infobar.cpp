@@ -54,6 +54,10 @@ void TInfoBar::ShowDiskFree(int Drive) {
 }
 
 void TInfoBar::ShowItemCount(int Count) {
+  if (Count < 0) {
+    DirPanel->SetCaption(vcl::ToQ("Directory:  " + dos::InOutErrorMessage(-Count)));
+    return;
+  }
   DirPanel->SetCaption(vcl::ToQ("Directory:  " + std::to_string(Count) + " items"));
 }
 

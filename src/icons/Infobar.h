@@ -16,6 +16,8 @@ class TInfoBar : public vcl::TPanel {
   virtual void Loaded();
   // Drive number, 0 for A:. "No Disk" for a drive that is not ready.
   void ShowDiskFree(int Drive);
+  // A negative count is minus the DOS error that kept the directory from
+  // being read, shown instead of a count.
   void ShowItemCount(int Count);
   // Shows the platform's free resources and memory (every second).
   void UpdateMemory();

@@ -7,11 +7,14 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
+#include "platform/vcl/termination.h"
 #include "platform/win/system_info.h"
 #include "settings/Inifile.h"
 #include "settings/Prefs.h"
@@ -24,6 +27,13 @@ constexpr int kShelfDesignHeight = 57;
 
 // Saved window sizes below these are taken as damage, not as a choice.
 constexpr int kMinWindowWidth = 180, kMinWindowHeight = 160;
+
+// The size of the screens together: no saved window is made larger.
+QSize ScreensSize() {
+  QRect all;
+  for (const QScreen* s : QGuiApplication::screens()) all |= s->geometry();
+  return all.isEmpty() ? QSize(4096, 4096) : all.size();
+}
 
 bool OnSomeScreen(const QPoint& topLeft) {
   for (const QScreen* s : QGuiApplication::screens())
@@ -205,8 +215,10 @@ void TForm1::PlacePanels(bool useSavedLayout) {
   try {
     const TWindowRecord w = ReadWindowRecord(*IniFile);
     if (OnSomeScreen(QPoint(w.Left, w.Top))) move(w.Left, w.Top);
-    const int keptHeight = std::max(w.Height, kMinWindowHeight), keptWidth = std::max(w.Width, kMinWindowWidth);
-    ResizerPos = std::max(w.ResizerPos, 3);
+    const QSize screens = ScreensSize();
+    const int keptHeight = std::clamp(int(w.Height), kMinWindowHeight, std::max(kMinWindowHeight, screens.height()));
+    const int keptWidth = std::clamp(int(w.Width), kMinWindowWidth, std::max(kMinWindowWidth, screens.width()));
+    ResizerPos = std::clamp(int(w.ResizerPos), 3, keptHeight);
     Shelf1->move(Shelf1->x(), 3);
     Shelf1->LoadState(*IniFile);
     resize(keptWidth, keptHeight);
@@ -309,6 +321,13 @@ void TForm1::WriteSettings() {
     // The records written so far are dropped with the object, so the
     // settings of the last run stay as they were.
     IniFile.reset();
+    if (vcl::TerminationSignalled()) {
+      // Ended by the session: a box would keep the process alive with no
+      // one to answer it. The failure is told on standard error instead.
+      std::fprintf(stderr, "holmvale: the settings could not be saved: %s\n", e.what());
+      std::fflush(stderr);
+      std::_Exit(1);
+    }
     vcl::Application::HandleException(e);
   }
 }

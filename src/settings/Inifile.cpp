@@ -54,13 +54,16 @@ void TIniFile::OpenRead() {
     return;
   }
   if (IniState == isClosed) AssignName();
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so a fifo in the file's place cannot block the
+  // start; only a regular file is read.
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) dos::RaiseFromErrno(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     dos::RaiseInOutError(dos::deAccessDenied);
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   IniState = isReadOpened;
 }
@@ -75,8 +78,11 @@ void TIniFile::OpenWrite() {
   struct stat st;
   if (::stat(FileName.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)))
     dos::RaiseInOutError(dos::deAccessDenied);
+  // The new file is always made afresh: whatever a previous run left
+  // under its name (a file, or a fifo that would block) goes first.
   const std::string temp = FileName + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) dos::RaiseFromErrno(errno);
   fd_ = fd;
   tempName_ = temp;

@@ -11,6 +11,7 @@
 
 #include "browse/panel_report.h"
 #include "platform/dos/dos_system.h"
+#include "settings/Inifile.h"
 #include "settings/Prefs.h"
 #include "platform/fat/image_tools.h"
 #include "support/modal_script.h"
@@ -218,6 +219,33 @@ TEST_F(BrowsePanelTest, DirectoryGoneLeavesItsColumnEmpty) {
   ClickEntry(2, "[src]");
   EXPECT_EQ(reports_.size(), before + 1) << "a directory gone is reported and its column stays empty";
   EXPECT_TRUE(Entries(3).empty());
+}
+
+// A settings record's column and scroll position beyond what its path can
+// have (a damaged file) are kept to the path's columns, also when saved again.
+TEST_F(BrowsePanelTest, ARecordsColumnAndScrollAreKeptToItsPath) {
+  const std::string file = dir_ / "holmvale.ini";
+  {
+    TIniFile ini(file);
+    ini.OpenWrite();
+    ini.IniRec = {};
+    ini.IniRec.Int1 = 32767;
+    ini.IniRec.Int2 = 32767;
+    ini.IniRec.Int3 = 7;
+    ini.IniRec.Int4 = 1;
+    ini.IniRec.Str1 = std::string("C:\\docs\\");
+    ini.IniRec.Int6 = 1;
+    ini.WriteRec();
+    WriteTextChunks(ini, "a.txt ");
+    ini.CloseFile();
+  }
+  TIniFile ini(file);
+  ini.OpenRead();
+  panel_->LoadState(ini);
+  ini.CloseFile();
+  EXPECT_LE(panel_->ListCount, 6);
+  EXPECT_LE(panel_->CurrentState.GetListIndex(), 3);
+  EXPECT_LE(panel_->CurrentState.GetScrollPos(), 3);
 }
 
 }  // namespace

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/drive_table.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/win/system_info.h"
 #include "settings/Prefs.h"
@@ -236,6 +244,54 @@ TEST_F(IniFileTest, LivesBesideTheProgramOrInTheConfigDirectory) {
   win::SetProgramDirectory(dir_ / "no-such-directory");
   EXPECT_EQ(TIniFile::DefaultFileName(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/holmvale/holmvale.ini");
   win::SetProgramDirectory("");
+}
+
+// Runs fn on a thread and reports whether it ended within a generous
+// bound; a fifo that fn blocks on is then opened here, which lets it go.
+bool EndsWithoutBlocking(const std::function<void()>& fn, const std::string& fifo) {
+  auto done = std::async(std::launch::async, fn);
+  if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+  const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  done.wait();
+  if (fd >= 0) ::close(fd);
+  return false;
+}
+
+// A fifo in a settings file's place is never opened: the start does not
+// wait for a writer that never comes.
+TEST_F(IniFileTest, AFifoInTheSettingsFilesPlaceDoesNotBlock) {
+  ASSERT_EQ(::mkfifo(Name().c_str(), 0644), 0);
+  TIniFile ini(Name());
+  int code = 0;
+  EXPECT_TRUE(EndsWithoutBlocking(
+      [&] {
+        try {
+          ini.OpenRead();
+        } catch (const dos::EInOutError& e) {
+          code = e.ErrorCode;
+        }
+      },
+      Name()));
+  EXPECT_EQ(code, dos::deAccessDenied);
+  EXPECT_NE(ini.State(), isReadOpened);
+  // Nor is one in the place of the new file written beside it.
+  const std::string other = dir_ / "other.ini";
+  ASSERT_EQ(::mkfifo((other + ".new").c_str(), 0644), 0);
+  TIniFile writer(other);
+  EXPECT_TRUE(EndsWithoutBlocking(
+      [&] {
+        writer.OpenWrite();
+        writer.IniRec = {};
+        writer.WriteRec();
+        writer.CloseFile();
+      },
+      other + ".new"));
+  EXPECT_EQ(hvtest::ReadFile(other).size(), 526u);
+
+  // The drive table is a settings file too.
+  hvtest::TempDir config;
+  ASSERT_EQ(::mkfifo((config / "drives.conf").c_str(), 0644), 0);
+  EXPECT_TRUE(EndsWithoutBlocking([&] { dos::DriveTable::Load(config.Path()); }, config / "drives.conf"));
 }
 
 }  // namespace

@@ -107,6 +107,21 @@ std::string WithoutBackslash(std::string_view path) {
   return r;
 }
 
+int PathDepth(std::string_view path) {
+  if (DriveIndexOf(path) >= 0) path.remove_prefix(2);
+  int depth = 0;
+  bool inName = false;
+  for (const char c : path) {
+    if (IsSeparator(c)) {
+      inName = false;
+    } else if (!inName) {
+      inName = true;
+      ++depth;
+    }
+  }
+  return depth;
+}
+
 int DriveIndexOf(std::string_view path) {
   if (path.size() < 2 || path[1] != ':') return -1;
   const char c = path[0];

@@ -39,6 +39,8 @@ std::string ParentOfPath(std::string_view path);
 // dir with exactly one trailing "\" added when it has none.
 std::string WithBackslash(std::string_view dir);
 std::string WithoutBackslash(std::string_view path);  // a root's "\" is kept
+// The components below the root ("C:\" 0, "C:\a\b\" 2).
+int PathDepth(std::string_view path);
 // The drive a path names: 0 for "A:...", -1 when it names none.
 int DriveIndexOf(std::string_view path);
 // The path with its drive letter upper case.

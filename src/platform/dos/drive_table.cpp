@@ -91,6 +91,10 @@ void DriveTable::Add(const DriveConfig& config) {
   } else {
     fs = std::make_unique<HostFileSystem>(config.hostRoot);
   }
+  Add(config, std::move(fs));
+}
+
+void DriveTable::Add(const DriveConfig& config, std::unique_ptr<FileSystem> fs) {
   auto drive = std::make_unique<Drive>(config, std::move(fs));
   auto it = std::find_if(drives_.begin(), drives_.end(),
                          [&](const auto& d) { return d->Letter() >= config.letter; });
@@ -243,7 +247,12 @@ std::vector<DriveConfig> DriveTable::DiscoverMounts(const std::string& mountsTex
 DriveTable DriveTable::Load(const std::string& configDir) {
   const std::string file = configDir + "/drives.conf";
   std::vector<DriveConfig> configs;
-  {
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A fifo or device in the table's place is never opened (it could
+    // block the start for ever) nor replaced: the defaults serve.
+    configs = DefaultConfigs();
+  } else {
     std::ifstream in(file);
     if (in) {
       std::stringstream ss;

@@ -45,6 +45,8 @@ class DriveTable {
 
   // Adds a drive (replacing one of the same letter) and creates its file system.
   void Add(const DriveConfig& config);
+  // Adds a drive with a file system of the caller's (tests stand one in).
+  void Add(const DriveConfig& config, std::unique_ptr<FileSystem> fs);
   Drive* Find(int number);  // 0 for A:; nullptr when there is no such drive
   Drive* FindLetter(char letter);
   const std::vector<std::unique_ptr<Drive>>& Drives() const { return drives_; }

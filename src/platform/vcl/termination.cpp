@@ -12,6 +12,7 @@ namespace vcl {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool signalled = false;
 
 // Only async-signal-safe work here: one byte down the pipe.
 void OnSignal(int) {
@@ -27,6 +28,7 @@ void CloseWindowsOnTerminationSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char byte;
     [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+    signalled = true;
     QApplication::closeAllWindows();
     QApplication::quit();
   });
@@ -36,5 +38,7 @@ void CloseWindowsOnTerminationSignals() {
   action.sa_flags = SA_RESTART;
   for (int s : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
+
+bool TerminationSignalled() { return signalled; }
 
 }  // namespace vcl

@@ -7,5 +7,8 @@ namespace vcl {
 // program ends the way its Exit command ends it and saves what it saves
 // then. Call once, after the application object exists.
 void CloseWindowsOnTerminationSignals();
+// Whether a termination signal has arrived: the program is ending and no
+// one is there to answer a box, so failures go to standard error.
+bool TerminationSignalled();
 
 }  // namespace vcl

@@ -1,0 +1,158 @@
+// The transfer engine never loses a file to a name, a full disk or a
+// directory it cannot read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "browse/directory_reader.h"
+#include "fileops/FileCopy.h"
+#include "platform/dos/dos_system.h"
+#include "platform/dos/host_file_system.h"
+#include "platform/fat/image_tools.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A host drive on which every directory named "locked" cannot be listed,
+// as a directory without read permission is for a user (tests may run as
+// root, whom permissions do not stop).
+class LockedDirectories final : public dos::FileSystem {
+ public:
+  explicit LockedDirectories(std::string root) : host_(std::move(root)) {}
+  dos::NameRules Rules() const override { return host_.Rules(); }
+  bool Ready() override { return host_.Ready(); }
+  std::vector<dos::DirEntry> List(const dos::RelPath& dir) override {
+    if (!dir.empty() && dir.back() == "locked") dos::RaiseInOutError(dos::deAccessDenied);
+    return host_.List(dir);
+  }
+  std::optional<dos::DirEntry> Lookup(const dos::RelPath& p) override { return host_.Lookup(p); }
+  void SetAttr(const dos::RelPath& p, std::uint8_t a) override { host_.SetAttr(p, a); }
+  std::unique_ptr<dos::FileStream> Open(const dos::RelPath& p, dos::OpenMode m) override { return host_.Open(p, m); }
+  void Remove(const dos::RelPath& p) override { host_.Remove(p); }
+  void Rename(const dos::RelPath& a, const dos::RelPath& b) override { host_.Rename(a, b); }
+  void MakeDir(const dos::RelPath& p) override { host_.MakeDir(p); }
+  void RemoveDir(const dos::RelPath& p) override { host_.RemoveDir(p); }
+  dos::SpaceInfo Space() override { return host_.Space(); }
+  std::optional<dos::EntryId> Identity(const dos::RelPath& p) override { return host_.Identity(p); }
+  std::uint8_t MediaByte() override { return host_.MediaByte(); }
+  std::optional<std::string> HostPath(const dos::RelPath& p) const override { return host_.HostPath(p); }
+
+ private:
+  dos::HostFileSystem host_;
+};
+
+// C: a host drive with locked directories, A: a 360 KB floppy.
+class SafetyCases : public ::testing::Test {
+ protected:
+  SafetyCases() : sys_(MakeTable()) {}
+
+  dos::DriveTable MakeTable() {
+    image_ = c_ / "floppy.img";
+    hvtest::MakeImage(image_, 360);
+    dos::DriveTable t;
+    const dos::DriveConfig c{'C', dos::DriveKind::Fixed, c_.Path(), 0, "", false};
+    t.Add(c, std::make_unique<LockedDirectories>(c_.Path()));
+    t.Add({'A', dos::DriveKind::Floppy, "", 1, image_, false});
+    return t;
+  }
+
+  static void Write(const std::string& dosPath, const std::string& content) {
+    auto out = dos::System().Open(dosPath, dos::OpenMode::Create);
+    out->Write(content.data(), content.size());
+    out->Close();
+  }
+  static std::string Read(const std::string& dosPath) {
+    auto in = dos::System().Open(dosPath, dos::OpenMode::Read);
+    std::string s(std::size_t(in->Size()), '\0');
+    s.resize(in->Read(s.data(), s.size()));
+    return s;
+  }
+  static int ErrorCodeOf(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const dos::EInOutError& e) {
+      return e.ErrorCode;
+    } catch (const std::exception&) {
+      return -1;
+    }
+    return 0;
+  }
+
+  hvtest::TempDir c_;
+  std::string image_;
+  dos::ScopedDosSystem sys_;
+};
+
+TEST_F(SafetyCases, CopyingAFileOntoItsOwnShortNameKeepsIt) {
+  const std::string report(100 * 1024, 'r');
+  Write("A:\\REPORT_2.TXT", report);
+  Write("A:\\FILLER.BIN", std::string(240 * 1024, 'f'));  // too little room left for a second copy
+  try {
+    CopyFile("A:\\REPORT_2.TXT", "A:\\REPORT_2023.TXT");
+  } catch (const std::exception&) {
+    // Refused as the file itself, or a name the disk cannot hold: either way reported.
+  }
+  EXPECT_EQ(Read("A:\\REPORT_2.TXT"), report);
+  EXPECT_TRUE(SameEntry("A:\\REPORT_2.TXT", "a:\\report_2.txt"));
+  EXPECT_FALSE(SameEntry("A:\\REPORT_2.TXT", "A:\\FILLER.BIN"));
+  EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+TEST_F(SafetyCases, AFileThatCannotFitInPlaceOfTheOldOneLeavesItAlone) {
+  const std::string old(5 * 1024, 'o');
+  Write("A:\\OLD.TXT", old);
+  c_.WriteFile("big.bin", std::string(400 * 1024, 'b'));  // more than the whole disk
+  EXPECT_EQ(ErrorCodeOf([] { CopyFile("C:\\big.bin", "A:\\OLD.TXT"); }), dos::deDiskFull);
+  EXPECT_EQ(Read("A:\\OLD.TXT"), old);
+  // One that fits only in the old one's place replaces it.
+  const std::int64_t room = dos::System().DiskFree(1);
+  c_.WriteFile("fits.bin", std::string(std::size_t(room + 4096), 'n'));
+  CopyFile("C:\\fits.bin", "A:\\OLD.TXT");
+  EXPECT_EQ(Read("A:\\OLD.TXT"), std::string(std::size_t(room + 4096), 'n'));
+  EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+// The space a replacement is measured against is that of the file system
+// holding the destination directory, which need not be the drive root's.
+TEST_F(SafetyCases, FreeSpaceIsThatOfTheDestinationsFileSystem) {
+  struct stat root, shm;
+  if (::stat("/", &root) != 0 || ::stat("/dev/shm", &shm) != 0 || root.st_dev == shm.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  dos::DriveTable t;
+  t.Add({'C', dos::DriveKind::Fixed, "/", 0, "", false});
+  dos::ScopedDosSystem whole(std::move(t));
+  struct statvfs v;
+  ASSERT_EQ(::statvfs("/dev/shm", &v), 0);
+  const double expected = double(v.f_bavail) * double(v.f_frsize);
+  const double measured = double(dos::System().SpaceIn("C:\\dev\\shm").freeBytes);
+  EXPECT_NEAR(measured, expected, expected * 0.05 + 1e6);
+}
+
+TEST_F(SafetyCases, AnUnreadableDirectoryFailsTheTreeOperationsWithItsError) {
+  c_.WriteFile("t/one.txt", "1");
+  c_.WriteFile("t/locked/secret.txt", "s");
+  c_.MakeDir("dest");
+  EXPECT_EQ(ErrorCodeOf([] { CopyTree("C:\\t", "C:\\dest\\t"); }), dos::deAccessDenied);
+  EXPECT_EQ(ErrorCodeOf([] { MoveTree("C:\\t", "C:\\dest\\moved"); }), dos::deAccessDenied);
+  EXPECT_TRUE(fs::exists(c_ / "t/locked/secret.txt")) << "what could not be read is not removed";
+  EXPECT_EQ(ErrorCodeOf([] { TreeSize("C:\\t"); }), dos::deAccessDenied);
+  EXPECT_EQ(ErrorCodeOf([] { DeleteTree("C:\\t"); }), dos::deAccessDenied);
+  EXPECT_TRUE(fs::exists(c_ / "t/locked/secret.txt"));
+
+  // The file list says why it shows nothing.
+  dos::ChDir("C:\\t\\locked");
+  int readError = 0;
+  EXPECT_TRUE(ScanCurrentDirectory(0x37, "*.*", 0, 0, &readError).empty());
+  EXPECT_EQ(readError, dos::deAccessDenied);
+  dos::ChDir("C:\\t");
+  EXPECT_EQ(ScanCurrentDirectory(0x37, "*.*", 0, 0, &readError).size(), 2u);
+  EXPECT_EQ(readError, 0);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// hvtool's copy, move, delete, size and list on host paths: the window's
+// engine from the command line, questions answered by --yes or --no, and
+// an exit status that tells every failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+hvtest::ProgramResult Hvtool(std::vector<std::string> args) {
+  const char* bin = std::getenv("HV_BIN_DIR");
+  args.insert(args.begin(), std::string(bin ? bin : "bin") + "/hvtool");
+  return hvtest::RunProgram(args);
+}
+
+class HvtoolTrees : public ::testing::Test {
+ protected:
+  HvtoolTrees() {
+    t_.WriteFile("tree/plain.txt", "plain");
+    t_.WriteFile("tree/x\\..\\..\\keep/inner.txt", "inner");
+    t_.WriteFile("tree/a:b", "colon");
+    t_.WriteFile("keep/k.txt", "bystander");
+    t_.WriteFile("b", "sibling");
+    t_.MakeDir("dest");
+  }
+  void ExpectBystanders() {
+    EXPECT_EQ(hvtest::ReadFile(t_ / "keep/k.txt"), "bystander");
+    EXPECT_EQ(hvtest::ReadFile(t_ / "b"), "sibling");
+  }
+  hvtest::TempDir t_;
+};
+
+TEST_F(HvtoolTrees, CopyAndMoveTreesAnsweringYes) {
+  auto r = Hvtool({"copy", "--yes", t_ / "tree", t_ / "dest"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(hvtest::ReadFile(t_ / "dest/tree/x\\..\\..\\keep/inner.txt"), "inner");
+  EXPECT_EQ(hvtest::ReadFile(t_ / "dest/tree/a:b"), "colon");
+  // Copied again: the question about replacing the copy is answered too.
+  r = Hvtool({"copy", "--yes", t_ / "tree", t_ / "dest"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Replace"), std::string::npos) << r.output;
+  fs::remove_all(t_ / "dest/tree");
+  r = Hvtool({"move", "--yes", t_ / "tree", t_ / "dest"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(t_ / "tree"));
+  EXPECT_EQ(hvtest::ReadFile(t_ / "dest/tree/plain.txt"), "plain");
+  ExpectBystanders();
+}
+
+TEST_F(HvtoolTrees, AQuestionLeftUnansweredOrAFailureExitsNonZero) {
+  auto r = Hvtool({"copy", t_ / "tree", t_ / "dest"});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_FALSE(fs::exists(t_ / "dest/tree"));
+  r = Hvtool({"copy", "--yes", t_ / "tree/plain.txt", t_ / "missing/dir/x.txt"});
+  EXPECT_NE(r.exitCode, 0) << r.output;
+  r = Hvtool({"delete", "--yes", t_ / "nothing"});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  r = Hvtool({"copy", "--yes", t_ / "tree"});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+}
+
+TEST_F(HvtoolTrees, DeleteAndSize) {
+  auto r = Hvtool({"size", t_ / "tree"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, "15\n");
+  r = Hvtool({"delete", "--no", t_ / "tree"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::exists(t_ / "tree/plain.txt"));
+  r = Hvtool({"delete", "--yes", t_ / "tree"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(t_ / "tree"));
+  ExpectBystanders();
+}
+
+TEST_F(HvtoolTrees, ListingAnUnreadableDirectorySaysAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  t_.WriteFile("locked/secret.txt", "s");
+  ::chmod((t_ / "locked").c_str(), 0);
+  const auto r = Hvtool({"list", t_ / "locked"});
+  ::chmod((t_ / "locked").c_str(), 0755);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("access denied"), std::string::npos) << r.output;
+}
+
+}  // namespace
