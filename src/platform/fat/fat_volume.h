@@ -129,6 +129,9 @@ class Volume {
 
   std::vector<std::uint8_t> ReadSector(std::uint32_t lba);
   void WriteSector(std::uint32_t lba, const std::uint8_t* data);
+  // `count` sectors in one transfer.
+  void ReadSectors(std::uint32_t lba, std::uint32_t count, std::uint8_t* out);
+  void WriteSectors(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data);
   void ReadRaw(const Slot& slot, RawDirEntry& out);
   void WriteRaw(const Slot& slot, const RawDirEntry& entry);
   void FlushFat();
