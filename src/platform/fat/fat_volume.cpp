@@ -253,6 +253,7 @@ Entry Volume::EntryOf(const Found& f) {
   e.size = (raw.attr & (kAttrDirectory | kAttrVolumeLabel)) ? 0 : raw.size.get();
   e.stamp = {raw.date.get(), raw.time.get()};
   e.firstCluster = raw.firstCluster.get();
+  e.location = std::uint64_t(f.slot.lba) * kEntriesPerSector + f.slot.index;
   return e;
 }
 

@@ -29,6 +29,10 @@ struct Entry {
   std::uint32_t size = 0;      // 0 for directories and labels
   DosStamp stamp{0, 0};        // last write
   std::uint32_t firstCluster = 0;
+  // Where the short entry lies (sector * 16 + index; 0 for the root): the
+  // same for every name of the entry (long name, alias, any case) while it
+  // exists, different for every other entry of the volume.
+  std::uint64_t location = 0;
 };
 
 enum class OpenMode { Read, Write, ReadWrite, Create };
