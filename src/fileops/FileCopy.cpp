@@ -189,6 +189,14 @@ std::string TransferDestination(const std::string& FileName, const std::string& 
   return dest;
 }
 
+// The full form of a DOS path, folded by its drive's name rules: two paths
+// name the same place when these are equal (case ignored on FAT drives,
+// which keep it in the names they show).
+std::string ComparablePath(const std::string& path) {
+  const std::string full = dos::ExpandFileName(path);
+  return dos::System().Resolve(full).drive->Fs().Rules().Fold(full);
+}
+
 bool SameEntry(const std::string& A, const std::string& B) {
   const auto ha = Host(A), hb = Host(B);
   if (ha && hb) {
@@ -197,7 +205,7 @@ bool SameEntry(const std::string& A, const std::string& B) {
            sa.st_ino == sb.st_ino;
   }
   try {
-    return dos::ExpandFileName(A) == dos::ExpandFileName(B);
+    return ComparablePath(A) == ComparablePath(B);
   } catch (const dos::EInOutError&) {
     return false;
   }
@@ -208,8 +216,8 @@ bool InsideTree(const std::string& Path, const std::string& Tree) {
   if (p && t) return p->size() > t->size() + 1 && p->compare(0, t->size(), *t) == 0 && (*p)[t->size()] == '/';
   if (Host(Path) || Host(Tree)) return false;  // different drives
   try {
-    std::string tree = dos::ExpandFileName(Tree);
-    const std::string path = dos::ExpandFileName(Path);
+    std::string tree = ComparablePath(Tree);
+    const std::string path = ComparablePath(Path);
     if (tree.empty() || tree.back() != '\\') tree += '\\';
     return path.size() > tree.size() && path.compare(0, tree.size(), tree) == 0;
   } catch (const dos::EInOutError&) {
