@@ -1,5 +1,9 @@
 // hvtool: a command-line driver over the program's core for checks and
 // benchmarks. Host paths are mapped through the default drive table.
+//
+// Built twice: hvtool-full has every verb; hvtool (HVTOOL_FULL_TOOL set)
+// has only the verbs that need no window, links no Qt, and runs
+// hvtool-full from its own directory for anything else.
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +41,22 @@ std::optional<std::string> DosPathArgument(const std::string& arg) {
 
 }  // namespace hvtool
 
+#ifdef HVTOOL_FULL_TOOL
+namespace {
+
+[[noreturn]] void RunFullTool(char** argv) {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  self.resize(n > 0 ? std::size_t(n) : 0);
+  const std::string full = self.substr(0, self.rfind('/') + 1) + HVTOOL_FULL_TOOL;
+  ::execv(full.c_str(), argv);
+  std::perror(full.c_str());
+  std::_Exit(127);
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty()) {
@@ -50,14 +70,8 @@ int main(int argc, char** argv) {
       }
     }
   }
-#ifdef HVTOOL_FORWARD_TO
-  // A verb this program does not have: the full hvtool beside it runs it.
-  std::error_code ec;
-  const std::string full = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / HVTOOL_FORWARD_TO).string();
-  if (!ec) {
-    argv[0] = const_cast<char*>(full.c_str());
-    ::execv(full.c_str(), argv);
-  }
+#ifdef HVTOOL_FULL_TOOL
+  RunFullTool(argv);
 #endif
   std::fprintf(stderr, "usage: hvtool COMMAND ...\n");
   for (const auto& c : hvtool::Commands()) std::fprintf(stderr, "  hvtool %s %s\n", c.name, c.usage);

@@ -213,4 +213,34 @@ TEST_F(TransferEngine, DeleteTreeStopsAtADirectoryItCannotEmpty) {
   EXPECT_EQ(hvtest::SortedNames(c_ / "t/sub"), std::vector<std::string>{"ro.txt"});
 }
 
+
+TEST_F(TransferEngine, FloppyLongNamesKeepTheirCaseAndCompareWithoutIt) {
+  c_.WriteFile("Quarterly Report.docx", "report");
+  c_.WriteFile("readme.txt", "read me");
+  CopyFile("C:\\Quarterly Report.docx", "A:\\");
+  CopyFile("C:\\readme.txt", "A:\\");
+  std::vector<std::string> tree = hvtest::MtoolsTree(image_);
+  std::sort(tree.begin(), tree.end());
+  EXPECT_EQ(tree, (std::vector<std::string>{"/Quarterly Report.docx", "/README.TXT"}));
+  // The same file under another case is the file copied, not a second one.
+  EXPECT_EQ(ErrorOf([] { CopyFile("A:\\readme.txt", "A:\\README.TXT"); }),
+            "Cannot create file A:\\README.TXT: it is the file copied");
+  EXPECT_EQ(ErrorOf([] { CopyFile("A:\\Quarterly Report.docx", "A:\\QUARTERLY REPORT.DOCX"); }),
+            "Cannot create file A:\\QUARTERLY REPORT.DOCX: it is the file copied");
+  std::string read;
+  ASSERT_TRUE(hvtest::MtoolsRead(image_, "/README.TXT", read));
+  EXPECT_EQ(read, "read me");
+  dos::System().MkDir("A:\\Long Directory");
+  EXPECT_EQ(ErrorOf([] { CopyTree("A:\\Long Directory", "A:\\long directory\\inner"); }),
+            "Cannot copy directory A:\\Long Directory into itself");
+  EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+TEST_F(TransferEngine, AFullFloppyRootDirectorySaysSo) {
+  for (int i = 0; i < 112; ++i) CopyFile("C:\\a\\empty.txt", "A:\\file" + std::to_string(i) + ".dat");
+  const std::string error = ErrorOf([] { CopyFile("C:\\a\\x.txt", "A:\\file0217.dat"); });
+  EXPECT_EQ(error.rfind("Cannot create file A:\\file0217.dat. The root directory of A: is full", 0), 0u) << error;
+  EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
 }  // namespace

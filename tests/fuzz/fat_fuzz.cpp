@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   Try([&] { volume.MakeDir({"D"}); });
   Try([&] { volume.Rename({"NEW.TXT"}, {"D", "MOVED.TXT"}); });
+  // Long names: entries, aliases among the names there, renames in place.
+  Try([&] { volume.Open({"D", "a long name beside the others.txt"}, fat::OpenMode::Create); });
+  Try([&] { volume.Rename({"D", "a long name beside the others.txt"}, {"D", "Shorter.txt"}); });
+  Try([&] { volume.MakeDir({"Long Directory Name"}); });
   Try([&] {
     const std::vector<fat::Entry> root = volume.List({});
     for (const fat::Entry& e : root) {

@@ -213,18 +213,33 @@ std::uint8_t FloppyUnit::WriteAt(std::uint32_t lba, const std::uint8_t* in) {
   return ok ? kOk : kControllerFailure;
 }
 
+std::uint32_t FloppyUnit::SoundRun(std::uint32_t lba, std::uint32_t count, unsigned op, std::uint8_t& fault) const {
+  fault = kOk;
+  std::uint32_t n = 0;
+  for (; n < count; ++n)
+    if ((fault = SectorFault(lba + n, op)) != kOk) break;
+  return n;
+}
+
+// Block access moves the sectors before the first fault in one transfer
+// (and notes the image's new stamp once), then reports that fault.
 std::uint8_t FloppyUnit::ReadBlocks(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) {
   if (const std::uint8_t s = CheckReadable()) return s;
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (const std::uint8_t s = ReadAt(lba + i, out + std::size_t(i) * kSectorSize)) return s;
-  return kOk;
+  std::uint8_t fault = kOk;
+  const std::uint32_t sound = SoundRun(lba, count, kFaultRead, fault);
+  if (sound > 0 && !PreadAll(fd_, out, std::size_t(sound) * kSectorSize, off_t(lba) * kSectorSize)) return kCrcError;
+  return fault;
 }
 
 std::uint8_t FloppyUnit::WriteBlocks(std::uint32_t lba, std::uint32_t count, const std::uint8_t* in) {
   if (const std::uint8_t s = CheckWritable()) return s;
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (const std::uint8_t s = WriteAt(lba + i, in + std::size_t(i) * kSectorSize)) return s;
-  return kOk;
+  std::uint8_t fault = kOk;
+  const std::uint32_t sound = SoundRun(lba, count, kFaultWrite, fault);
+  if (sound == 0) return fault;
+  ++changes_;
+  const bool ok = PwriteAll(fd_, in, std::size_t(sound) * kSectorSize, off_t(lba) * kSectorSize);
+  ReloadStamp();
+  return ok ? fault : std::uint8_t(kControllerFailure);
 }
 
 std::uint32_t FloppyUnit::RunOf(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count,

@@ -136,6 +136,9 @@ class FloppyUnit {
   std::uint8_t CheckReadable() const;
   std::uint8_t CheckWritable() const;
   std::uint8_t SectorFault(std::uint32_t lba, unsigned op) const;
+  // How many of `count` sectors from `lba` can be accessed before the first
+  // fault (`fault`: its status, kOk when there is none).
+  std::uint32_t SoundRun(std::uint32_t lba, std::uint32_t count, unsigned op, std::uint8_t& fault) const;
   bool ToLba(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t& lba) const;
   // How many of `count` sectors from (track, head, sector) can be moved
   // (the first LBA in `first`), and the status of the one that stops the run.

@@ -10,6 +10,29 @@ namespace fat {
 namespace {
 
 constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFF;  // the entry's 32-bit size field
+// The most sectors one transfer moves (1 MB): whole clusters, and runs of
+// clusters that lie one after the other, go to the device in one call.
+constexpr std::uint32_t kMaxRunSectors = 2048;
+
+// Calls fn(offset, lba, sectors) for the sectors holding bytes [from, to)
+// of a file whose clusters are `chain`, in runs of sectors that follow one
+// another on the disk; `offset` is the file offset of the run's first sector.
+template <class F>
+void ForEachRun(const VolumeLayout& l, const std::vector<std::uint32_t>& chain, std::uint32_t from,
+                std::uint32_t to, F&& fn) {
+  const std::uint32_t cb = l.ClusterBytes();
+  const auto lbaOf = [&](std::uint64_t offset) {
+    return l.ClusterLba(chain[offset / cb]) + std::uint32_t(offset % cb) / 512;
+  };
+  for (std::uint64_t s = from / 512 * 512; s < to;) {
+    const std::uint32_t lba = lbaOf(s);
+    std::uint32_t count = 1;
+    while (s + std::uint64_t(count) * 512 < to && count < kMaxRunSectors && lbaOf(s + std::uint64_t(count) * 512) == lba + count)
+      ++count;
+    fn(std::uint32_t(s), lba, count);
+    s += std::uint64_t(count) * 512;
+  }
+}
 
 }  // namespace
 
@@ -43,17 +66,19 @@ std::size_t File::Read(void* buffer, std::size_t n) {
   const std::vector<std::uint32_t> chain = volume_.mounted_->fat.Chain(raw.firstCluster.get(), ClustersFor(size, cb));
   if (chain.size() < ClustersFor(std::uint64_t(position_) + n, cb)) Fail(kGeneralFailure);
   auto* out = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    const std::uint32_t at = position_ + std::uint32_t(done);
-    const std::uint32_t lba = l.ClusterLba(chain[at / cb]) + (at % cb) / 512;
-    const std::uint32_t inSector = at % 512;
-    const std::size_t take = std::min<std::size_t>(512 - inSector, n - done);
-    const std::vector<std::uint8_t> sector = volume_.ReadSector(lba);
-    std::memcpy(out + done, sector.data() + inSector, take);
-    done += take;
-  }
-  position_ += std::uint32_t(n);
+  const std::uint32_t end = position_ + std::uint32_t(n);
+  std::vector<std::uint8_t> run;
+  ForEachRun(l, chain, position_, end, [&](std::uint32_t offset, std::uint32_t lba, std::uint32_t sectors) {
+    if (offset >= position_ && offset + sectors * 512 <= end) {  // whole sectors: straight into the buffer
+      volume_.ReadSectors(lba, sectors, out + (offset - position_));
+      return;
+    }
+    run.resize(std::size_t(sectors) * 512);
+    volume_.ReadSectors(lba, sectors, run.data());
+    const std::uint32_t lo = std::max(offset, position_), hi = std::min(offset + sectors * 512, end);
+    std::memcpy(out + (lo - position_), run.data() + (lo - offset), hi - lo);
+  });
+  position_ = end;
   return n;
 }
 
@@ -136,19 +161,26 @@ void File::Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n) {
     // the end of what is written. Bytes past the old end that a sector
     // carries are stale and are cleared.
     const std::uint32_t from = std::min(at, oldSize);
-    std::vector<std::uint8_t> sector(512);
-    for (std::uint32_t s = from / 512 * 512; s < end; s += 512) {
-      const std::uint32_t lba = l.ClusterLba(clusters[s / cb]) + (s % cb) / 512;
-      if (s < oldSize) {
-        sector = volume_.ReadSector(lba);
-        if (oldSize < s + 512) std::fill(sector.begin() + (oldSize - s), sector.end(), 0);
-      } else {
-        std::fill(sector.begin(), sector.end(), 0);
+    std::vector<std::uint8_t> run;
+    ForEachRun(l, clusters, from, end, [&](std::uint32_t offset, std::uint32_t lba, std::uint32_t sectors) {
+      if (data && offset >= at && offset + sectors * 512 <= end) {  // whole sectors of data: written as they are
+        volume_.WriteSectors(lba, sectors, data + (offset - at));
+        return;
       }
-      const std::uint32_t lo = std::max(s, at), hi = std::min(s + 512, end);
-      if (data && lo < hi) std::memcpy(sector.data() + (lo - s), data + (lo - at), hi - lo);
-      volume_.WriteSector(lba, sector.data());
-    }
+      run.assign(std::size_t(sectors) * 512, 0);
+      // Only a run's first and last sector can hold old bytes that stay.
+      for (std::uint32_t k : {0u, sectors - 1}) {
+        const std::uint32_t s = offset + k * 512;
+        const bool covered = data && at <= s && s + 512 <= end;
+        if (s >= oldSize || covered) continue;
+        std::uint8_t* sector = run.data() + std::size_t(k) * 512;
+        volume_.ReadSectors(lba + k, 1, sector);
+        if (oldSize < s + 512) std::fill(sector + (oldSize - s), sector + 512, 0);
+      }
+      const std::uint32_t lo = std::max(offset, at), hi = std::min(offset + sectors * 512, end);
+      if (data && lo < hi) std::memcpy(run.data() + (lo - offset), data + (lo - at), hi - lo);
+      volume_.WriteSectors(lba, sectors, run.data());
+    });
     // 2. The FAT, every copy.
     if (clusters.size() > had) {
       for (std::size_t i = had; i < clusters.size(); ++i)

@@ -68,8 +68,14 @@ std::vector<std::uint8_t> Volume::ReadSector(std::uint32_t lba) {
   return data;
 }
 
-void Volume::WriteSector(std::uint32_t lba, const std::uint8_t* data) {
-  if (const std::uint8_t s = device_.Write(lba, 1, data)) Fail(ErrorOfBiosStatus(s, true));
+void Volume::WriteSector(std::uint32_t lba, const std::uint8_t* data) { WriteSectors(lba, 1, data); }
+
+void Volume::ReadSectors(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) {
+  if (const std::uint8_t s = device_.Read(lba, count, out)) Fail(ErrorOfBiosStatus(s, false));
+}
+
+void Volume::WriteSectors(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data) {
+  if (const std::uint8_t s = device_.Write(lba, count, data)) Fail(ErrorOfBiosStatus(s, true));
 }
 
 void Volume::ReadRaw(const Slot& slot, RawDirEntry& out) {
@@ -85,9 +91,16 @@ void Volume::WriteRaw(const Slot& slot, const RawDirEntry& entry) {
 
 void Volume::FlushFat() {
   Mounted& m = *mounted_;
-  for (std::uint32_t s : m.fat.DirtySectors())
+  // Runs of changed sectors, each written to every copy in one transfer.
+  const std::set<std::uint32_t>& dirty = m.fat.DirtySectors();
+  for (auto it = dirty.begin(); it != dirty.end();) {
+    const std::uint32_t first = *it;
+    std::uint32_t count = 1;
+    for (++it; it != dirty.end() && *it == first + count; ++it) ++count;
     for (std::uint32_t k = 0; k < m.layout.numFats; ++k)
-      WriteSector(m.layout.fatStart + k * m.layout.sectorsPerFat + s, m.fat.Bytes().data() + std::size_t(s) * 512);
+      WriteSectors(m.layout.fatStart + k * m.layout.sectorsPerFat + first, count,
+                   m.fat.Bytes().data() + std::size_t(first) * 512);
+  }
   m.fat.ClearDirty();
 }
 
@@ -240,6 +253,7 @@ Entry Volume::EntryOf(const Found& f) {
   e.size = (raw.attr & (kAttrDirectory | kAttrVolumeLabel)) ? 0 : raw.size.get();
   e.stamp = {raw.date.get(), raw.time.get()};
   e.firstCluster = raw.firstCluster.get();
+  e.location = std::uint64_t(f.slot.lba) * kEntriesPerSector + f.slot.index;
   return e;
 }
 

@@ -29,6 +29,10 @@ struct Entry {
   std::uint32_t size = 0;      // 0 for directories and labels
   DosStamp stamp{0, 0};        // last write
   std::uint32_t firstCluster = 0;
+  // Where the short entry lies (sector * 16 + index; 0 for the root): the
+  // same for every name of the entry (long name, alias, any case) while it
+  // exists, different for every other entry of the volume.
+  std::uint64_t location = 0;
 };
 
 enum class OpenMode { Read, Write, ReadWrite, Create };
@@ -129,6 +133,9 @@ class Volume {
 
   std::vector<std::uint8_t> ReadSector(std::uint32_t lba);
   void WriteSector(std::uint32_t lba, const std::uint8_t* data);
+  // `count` sectors in one transfer.
+  void ReadSectors(std::uint32_t lba, std::uint32_t count, std::uint8_t* out);
+  void WriteSectors(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data);
   void ReadRaw(const Slot& slot, RawDirEntry& out);
   void WriteRaw(const Slot& slot, const RawDirEntry& entry);
   void FlushFat();

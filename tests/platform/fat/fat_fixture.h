@@ -71,9 +71,10 @@ class FatVolumeTest : public ::testing::Test {
   }
 
   // fsck.fat -n passes; its report is shown when it does not.
-  void ExpectClean() {
+  void ExpectClean() { ExpectCleanImage(image_); }
+  static void ExpectCleanImage(const std::string& image) {
     std::string report;
-    EXPECT_EQ(Fsck(image_, &report), 0) << report;
+    EXPECT_EQ(Fsck(image, &report), 0) << report;
   }
 
   // The error code an operation raises (0 when it raises none).

@@ -54,6 +54,9 @@ TEST_F(FatVolumeTest, NamesThatAreNot83GetLongNamesAndUniqueAliases) {
     EXPECT_EQ(e->shortName, c.alias) << c.typed;
     EXPECT_EQ(Get(c.alias), c.typed) << "by its alias";
   }
+  // Every name of an entry leads to the same place.
+  EXPECT_EQ(Vol().Lookup(P("REPORT~1.TXT"))->location, Vol().Lookup(P("Report_2023.TXT"))->location);
+  EXPECT_NE(Vol().Lookup(P("REPORT~2.TXT"))->location, Vol().Lookup(P("report_2023.txt"))->location);
   // Names compare without regard to case: these name entries already there.
   EXPECT_EQ(Vol().Lookup(P("NOTES.TXT"))->name, "Notes.txt");
   EXPECT_EQ(Vol().Lookup(P("BUDGET 100% [DRAFT].TXT"))->name, "budget 100% [draft].txt");
