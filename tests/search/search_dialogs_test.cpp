@@ -22,7 +22,9 @@
 #include "platform/vcl/modal_seam.h"
 #include "search/Search.h"
 #include "search/SrchProg.h"
+#include "main/DirBrows.h"
 #include "search/found_list_model.h"
+#include "support/modal_script.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -191,6 +193,46 @@ TEST_F(SearchDialogs, TheWindowKeepsItsLeastSizeAndItsButtonsAtTheBottomRight) {
   EXPECT_EQ(form.FoundListBox->width(), 640 - 2 * form.FoundListBox->x());
   EXPECT_EQ(form.FoundListBox->geometry().bottom() + 1, 480 - form.OKBtn->height() - 22);
   form.hide();
+}
+
+TEST_F(SearchDialogs, BrowsePicksTheStartDirectory) {
+  c_.MakeDir("work/sub dir");
+  TSrchForm form;
+  form.StartDirEdit->setText("C:\\");
+  hvtest::ModalScript script;
+  script.Then([](const vcl::ModalRequest& r) {
+    auto* browse = qobject_cast<TDirBrowseDlg*>(r.widget);
+    EXPECT_TRUE(browse && browse->SetDirectory("C:\\work\\sub dir"));
+    return int(vcl::mrOk);
+  });
+  script.Answer(vcl::mrCancel);
+  form.BrowseBtn->click();
+  EXPECT_EQ(form.StartDirEdit->text(), "C:\\work\\sub dir");
+  form.BrowseBtn->click();  // cancelled: nothing changes
+  EXPECT_EQ(form.StartDirEdit->text(), "C:\\work\\sub dir");
+}
+
+TEST_F(SearchDialogs, AnErrorLeavesTheWindowUpWithOnlyCancel) {
+  TSearchProgForm form;
+  form.StartDir = "C:\\work\\gone";
+  form.SearchName = "*.*";
+  hvtest::ModalScript script;
+  script.Then([&](const vcl::ModalRequest& r) {
+    EXPECT_EQ(r.widget, &form);
+    form.FormActivate();
+    EXPECT_FALSE(form.OKBtn->isEnabled());
+    EXPECT_FALSE(form.HelpBtn->isEnabled());
+    EXPECT_EQ(form.DirLabel->text(), "C:\\work\\gone");
+    EXPECT_FALSE(form.SearchDone);
+    return int(vcl::mrCancel);
+  });
+  script.Then([](const vcl::ModalRequest& r) {
+    EXPECT_EQ(r.kind, vcl::ModalRequest::Error);
+    EXPECT_EQ(r.text, "Invalid filename");  // DOS error 3, a path not found
+    return int(vcl::mrOk);
+  });
+  EXPECT_EQ(vcl::ShowModal(form), vcl::mrCancel);
+  EXPECT_EQ(script.Pending(), 0u);
 }
 
 TEST(FoundListModel, AppendsInBatchesAndKeepsTheBytes) {
