@@ -20,6 +20,15 @@ std::int64_t NowNs() {
       .count();
 }
 
+// Whether a name found in a listing can be used as a DOS path relative to
+// its directory: a host name may hold a backslash or start like a drive
+// ("D:x"), and as a path it would then name something else, possibly
+// outside the tree.
+bool UsableAsRelativePath(const std::string& name) {
+  return name.find_first_of("\\/") == std::string::npos && !(name.size() >= 2 && name[1] == ':') && name != "." &&
+         name != "..";
+}
+
 std::string Counted(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -161,28 +170,43 @@ void TSearchEngine::ListCurrentDirectory(bool startLevel) {
       pending_.push_back({prefix + rules.Display(e.name), pool_->Submit(fs, dir, e.name)});
       TakeFinished(false);
     } else {
-      std::string result = prefix + rules.Display(e.name);
-      if (FileContainsText(result) && Searching) {
-        AddResult(result);
+      dos::RelPath file = here.path;
+      file.push_back(e.name);
+      if (ContainsText(fs, file) && Searching) {
+        AddResult(prefix + rules.Display(e.name));
         anyResult_ = true;
       }
     }
   }
   for (const dos::WalkEntry& e : listing.entries) {
     if (!Searching) break;
-    if (e.kind == dos::EntryKind::Directory && !e.symlink) SearchDirectory(e.name);
+    if (e.kind != dos::EntryKind::Directory || e.symlink) continue;
+    if (UsableAsRelativePath(e.name))
+      SearchDirectory(e.name);
+    else
+      ++unreadableDirs_;  // not entered: its name is not a DOS path
   }
   ancestors_.pop_back();
 }
 
 bool TSearchEngine::FileContainsText(const std::string& Path) {
   if (GrepString.empty()) return false;
+  try {
+    const dos::ResolvedPath r = dos::System().Resolve(Path);
+    return ContainsText(r.drive->Fs(), r.path);
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+}
+
+bool TSearchEngine::ContainsText(dos::FileSystem& fs, const dos::RelPath& path) {
+  if (GrepString.empty()) return false;
   std::unique_ptr<TTextPattern> own;
   const TTextPattern* pattern = pattern_.get();
   if (!pattern) pattern = (own = std::make_unique<TTextPattern>(GrepString, IgnoreCase)).get();
   TScanOutcome outcome = TScanOutcome::Unreadable;
   try {
-    const std::unique_ptr<dos::FileStream> file = dos::System().Open(Path, dos::OpenMode::Read);
+    const std::unique_ptr<dos::FileStream> file = fs.Open(path, dos::OpenMode::Read);
     outcome = ScanStream(*file, *pattern, buffer_, [this] { return GoOnReading(); });
   } catch (const dos::EInOutError& e) {
     if (e.ErrorCode == dos::deFileNotFound || e.ErrorCode == dos::dePathNotFound) return false;

@@ -87,7 +87,7 @@ class TSearchEngine {
   };
 
   void ListCurrentDirectory(bool startLevel);
-  void CheckText(const std::string& result, const std::string& name);
+  bool ContainsText(dos::FileSystem& fs, const dos::RelPath& path);
   void TakeFinished(bool wait);
   void Tally(TScanOutcome outcome);
   bool GoOnReading();

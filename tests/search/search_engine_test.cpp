@@ -266,6 +266,25 @@ TEST_F(SearchEngine, LinksFifosAndUnreadableEntriesNeitherHangNorStopTheWalk) {
   }
 }
 
+TEST_F(SearchEngine, NamesThatAreNotDosPathsNeverLeadOutOfTheTree) {
+  // Host names may hold backslashes; as DOS paths these would climb out.
+  c_.WriteFile("outside/o.txt", "secret ABC");
+  c_.WriteFile("hostile/..\\outside/o.txt", "nothing");
+  c_.WriteFile("hostile/..\\outside\\o.txt", "nothing");
+  c_.WriteFile("hostile/100% [x].txt", "ABC");
+  c_.WriteFile("hostile/bad\xFF\xFE.txt", "ABC");
+  c_.WriteFile("hostile/D:x.txt", "ABC");
+  for (unsigned threads : {0u, 4u}) {
+    Recorder text;
+    text.ReadingThreads = threads;
+    const auto found = text.Run("C:\\hostile", "*.txt", "abc", true);
+    EXPECT_EQ(Sorted(found), Sorted({"C:\\hostile\\100% [x].txt", "C:\\hostile\\bad\xFF\xFE.txt",
+                                     "C:\\hostile\\D:x.txt"}));
+    EXPECT_EQ(text.UnreadableDirectories(), 1) << "the directory named ..\\outside is not entered";
+    EXPECT_EQ(dos::GetDir(), "C:\\");
+  }
+}
+
 TEST(SearchKernelFileSystems, TheKernelsVirtualFileSystemsAreNotEntered) {
   dos::DriveTable t = hvtest::TableWithC("/");
   dos::ScopedDosSystem sys(std::move(t));

@@ -378,16 +378,15 @@ void HostFileSystem::SetAttr(const RelPath& path, std::uint8_t attr) {
 
 std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode mode) {
   const std::string p = Join(path);
+  // Devices, fifos and sockets are never opened: reading one could block or
+  // have effects no file copy should have.
+  struct stat target;
+  if (::stat(p.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) RaiseInOutError(deAccessDenied);
+  // Writing is refused for read-only files; reading needs no attributes.
   DirEntry existing;
-  const bool exists = HostEntry(p, path.empty() ? "" : path.back(), existing);
-  if (exists) {
-    // Devices, fifos and sockets are never opened: reading one could block or
-    // have effects no file copy should have.
-    struct stat st;
-    if ((existing.attr & faDirectory) || (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
-      RaiseInOutError(deAccessDenied);
-  }
-  if (mode != OpenMode::Read && exists && (existing.attr & faReadOnly)) RaiseInOutError(deAccessDenied);
+  if (mode != OpenMode::Read && HostEntry(p, path.empty() ? "" : path.back(), existing) &&
+      (existing.attr & faReadOnly))
+    RaiseInOutError(deAccessDenied);
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case OpenMode::Read: flags |= O_RDONLY; break;
