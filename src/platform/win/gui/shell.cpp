@@ -162,14 +162,15 @@ std::optional<std::string> StoreCommand(const std::string& host, const std::stri
 }
 
 // The desktop's own application for a document, asked only where the class
-// store has no say: an extension the desktop never offered to the store
-// (or none at all). An extension whose association the user took away
-// stays without one.
+// store has no say: an extension the store never knew (or none at all). An
+// extension whose association the user took away stays without one.
 std::optional<DesktopApp> DesktopAppFor(const std::string& host) {
   const std::string ext = ExtensionOf(host);
-  if (!ext.empty() && Classes().Seeded("." + ext)) return std::nullopt;
+  if (!ext.empty() && Classes().Known("." + ext)) return std::nullopt;
   const QMimeType mime = QMimeDatabase().mimeTypeForFile(vcl::ToQ(host));
-  return DefaultAppForMimeType(vcl::FromQ(mime.name()));
+  auto app = DefaultAppForMimeType(vcl::FromQ(mime.name()));
+  if (app && !AppArgv(*app, host)) return std::nullopt;  // a terminal program with no terminal to show it
+  return app;
 }
 
 int Launch(const std::vector<std::string>& argv, const std::string& dir) {
