@@ -122,6 +122,9 @@ TEST_F(DesktopClassesTest, DocumentsOpenAndPrintThroughTheirAssociations) {
   win::RegSetValue(win::HKEY_CLASSES_ROOT, ".log\\shell\\open\\command", win::REG_SZ, Program("viewer") + " -x %1");
   EXPECT_EQ(Opened("two words; $(x).log"),
             (std::vector<std::string>{Program("viewer"), "-x", c_ / "docs/two words; $(x).log"}));
+  c_.WriteFile("docs/100%1 \xff\n.log", "x\n");
+  EXPECT_EQ(Opened("100%1 \xff\n.log"), (std::vector<std::string>{Program("viewer"), "-x", c_ / "docs/100%1 \xff\n.log"}))
+      << "a %1 in the name is not replaced again; other bytes pass as they are";
 
   // Taken away: no program at all, not the desktop's default behind it.
   win::RegDeleteKey(win::HKEY_CLASSES_ROOT, ".log");

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <map>
 #include <optional>
 
@@ -14,6 +13,7 @@
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/desktop_apps.h"
+#include "platform/win/process.h"
 #include "platform/win/registry.h"
 
 namespace win {
@@ -133,7 +133,9 @@ std::optional<std::vector<std::string>> CommandArgv(const std::string& command, 
   bool placed = false;
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string w = words[i];
-    for (std::size_t at; (at = w.find("%1")) != std::string::npos; placed = true) w.replace(at, 2, file);
+    // Past each inserted name, so a "%1" in the file's own name stays as it is.
+    for (std::size_t at = 0; (at = w.find("%1", at)) != std::string::npos; at += file.size(), placed = true)
+      w.replace(at, 2, file);
     argv.push_back(w);
   }
   if (!placed) argv.push_back(file);
@@ -179,11 +181,7 @@ int Launch(const std::vector<std::string>& argv, const std::string& dir) {
   r.argv = argv;
   r.directory = dir;
   r.text = argv.front();
-  return vcl::ModalSeam::Run(r, [&] {
-    QStringList args;
-    for (std::size_t i = 1; i < argv.size(); ++i) args << vcl::ToQ(argv[i]);
-    return QProcess::startDetached(vcl::ToQ(argv.front()), args, vcl::ToQ(dir)) ? int(SE_STARTED) : int(SE_ERR_FNF);
-  });
+  return vcl::ModalSeam::Run(r, [&] { return SpawnDetached(argv, dir) ? int(SE_STARTED) : int(SE_ERR_FNF); });
 }
 
 // Opens a document in a desktop application through GIO; the request
