@@ -116,6 +116,10 @@ TEST_F(DesktopClassesTest, DocumentsOpenAndPrintThroughTheirAssociations) {
   EXPECT_GT(win::FindExecutable("C:\\docs\\picture.png", "", program), 32);
   EXPECT_EQ(program, Program("viewer"));
   EXPECT_FALSE(win::ExtractIcon(program).isNull()) << "the application's own icon";
+  // The newer shell's extension list names a program with a space after it.
+  EXPECT_GT(win::FindExecutable(Program("viewer") + " ", ".\\", program), 32);
+  EXPECT_EQ(program, Program("viewer"));
+  EXPECT_EQ(win::FindExecutable("[None]", ".\\", program), win::SE_ERR_FNF);
 
   // A direct command wins over the class; the file stays one argument.
   c_.WriteFile("docs/two words; $(x).log", "x\n");

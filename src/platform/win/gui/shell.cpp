@@ -268,10 +268,10 @@ int FindExecutable(const std::string& givenName, const std::string& directory, s
   while (!fileName.empty() && fileName.back() == ' ') fileName.pop_back();  // as DOS ignores them
   const auto host = HostFileFor(fileName, directory);
   if (!host) {
-    // A program named without a directory is looked for on the search path.
+    // A program: a bare name is looked for on the search path.
     if (IsEditorAlias(fileName)) {
       if (const auto argv = EditorArgv(dos::LowerAscii(fileName) == "write.exe", "")) program = ResolveProgram(argv->front());
-    } else if (!HasDirectoryPart(fileName)) {
+    } else {
       program = ResolveProgram(fileName);
     }
     return program.empty() ? int(SE_ERR_FNF) : int(SE_STARTED);
