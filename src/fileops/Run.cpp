@@ -1,7 +1,6 @@
 #include "fileops/Run.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 
 #include "fileops/Helpfile.h"
 #include "fileops/Launch.h"
+#include "fileops/ProgramBrowse.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -80,18 +80,7 @@ void TRunDlg::OKBtnClick() {
 }
 
 void TRunDlg::BrowseBtnClick() {
-  QFileDialog browse(this, "Browse");
-  browse.setObjectName("BrowseDlg");
-  browse.setNameFilters({"Programs (*.exe *.pif *.com *.bat)", "All Files (*)"});
-  browse.setFileMode(QFileDialog::ExistingFile);
-  browse.setOption(QFileDialog::ReadOnly, true);
-  const int result = vcl::RunCommonDialog("BrowseDlg", &browse, [](QWidget* d) {
-    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(vcl::mrOk) : int(vcl::mrCancel);
-  });
-  if (result != vcl::mrOk || browse.selectedFiles().isEmpty()) return;
-  const std::string host = vcl::FromQ(browse.selectedFiles().front());
-  const auto dosPath = dos::System().DosPathOfHost(host);
-  if (dosPath) RunCommand->setText(vcl::ToQ(BrowsedCommand(*dosPath)));
+  if (const auto chosen = BrowseForProgram(this)) RunCommand->setText(vcl::ToQ(BrowsedCommand(*chosen)));
 }
 
 void TRunDlg::HelpBtnClick() { ShowHelpTopic(this, "start_app"); }
