@@ -18,6 +18,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/look.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/registry.h"
@@ -189,6 +190,20 @@ void TAssocDlg::BrowseBtnClick() {
 }
 
 void TAssocDlg::OKBtnClick() {
+  // An extension is one key name: a backslash would reach into other keys,
+  // and "=", brackets or a line end would break the extension list.
+  const std::string e = NormalisedExtension(vcl::FromQ(FileExtEdit->text()));
+  const bool control = std::any_of(e.begin(), e.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (e == "." || control || e.find_first_of("\\/=[]") != std::string::npos) {
+    vcl::MessageDlg("\"" + vcl::FromQ(FileExtEdit->text()) + "\" is not a file name extension that can be associated.",
+                    vcl::mtWarning, vcl::mbOK, 0);
+    return;
+  }
+  const std::string program = Text(AssocCommandCombo);
+  if (std::any_of(program.begin(), program.end(), [](char c) { return c == '\n' || c == '\r'; })) {
+    vcl::MessageDlg("A program's name cannot hold a line break.", vcl::mtWarning, vcl::mbOK, 0);
+    return;
+  }
   if (NewShell()) WriteExtensionEntry(vcl::FromQ(FileExtEdit->text()), Text(AssocCommandCombo));
   SaveAssociation();
   vcl::SetModalResult(*this, vcl::mrOk);

@@ -8,6 +8,7 @@
 
 #include "fileops/Helpfile.h"
 #include "fileops/Launch.h"
+#include "fileops/ProgramBrowse.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
@@ -68,8 +69,7 @@ void TRunDlg::OKBtnClick() {
 }
 
 void TRunDlg::BrowseBtnClick() {
-  if (const auto command = BrowseCommand(this, {"Programs (*.exe *.pif *.com *.bat)", "All Files (*)"}))
-    RunCommand->setText(vcl::ToQ(*command));
+  if (const auto chosen = BrowseForProgram(this)) RunCommand->setText(vcl::ToQ(BrowsedCommand(*chosen)));
 }
 
 void TRunDlg::HelpBtnClick() { ShowHelpTopic(this, "start_app"); }

@@ -138,6 +138,20 @@ TEST_F(AssocTest, OkWritesTheChoiceToTheClassStore) {
   EXPECT_EQ(Value(".doc"), "<none>");
 }
 
+TEST_F(AssocTest, ExtensionsThatAreNoKeyNameAreRefused) {
+  for (const char* ext : {"txt\\shell", "a=b", "[x]", "", " . "}) {
+    Show(ext);
+    Choose("C:\\bin\\edit");
+    hvtest::ModalScript script;
+    script.Answer(vcl::mrOk);
+    dlg_.OKBtnClick();
+    ASSERT_EQ(script.Asked().size(), 1u) << ext;
+    EXPECT_NE(script.Asked()[0].text.find("is not a file name extension"), std::string::npos) << ext;
+  }
+  EXPECT_EQ(Value(".txt\\shell"), "<none>");
+  EXPECT_EQ(Value(".txt"), "txtfile") << "nothing changed";
+}
+
 TEST_F(AssocTest, BrowseOffersProgramFilesAndPutsTheChosenOneInTheCombo) {
   c_.WriteFile("bin/tool", "#!/bin/sh\n");
   ::chmod((c_ / "bin/tool").c_str(), 0755);

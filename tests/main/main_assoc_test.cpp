@@ -10,13 +10,17 @@
 #include <QPrinter>
 
 #include "fileops/Assoc.h"
+#include "fileops/Extlist.h"
 #include "fileops/Run.h"
 #include "icons/Fileicn2.h"
 #include "main/main_window_fixture.h"
 #include "platform/vcl/printer.h"
 #include "platform/win/gui/shell.h"
 #include "platform/win/registry.h"
+#include "platform/win/system_info.h"
+#include "settings/Prefs.h"
 #include "support/modal_script.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -98,6 +102,25 @@ TEST_F(MainAssocTest, NoneTakesTheAssociationAwayAndOpenSaysSo) {
   ASSERT_EQ(script.Asked().size(), 1u);
   EXPECT_EQ(script.Asked()[0].caption, "Cannot Run Program");
   EXPECT_EQ(script.Asked()[0].text.rfind("No application is associated with this file.", 0), 0u) << script.Asked()[0].text;
+}
+
+TEST_F(MainAssocTest, TheNewerShellsIconsAskTheExtensionListWithoutABoxWhenItIsMissing) {
+  hvtest::ScopedEnv env;
+  env.Set("XDG_DATA_HOME", dir_ / "root/data");  // the Windows directory on C:
+  win::SetReportedVersion(3, 95);
+  struct Restore {
+    ~Restore() { win::SetReportedVersion(3, 10); }
+  } restore;
+  hvtest::ModalScript script;  // any box would be an unexpected question
+  auto f = StartAt("notes.log");
+  ASSERT_TRUE(Preference->NewShellVersion);
+  EXPECT_EQ(f->ScrollPanel21->CurrentIcon()->PictureKind, int(ikFile));
+  // Associated through the dialog: the list gets the entry, the icon is set up again.
+  Associate(*f, "C:\\home\\me\\bin\\recorder");
+  EXPECT_EQ(ReadExtensionEntry("notes.log"), "C:\\home\\me\\bin\\recorder ");
+  EXPECT_TRUE(script.Asked().empty());
+  EXPECT_EQ(hvtest::ReadFile(dir_ / "root/data/holmvale/windows/Win.---"),
+            "[Extensions]\r\nlog=C:\\home\\me\\bin\\recorder ^.log\r\n");
 }
 
 TEST_F(MainAssocTest, RunSaysWhyNothingStarted) {

@@ -3,13 +3,13 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <algorithm>
 #include <vector>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
+#include "platform/win/process.h"
 
 namespace vcl {
 
@@ -45,18 +45,11 @@ bool SpoolFile(const std::string& hostFile, int copies, std::string& error) {
   r.argv = argv;
   r.text = "lp";
   const int result = ModalSeam::Run(r, [&] {
-    QProcess lp;
-    QStringList args;
-    for (std::size_t i = 1; i < argv.size(); ++i) args << ToQ(argv[i]);
-    lp.setProcessChannelMode(QProcess::MergedChannels);
-    lp.start("lp", args);
-    if (!lp.waitForStarted(10000)) {
-      error = "The printing system (CUPS lp) is not installed.";
-      return 0;
-    }
-    lp.waitForFinished(60000);
-    if (lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0) return 1;
-    error = FromQ(QString::fromLocal8Bit(lp.readAll()).trimmed());
+    std::string output;
+    const int status = win::RunToEnd(argv, output, 60000);
+    if (status == 0) return 1;
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    error = status < 0 && output.empty() ? "The printing system (CUPS lp) could not be run." : output;
     if (error.empty()) error = "The printing system did not take the job.";
     return 0;
   });

@@ -159,6 +159,7 @@ ClassStore::Key* ClassStore::Create(Key& from, const std::string& path) {
     auto it = key->subkeys.begin();
     while (it != key->subkeys.end() && LessFolded((*it)->name, part)) ++it;
     if (it == key->subkeys.end() || !EqualFolded((*it)->name, part)) {
+      if (key == &root_) known_.insert(Folded(part));
       auto fresh = std::make_unique<Key>();
       fresh->name = part;
       fresh->parent = key;
@@ -179,14 +180,14 @@ void ClassStore::Remove(Key& key) {
     }
 }
 
-bool ClassStore::Seeded(const std::string& path) const { return seeded_.count(Folded(path)) != 0; }
+bool ClassStore::Known(const std::string& path) const { return known_.count(Folded(path)) != 0; }
 
 std::string ClassStore::Serialize() const {
   std::string out = std::string(kHeader) + "\n";
   std::size_t records = 0;
   out += "F\t" + Escape(fingerprint_) + "\n";
   ++records;
-  for (const std::string& s : seeded_) {
+  for (const std::string& s : known_) {
     out += "S\t" + Escape(s) + "\n";
     ++records;
   }
@@ -198,7 +199,7 @@ std::string ClassStore::Serialize() const {
 
 bool ClassStore::Parse(const std::string& text) {
   Key root;
-  std::set<std::string> seeded;
+  std::set<std::string> known;
   std::string fingerprint;
   std::size_t records = 0, pos = 0;
   bool first = true, ended = false;
@@ -232,7 +233,7 @@ bool ClassStore::Parse(const std::string& text) {
     if (tag == "F" && values.size() == 1) {
       fingerprint = values[0];
     } else if (tag == "S" && values.size() == 1) {
-      seeded.insert(values[0]);
+      known.insert(values[0]);
     } else if ((tag == "K" && values.size() == 1) || (tag == "V" && values.size() == 2)) {
       Key* key = Create(root, values[0]);
       if (!key || key == &root) return false;
@@ -246,7 +247,7 @@ bool ClassStore::Parse(const std::string& text) {
   if (!ended) return false;
   root_.subkeys = std::move(root.subkeys);
   for (auto& sub : root_.subkeys) sub->parent = &root_;
-  seeded_ = std::move(seeded);
+  known_ = std::move(known);
   fingerprint_ = std::move(fingerprint);
   return true;
 }
@@ -267,7 +268,7 @@ void ClassStore::Load() {
       std::error_code ec;
       std::filesystem::rename(file_, aside, ec);
       root_.subkeys.clear();
-      seeded_.clear();
+      known_.clear();
       fingerprint_.clear();
     }
   } else if (error != ENOENT) {
@@ -284,8 +285,8 @@ void ClassStore::Load() {
 void ClassStore::Merge(const std::vector<SeedKey>& keys) {
   for (const SeedKey& k : keys) {
     const std::string folded = Folded(k.path);
-    if (seeded_.count(folded)) continue;
-    seeded_.insert(folded);
+    if (known_.count(folded)) continue;
+    known_.insert(folded);
     if (Find(root_, k.path)) continue;  // the user's own key stays as it is
     if (Key* key = Create(root_, k.path)) key->value = k.value;
   }

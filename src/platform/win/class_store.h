@@ -29,8 +29,8 @@ struct ClassSeed {
 // rewritten whole through a temporary file and a rename after every change.
 // A damaged or truncated file is moved aside (the ".damaged" name beside
 // it) and the tree rebuilt from the seed. The desktop's keys are merged in
-// when the desktop changed since the last start; a key the seed wrote once
-// is never written again, so what the user changed or deleted stays so.
+// when the desktop changed since the last start; a key once known is never
+// written by the seed again, so what the user changed or deleted stays so.
 class ClassStore {
  public:
   struct Key {
@@ -53,9 +53,11 @@ class ClassStore {
   // Writes the tree; false when the file could not be written.
   bool Save();
 
-  // Whether the seed has ever offered a key of this path (case ignored):
-  // the desktop has a say on such an extension only through the store.
-  bool Seeded(const std::string& path) const;
+  // Whether a key of this path was ever in the store (case ignored): one
+  // the seed offered, or a top-level key made by a program. The desktop has
+  // a say on such an extension only through the store, so an association
+  // taken away stays away.
+  bool Known(const std::string& path) const;
   // Whether the file was found damaged at load (and set aside).
   bool WasDamaged() const { return damaged_; }
   const std::string& FileName() const { return file_; }
@@ -73,7 +75,7 @@ class ClassStore {
   std::string file_;
   ClassSeed seed_;
   Key root_;
-  std::set<std::string> seeded_;  // folded paths the seed wrote or found
+  std::set<std::string> known_;  // folded paths once in the store (see Known)
   std::string fingerprint_;
   bool damaged_ = false;
   bool readOnly_ = false;  // the file exists but cannot be read: never overwritten

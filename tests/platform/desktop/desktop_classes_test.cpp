@@ -116,12 +116,19 @@ TEST_F(DesktopClassesTest, DocumentsOpenAndPrintThroughTheirAssociations) {
   EXPECT_GT(win::FindExecutable("C:\\docs\\picture.png", "", program), 32);
   EXPECT_EQ(program, Program("viewer"));
   EXPECT_FALSE(win::ExtractIcon(program).isNull()) << "the application's own icon";
+  // The newer shell's extension list names a program with a space after it.
+  EXPECT_GT(win::FindExecutable(Program("viewer") + " ", ".\\", program), 32);
+  EXPECT_EQ(program, Program("viewer"));
+  EXPECT_EQ(win::FindExecutable("[None]", ".\\", program), win::SE_ERR_FNF);
 
   // A direct command wins over the class; the file stays one argument.
   c_.WriteFile("docs/two words; $(x).log", "x\n");
   win::RegSetValue(win::HKEY_CLASSES_ROOT, ".log\\shell\\open\\command", win::REG_SZ, Program("viewer") + " -x %1");
   EXPECT_EQ(Opened("two words; $(x).log"),
             (std::vector<std::string>{Program("viewer"), "-x", c_ / "docs/two words; $(x).log"}));
+  c_.WriteFile("docs/100%1 \xff\n.log", "x\n");
+  EXPECT_EQ(Opened("100%1 \xff\n.log"), (std::vector<std::string>{Program("viewer"), "-x", c_ / "docs/100%1 \xff\n.log"}))
+      << "a %1 in the name is not replaced again; other bytes pass as they are";
 
   // Taken away: no program at all, not the desktop's default behind it.
   win::RegDeleteKey(win::HKEY_CLASSES_ROOT, ".log");

@@ -88,8 +88,9 @@ TEST_F(RegistryTest, TheTreeIsKeptAcrossOpensAndTheDesktopIsReadOnlyWhenItChange
     EXPECT_EQ(seedReads_, 1) << "an unchanged desktop is not read again";
     EXPECT_EQ(Value(".txt"), "mine");
     EXPECT_EQ(Value(".md\\shell\\open\\command"), "C:\\bin\\md view %1");
-    EXPECT_TRUE(store->Seeded(".LOG"));
-    EXPECT_FALSE(store->Seeded(".md"));
+    EXPECT_TRUE(store->Known(".LOG")) << "offered by the desktop";
+    EXPECT_TRUE(store->Known(".md")) << "made by the user";
+    EXPECT_FALSE(store->Known(".png"));
   }
   // An application installed later adds its keys; the user's stay as they are.
   fingerprint_ = "desktop 2";

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <map>
 #include <optional>
 
@@ -14,6 +13,7 @@
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/desktop_apps.h"
+#include "platform/win/process.h"
 #include "platform/win/registry.h"
 
 namespace win {
@@ -133,7 +133,9 @@ std::optional<std::vector<std::string>> CommandArgv(const std::string& command, 
   bool placed = false;
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string w = words[i];
-    for (std::size_t at; (at = w.find("%1")) != std::string::npos; placed = true) w.replace(at, 2, file);
+    // Past each inserted name, so a "%1" in the file's own name stays as it is.
+    for (std::size_t at = 0; (at = w.find("%1", at)) != std::string::npos; at += file.size(), placed = true)
+      w.replace(at, 2, file);
     argv.push_back(w);
   }
   if (!placed) argv.push_back(file);
@@ -162,14 +164,15 @@ std::optional<std::string> StoreCommand(const std::string& host, const std::stri
 }
 
 // The desktop's own application for a document, asked only where the class
-// store has no say: an extension the desktop never offered to the store
-// (or none at all). An extension whose association the user took away
-// stays without one.
+// store has no say: an extension the store never knew (or none at all). An
+// extension whose association the user took away stays without one.
 std::optional<DesktopApp> DesktopAppFor(const std::string& host) {
   const std::string ext = ExtensionOf(host);
-  if (!ext.empty() && Classes().Seeded("." + ext)) return std::nullopt;
+  if (!ext.empty() && Classes().Known("." + ext)) return std::nullopt;
   const QMimeType mime = QMimeDatabase().mimeTypeForFile(vcl::ToQ(host));
-  return DefaultAppForMimeType(vcl::FromQ(mime.name()));
+  auto app = DefaultAppForMimeType(vcl::FromQ(mime.name()));
+  if (app && !AppArgv(*app, host)) return std::nullopt;  // a terminal program with no terminal to show it
+  return app;
 }
 
 int Launch(const std::vector<std::string>& argv, const std::string& dir) {
@@ -178,11 +181,7 @@ int Launch(const std::vector<std::string>& argv, const std::string& dir) {
   r.argv = argv;
   r.directory = dir;
   r.text = argv.front();
-  return vcl::ModalSeam::Run(r, [&] {
-    QStringList args;
-    for (std::size_t i = 1; i < argv.size(); ++i) args << vcl::ToQ(argv[i]);
-    return QProcess::startDetached(vcl::ToQ(argv.front()), args, vcl::ToQ(dir)) ? int(SE_STARTED) : int(SE_ERR_FNF);
-  });
+  return vcl::ModalSeam::Run(r, [&] { return SpawnDetached(argv, dir) ? int(SE_STARTED) : int(SE_ERR_FNF); });
 }
 
 // Opens a document in a desktop application through GIO; the request
@@ -269,10 +268,10 @@ int FindExecutable(const std::string& givenName, const std::string& directory, s
   while (!fileName.empty() && fileName.back() == ' ') fileName.pop_back();  // as DOS ignores them
   const auto host = HostFileFor(fileName, directory);
   if (!host) {
-    // A program named without a directory is looked for on the search path.
+    // A program: a bare name is looked for on the search path.
     if (IsEditorAlias(fileName)) {
       if (const auto argv = EditorArgv(dos::LowerAscii(fileName) == "write.exe", "")) program = ResolveProgram(argv->front());
-    } else if (!HasDirectoryPart(fileName)) {
+    } else {
       program = ResolveProgram(fileName);
     }
     return program.empty() ? int(SE_ERR_FNF) : int(SE_STARTED);
