@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   mtools dosfstools
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils openbox
   desktop-file-utils poppler-utils
   libglib2.0-dev cups printer-driver-cups-pdf
   clang

@@ -96,8 +96,10 @@ TDetailsColumns DetailsColumns(const QFont& font) {
   const QFontMetrics fm(font);
   TDetailsColumns c;
   c.TimeRight = 272;
-  c.DateRight = std::min(209, c.TimeRight - fm.horizontalAdvance(DetailsTime(widest)) - 4);
-  c.SizeRight = std::min(161, c.DateRight - fm.horizontalAdvance(DetailsDate(widest)) - 4);
+  // Columns keep at least a wide space between them.
+  const int gap = fm.horizontalAdvance(QStringLiteral("00"));
+  c.DateRight = std::min(209, c.TimeRight - fm.horizontalAdvance(DetailsTime(widest)) - gap);
+  c.SizeRight = std::min(161, c.DateRight - fm.horizontalAdvance(DetailsDate(widest)) - gap);
   return c;
 }
 

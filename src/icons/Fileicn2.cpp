@@ -284,7 +284,7 @@ void TFileIcon2::LayoutNameEdit() {
   // the tooltip.
   const auto widthOf = [&](const QString& t) { return fm.horizontalAdvance(t) + int(t.size()); };
   QString shown = full;
-  for (int room = this->width() - int(full.size()); widthOf(shown) > this->width() && room > 0; room -= 4)
+  for (int room = this->width(); widthOf(shown) > this->width() && room > 0; room -= 2)
     shown = fm.elidedText(full, Qt::ElideRight, room);
   const bool elided = shown != full;
   if (!Editing) NameEdit->setText(shown);

@@ -24,6 +24,8 @@ namespace {
 constexpr int kColumnStep = 154;
 constexpr int kDesignWidth = 528, kDesignHeight = 424;
 constexpr int kShelfDesignHeight = 57;
+// The window snaps to whole columns once resizes have paused this long.
+constexpr int kSnapDelayMs = 60;
 
 // Saved window sizes below these are taken as damage, not as a choice.
 constexpr int kMinWindowWidth = 180, kMinWindowHeight = 160;
@@ -73,6 +75,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(client_);
   client_->installEventFilter(this);
   resize(kDesignWidth, kDesignHeight);
+  // The window manager offers whole columns while the user drags the
+  // window's edge: the client width is 26 pixels plus 154 per column.
+  setBaseSize(2 * L + 12, 0);
+  setSizeIncrement(kColumnStep, 1);
+  snapTimer_.setSingleShot(true);
+  snapTimer_.setInterval(kSnapDelayMs);
+  connect(&snapTimer_, &QTimer::timeout, this, [this] { vcl::Application::Guarded([this] { SnapWindow(); }); });
   CreatePanels();
   CreateMenus();
   FormCreate();
@@ -150,6 +159,10 @@ void TForm1::FormCreate() {
     SetMenusEnabled(false);
     IniFile = std::make_unique<TIniFile>();
     ReadSettings();
+    // The window is shown at a snapped width: a resize before it is mapped
+    // is the one the window manager sees first.
+    if (layout()) layout()->activate();
+    SnapWindow();
   } catch (const std::exception& e) {
     vcl::Screen::SetCursor(vcl::crDefault);
     Creating = false;
@@ -223,6 +236,7 @@ void TForm1::PlacePanels(bool useSavedLayout) {
     Shelf1->LoadState(*IniFile);
     resize(keptWidth, keptHeight);
     if (layout()) layout()->activate();
+    SnapWindow();
     FormResize();
     Resizer1->move(Resizer1->x(), ResizerPos);
     Resizer1GrowDone(Resizer1, ResizerPos + Resizer1->height());
@@ -242,16 +256,17 @@ void TForm1::PlacePanels(bool useSavedLayout) {
 void TForm1::FormResize() {
   if (resizing_) return;
   resizing_ = true;
-  int cw = ClientWidth();
   const int ch = ClientHeight();
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  const int screenWidth = s ? s->geometry().width() : 1 << 15;
-  const TSnappedWidth snap = SnapClientWidth(cw, screenWidth);
-  if (cw != snap.ClientWidth) {
-    SetClientWidth(snap.ClientWidth);
-    cw = snap.ClientWidth;
-  }
-  const int w = cw - 2 * L + 1;
+  const TSnappedWidth snap = SnapClientWidth(ClientWidth(), ScreenWidth());
+  // The panels take the snapped width at once; the window itself follows
+  // when the burst of resizes is over (SnapWindow), so a window manager
+  // that is still resizing is not fought, and whatever the window's width
+  // meanwhile, all of it is painted (the client area is silver).
+  if (ClientWidth() != snap.ClientWidth)
+    snapTimer_.start();
+  else
+    refusedWidth_ = -1;
+  const int w = snap.ClientWidth - 2 * L + 1;
   BrowsePanel1->Layout(std::max(0, ch - BrowsePanel1->y() - StatusReserve()), w, snap.Columns);
   ScrollPanel21->SetRowWidth(w);
   Resizer1->SetBarWidth(w);
@@ -259,6 +274,25 @@ void TForm1::FormResize() {
   InfoBar1->setGeometry(L, ch - 18, w, InfoBar1->height());
   InfoBar1->Relayout();
   resizing_ = false;
+}
+
+int TForm1::ScreenWidth() const {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 1 << 15;
+}
+
+void TForm1::SnapWindow() {
+  const int cw = ClientWidth();
+  const TSnappedWidth snap = SnapClientWidth(cw, ScreenWidth());
+  if (cw == snap.ClientWidth) {
+    refusedWidth_ = -1;
+    return;
+  }
+  // A window manager that keeps the window at a width it chose (maximised,
+  // tiled) is asked once, not again and again.
+  if (cw == refusedWidth_) return;
+  refusedWidth_ = cw;
+  SetClientWidth(snap.ClientWidth);
 }
 
 void TForm1::Resizer1Grow(QObject*, int) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -167,6 +168,12 @@ class TForm1 : public QMainWindow {
   // UseLeft lets it recompute its first visible column (shelf) or keeps it.
   void IconClicked(QObject* Sender, const std::string& Path, const std::string& Selected, bool UseLeft);
 
+  // Sets the window to the snapped client width once a burst of resizes is over.
+  void SnapWindow();
+  int ScreenWidth() const;
+
   QWidget* client_ = nullptr;
   bool resizing_ = false;
+  QTimer snapTimer_;
+  int refusedWidth_ = -1;  // a width the window kept after it was asked to snap
 };
