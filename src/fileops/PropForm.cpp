@@ -83,7 +83,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
   Size = new QLabel(this);
   Size->setGeometry(120, 62, 250, 16);
   Caption(this, "Path:", 60, 90);
-  FilePathName = new QLabel(this);
+  FilePathName = new vcl::PathLabel(this);
   FilePathName->setGeometry(120, 90, 250, 16);
   auto* group = new QGroupBox("Attributes", this);
   group->setGeometry(12, 116, 250, 104);
@@ -115,7 +115,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   path_ = icon.Path;
   std::string shown = icon.Path;
   if (!shown.empty()) shown[0] = dos::UpperAscii(shown.substr(0, 1))[0];
-  FilePathName->setText(vcl::ToQ(shown));
+  FilePathName->SetPath(vcl::ToQ(shown));
   SelectedCount = icon.NumSelect;
   NameList = icon.Names;
   if (SelectedCount != 1) {

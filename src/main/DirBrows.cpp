@@ -64,7 +64,7 @@ TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg"
 
   Label2 = new QLabel("&Directories:", this);
   Label2->setGeometry(180, 8, 169, 16);
-  DirLabel = new QLabel(this);
+  DirLabel = new vcl::PathLabel(this);
   DirLabel->setGeometry(180, 26, 169, 20);
   DirectoryListBox = new QListWidget(this);
   DirectoryListBox->setObjectName("DirectoryListBox");
@@ -135,7 +135,7 @@ void TDirBrowseDlg::DriveChanged(int index) {
 
 void TDirBrowseDlg::FillLists() {
   const dos::NameRules rules = RulesOf(directory_);
-  DirLabel->setText(vcl::ToQ(rules.Display(directory_)));
+  DirLabel->SetPath(vcl::ToQ(rules.Display(directory_)));
 
   // The path: the root, each directory down to the current one, then the
   // current directory's subdirectories one level further in.

@@ -100,6 +100,13 @@ class Form : public QDialog {
   bool placed_ = false;
 };
 
+// The size a control's text needs in its font: a button's caption with
+// the style's margins and bevel, another control's size hint.
+QSize TextSize(const QWidget& control);
+// At least the design size, and what the text needs: layouts start from
+// the design and grow where the host's font is larger.
+QSize FitSize(const QWidget& control, QSize design);
+
 // The modal result of a button kind (mrNone for Help and Custom).
 int ButtonResult(ButtonKind kind);
 
