@@ -75,6 +75,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
   IconImage->setGeometry(12, 12, 32, 32);
   Caption(this, "Name:", 60, 12);
   FileName = new QLabel(this);
+  FileName->setTextFormat(Qt::PlainText);  // a file name is never markup
   FileName->setGeometry(120, 12, 250, 16);
   Caption(this, "Date:", 60, 36);
   ChangeDate = new QLabel(this);

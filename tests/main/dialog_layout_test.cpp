@@ -125,4 +125,14 @@ TEST_F(DialogLayoutTest, TheHelpWindowOpensCentredWithItsSearchPromptReachingThe
   EXPECT_TRUE(QTest::qWaitFor([] { return win::ActiveHelpViewer() == nullptr; }));
 }
 
+TEST_F(DialogLayoutTest, NamesThatLookLikeMarkupAreShownAsTheyStand) {
+  auto f = Start();
+  const std::string name = "C:\\<b>bold</b>&amp;.txt?";
+  YesToAllDialog->SetupConfirm("Delete", name, 0, nullptr);
+  const QLabel* label = YesToAllDialog->FileName;
+  EXPECT_EQ(label->text().toStdString(), name);
+  // Shown as markup, the tags would vanish and the text be narrower.
+  EXPECT_EQ(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin());
+}
+
 }  // namespace
