@@ -17,14 +17,8 @@ TCreateDirForm::TCreateDirForm(QWidget* parent) : vcl::Form(parent, "CreateDirFo
   OKBtn = AddButton(vcl::ButtonKind::OK, {});
   CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
   HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
-  QSize button(74, 27);
-  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) button = vcl::FitSize(*b, button);
-  int top = 8;
-  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) {
-    b->setGeometry(236, top, button.width(), button.height());
-    top += button.height() + 7;
-  }
-  const int textRight = OKBtn->x() - 8;
+  const QRect buttons = PlaceButtons({OKBtn, CancelBtn, HelpBtn}, {236, 8}, {74, 27}, {0, 34});
+  const int textRight = buttons.left() - 8;
 
   CurrentDirLabel = new QLabel("Current Directory:", this);
   const QSize caption = vcl::FitSize(*CurrentDirLabel, {0, 16});
@@ -44,8 +38,8 @@ TCreateDirForm::TCreateDirForm(QWidget* parent) : vcl::Form(parent, "CreateDirFo
   DirNameEdit->setGeometry(16, DirNameLabel->y() + label.height() + 4, 148, editHeight);
   bevel->setGeometry(8, bevelTop, 217, DirNameEdit->y() + editHeight + 14 - bevelTop);
 
-  const int buttonsBottom = HelpBtn->y() + HelpBtn->height();
-  SetClientSize(317, std::max({133, bevel->y() + bevel->height() + 9, buttonsBottom + 8}));
+  SetClientSize(std::max(317, buttons.right() + 8),
+                std::max({133, bevel->y() + bevel->height() + 9, buttons.bottom() + 9}));
 }
 
 void TCreateDirForm::FormShow() { DirNameEdit->setFocus(); }

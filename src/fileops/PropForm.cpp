@@ -96,9 +96,10 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
   System->setGeometry(128, 22, 110, 20);
   Hidden = new QCheckBox("&Hidden", group);
   Hidden->setGeometry(128, 48, 110, 20);
-  OKButton = AddButton(vcl::ButtonKind::OK, {276, 126, 92, 27}, [this] { OKButtonClick(); });
+  OKButton = AddButton(vcl::ButtonKind::OK, {}, [this] { OKButtonClick(); });
   // The window is not modal: Cancel's result only closes it.
-  CancelButton = AddButton(vcl::ButtonKind::Cancel, {276, 162, 92, 27});
+  CancelButton = AddButton(vcl::ButtonKind::Cancel, {});
+  PlaceButtons({OKButton, CancelButton}, {276, 126}, {92, 27}, {0, 36});
 }
 
 void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {

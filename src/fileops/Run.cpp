@@ -55,14 +55,8 @@ TRunDlg::TRunDlg(QWidget* parent) : vcl::Form(parent, "RunDlg", "Run", {}) {
   HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
   // The buttons' column at its design place (client 317 x 125), as wide as
   // the longest caption needs in the host's font.
-  QSize button(64, 25);
-  for (QPushButton* b : {OKBtn, CancelBtn, BrowseBtn, HelpBtn}) button = vcl::FitSize(*b, button);
-  int top = 8;
-  for (QPushButton* b : {OKBtn, CancelBtn, BrowseBtn, HelpBtn}) {
-    b->setGeometry(246, top, button.width(), button.height());
-    top += std::max(30, button.height() + 4);
-  }
-  SetClientSize(std::max(317, 246 + button.width() + 7), std::max(125, HelpBtn->y() + HelpBtn->height() + 2));
+  const QRect buttons = PlaceButtons({OKBtn, CancelBtn, BrowseBtn, HelpBtn}, {246, 8}, {64, 25}, {0, 30});
+  SetClientSize(std::max(317, buttons.right() + 8), std::max(125, buttons.bottom() + 3));
 }
 
 void TRunDlg::FormShow() { RunCommand->setFocus(); }

@@ -66,15 +66,11 @@ void TCopyMoveForm::Arrange() {
   }
   Bevel1->setGeometry(8, bevelTop, kWidth - 16, y + 2 - bevelTop);
 
-  QSize button(70, 27);
-  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) button = vcl::FitSize(*b, button);
-  const int gap = 7, top = Bevel1->y() + Bevel1->height() + 8;
-  int left = (kWidth - 3 * button.width() - 2 * gap) / 2;
-  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) {
-    b->setGeometry(left, top, button.width(), button.height());
-    left += button.width() + gap;
-  }
-  SetClientSize(kWidth, std::max(189, top + button.height() + 6));
+  // The three buttons centred below the frame, 7 pixels apart.
+  const QSize button = ButtonSize({OKBtn, CancelBtn, HelpBtn}, {70, 27});
+  const QPoint first((kWidth - 3 * button.width() - 2 * 7) / 2, Bevel1->y() + Bevel1->height() + 8);
+  const QRect buttons = PlaceButtons({OKBtn, CancelBtn, HelpBtn}, first, button, {button.width() + 7, 0});
+  SetClientSize(kWidth, std::max(189, buttons.bottom() + 7));
 }
 
 void TCopyMoveForm::FormShow() { ToEdit->setFocus(); }

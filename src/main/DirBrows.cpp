@@ -77,8 +77,9 @@ TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg"
   DriveComboBox->setGeometry(180, 213, 169, 24);
   Label1->setBuddy(DriveComboBox);
 
-  OKBtn = AddButton(vcl::ButtonKind::OK, {362, 8, 70, 25});
-  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {362, 40, 70, 25});
+  OKBtn = AddButton(vcl::ButtonKind::OK, {});
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  PlaceButtons({OKBtn, CancelBtn}, {362, 8}, {70, 25}, {0, 32});
 
   connect(FileListBox1, &QListWidget::currentRowChanged, this, Guard([this] { FileListBox1Select(); }));
   connect(FileListBox1, &QListWidget::itemDoubleClicked, this, Guard([this] { FileListBox1DblClick(); }));

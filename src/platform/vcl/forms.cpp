@@ -130,6 +130,26 @@ Form::Form(QWidget* parent, const char* name, const QString& caption, QSize clie
 
 void Form::SetClientSize(int width, int height) { setFixedSize(width, height); }
 
+QSize Form::ButtonSize(std::initializer_list<QPushButton*> buttons, QSize design) {
+  for (const QPushButton* b : buttons) design = FitSize(*b, design);
+  return design;
+}
+
+QRect Form::PlaceButtons(std::initializer_list<QPushButton*> buttons, QPoint first, QSize design, QPoint step) {
+  const QSize size = ButtonSize(buttons, design);
+  const QSize growth = size - design;
+  if (step.x() > 0) step.rx() += growth.width();
+  if (step.y() > 0) step.ry() += growth.height();
+  QRect filled;
+  QPoint at = first;
+  for (QPushButton* b : buttons) {
+    b->setGeometry(QRect(at, size));
+    filled |= b->geometry();
+    at += step;
+  }
+  return filled;
+}
+
 QPushButton* Form::MakeButton(ButtonKind kind, const QRect& bounds, const QString& caption) {
   auto* b = new QPushButton(caption.isEmpty() ? KindCaption(kind) : caption, this);
   b->setGeometry(bounds);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -61,6 +62,14 @@ class Form : public QDialog {
 
   // Fixes the client area's size (the dialogs do not resize).
   void SetClientSize(int width, int height);
+
+  // The one size a group of buttons takes: the design size, grown to what
+  // the longest caption needs in the font.
+  static QSize ButtonSize(std::initializer_list<QPushButton*> buttons, QSize design);
+  // Places a group of buttons at first, first + step, ... in ButtonSize;
+  // the step grows as the buttons do, so they never overlap. Returns the
+  // rectangle the group fills.
+  static QRect PlaceButtons(std::initializer_list<QPushButton*> buttons, QPoint first, QSize design, QPoint step);
 
   // Runs when the program shows the form; the default does nothing.
   virtual void FormShow() {}
