@@ -6,9 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 
@@ -103,6 +105,15 @@ TEST_F(DialogLayoutTest, LongPathsAreCutInTheMiddleAndShownWholeInTheTooltip) {
     EXPECT_EQ(label->Path().toStdString(), dos);
     EXPECT_EQ(label->toolTip().toStdString(), dos);
   }
+  // From's Browse starts in the whole directory, not in the text shown.
+  hvtest::ModalScript script;
+  script.Then([&](const vcl::ModalRequest& r) {
+    EXPECT_EQ(static_cast<QFileDialog*>(r.widget)->directory().absolutePath().toStdString(), dir_ / "root/" + deep);
+    return int(vcl::mrCancel);
+  });
+  CopyForm1->FromBrowseBtn->click();
+  EXPECT_EQ(script.Pending(), 0u);
+
   CopyForm1->CurrentDirLabel->SetPath("C:\\<b>x</b>");
   EXPECT_EQ(CopyForm1->CurrentDirLabel->text(), "C:\\<b>x</b>") << "a short path is shown as it is";
   EXPECT_EQ(CopyForm1->CurrentDirLabel->textFormat(), Qt::PlainText) << "a name is never markup";
