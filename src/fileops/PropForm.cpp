@@ -13,7 +13,6 @@
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/look.h"
 #include "platform/vcl/qt_strings.h"
 
 QPointer<TPropertiesForm> PropertiesForm;

@@ -19,7 +19,6 @@ QPointer<TCopyForm> CopyForm1;
 
 TCopyMoveForm::TCopyMoveForm(QWidget* parent, const QString& Caption, const std::string& HelpKey, const char* Name)
     : vcl::Form(parent, Name, Caption, {352, 189}), helpKey_(HelpKey) {
-
   Label1 = new QLabel("Current Directory: ", this);
   CurrentDirLabel = new vcl::PathLabel(this);
   Bevel1 = new QFrame(this);

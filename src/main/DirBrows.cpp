@@ -51,7 +51,6 @@ std::vector<std::string> Subdirectories(const std::string& dir) {
 }  // namespace
 
 TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg", "Directory Browse", {440, 245}) {
-
   Label3 = new QLabel("&Selection:", this);
   Label3->setGeometry(8, 8, 160, 16);
   FileEdit = new QLineEdit("*.*", this);
