@@ -36,13 +36,9 @@ TConfirmOptsForm::TConfirmOptsForm(QWidget* parent)
     top += 38;
   }
   bevel->setGeometry(8, 8, boxWidth + 16, 133);
-  const int buttonsLeft = bevel->x() + bevel->width() + 8;
-  top = 8;
-  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) {
-    b->setGeometry(buttonsLeft, top, 77, 27);
-    top += 34;
-  }
-  SetClientSize(std::max(264, buttonsLeft + 77 + 7), 149);
+  const QRect buttons =
+      PlaceButtons({OKBtn, CancelBtn, HelpBtn}, {bevel->x() + bevel->width() + 8, 8}, {77, 27}, {0, 34});
+  SetClientSize(std::max(264, buttons.right() + 8), std::max(149, buttons.bottom() + 9));
 }
 
 void TConfirmOptsForm::FormShow() {

@@ -2,6 +2,7 @@
 #include <QPointer>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/path_label.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,7 @@ class TCreateDirForm : public vcl::Form {
   void HelpBtnClick();
 
   QLabel* CurrentDirLabel;
-  QLabel* CurrentDirName;
+  vcl::PathLabel* CurrentDirName;  // the whole path is its Path()
   QLabel* DirNameLabel;
   QLineEdit* DirNameEdit;
   QPushButton* OKBtn;

@@ -14,7 +14,6 @@
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/application.h"
-#include "platform/vcl/look.h"
 #include "platform/vcl/qt_strings.h"
 
 QPointer<TPropertiesForm> PropertiesForm;
@@ -62,6 +61,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
   IconImage->setGeometry(12, 12, 32, 32);
   Caption(this, "Name:", 60, 12);
   FileName = new QLabel(this);
+  FileName->setTextFormat(Qt::PlainText);  // a file name is never markup
   FileName->setGeometry(120, 12, 250, 16);
   Caption(this, "Date:", 60, 36);
   ChangeDate = new QLabel(this);
@@ -70,7 +70,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
   Size = new QLabel(this);
   Size->setGeometry(120, 62, 250, 16);
   Caption(this, "Path:", 60, 90);
-  FilePathName = new QLabel(this);
+  FilePathName = new vcl::PathLabel(this);
   FilePathName->setGeometry(120, 90, 250, 16);
   auto* group = new QGroupBox("Attributes", this);
   group->setGeometry(12, 116, 250, 104);
@@ -82,9 +82,10 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
   System->setGeometry(128, 22, 110, 20);
   Hidden = new QCheckBox("&Hidden", group);
   Hidden->setGeometry(128, 48, 110, 20);
-  OKButton = AddButton(vcl::ButtonKind::OK, {276, 126, 92, 27}, [this] { OKButtonClick(); });
+  OKButton = AddButton(vcl::ButtonKind::OK, {}, [this] { OKButtonClick(); });
   // The window is not modal: Cancel's result only closes it.
-  CancelButton = AddButton(vcl::ButtonKind::Cancel, {276, 162, 92, 27});
+  CancelButton = AddButton(vcl::ButtonKind::Cancel, {});
+  PlaceButtons({OKButton, CancelButton}, {276, 126}, {92, 27}, {0, 36});
 }
 
 void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {
@@ -102,7 +103,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   path_ = icon.Path;
   std::string shown = icon.Path;
   if (!shown.empty()) shown[0] = dos::UpperAscii(shown.substr(0, 1))[0];
-  FilePathName->setText(vcl::ToQ(shown));
+  FilePathName->SetPath(vcl::ToQ(shown));
   SelectedCount = icon.NumSelect;
   NameList = icon.Names;
   if (SelectedCount != 1) {

@@ -8,6 +8,7 @@
 
 #include "platform/dos/attributes.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/path_label.h"
 
 class QCheckBox;
 class QLabel;
@@ -36,7 +37,7 @@ class TPropertiesForm : public vcl::Form {
   QLabel* ChangeDate;
   QPushButton* CalcSizeButton;
   QLabel* Size;
-  QLabel* FilePathName;
+  vcl::PathLabel* FilePathName;
   QCheckBox* ReadOnly;
   QCheckBox* Archive;
   QCheckBox* System;

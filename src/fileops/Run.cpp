@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "fileops/Helpfile.h"
 #include "fileops/Launch.h"
@@ -38,7 +39,7 @@ std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filt
   return BrowsedCommand(*dosPath);
 }
 
-TRunDlg::TRunDlg(QWidget* parent) : vcl::Form(parent, "RunDlg", "Run", {317, 125}) {
+TRunDlg::TRunDlg(QWidget* parent) : vcl::Form(parent, "RunDlg", "Run", {}) {
   auto* bevel = new QFrame(this);
   bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
   bevel->setGeometry(8, 8, 230, 109);
@@ -49,10 +50,14 @@ TRunDlg::TRunDlg(QWidget* parent) : vcl::Form(parent, "RunDlg", "Run", {317, 125
   CommandLabel->setBuddy(RunCommand);
   MinimizedCheckBox = new QCheckBox("Run &Minimized", this);
   MinimizedCheckBox->setGeometry(16, 76, 215, 20);
-  OKBtn = AddButton(vcl::ButtonKind::OK, {246, 8, 64, 25}, [this] { OKBtnClick(); });
-  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {246, 38, 64, 25});
-  BrowseBtn = AddButton(vcl::ButtonKind::Custom, {246, 68, 64, 25}, [this] { BrowseBtnClick(); }, "Browse...");
-  HelpBtn = AddButton(vcl::ButtonKind::Help, {246, 96, 64, 25}, [this] { HelpBtnClick(); });
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  BrowseBtn = AddButton(vcl::ButtonKind::Custom, {}, [this] { BrowseBtnClick(); }, "Browse...");
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
+  // The buttons' column at its design place (client 317 x 125), as wide as
+  // the longest caption needs in the host's font.
+  const QRect buttons = PlaceButtons({OKBtn, CancelBtn, BrowseBtn, HelpBtn}, {246, 8}, {64, 25}, {0, 30});
+  SetClientSize(std::max(317, buttons.right() + 8), std::max(125, buttons.bottom() + 3));
 }
 
 void TRunDlg::FormShow() { RunCommand->setFocus(); }

@@ -26,9 +26,10 @@ TViewAttributesForm::TViewAttributesForm(QWidget* parent)
   Hidden->setGeometry(12, 22, 150, 20);
   System = new QCheckBox("&System", group);
   System->setGeometry(12, 46, 150, 20);
-  OKButton = AddButton(vcl::ButtonKind::OK, {208, 12, 80, 27});
-  CancelButton = AddButton(vcl::ButtonKind::Cancel, {208, 46, 80, 27});
-  HelpBtn = AddButton(vcl::ButtonKind::Help, {208, 80, 80, 27}, [this] { HelpBtnClick(); });
+  OKButton = AddButton(vcl::ButtonKind::OK, {});
+  CancelButton = AddButton(vcl::ButtonKind::Cancel, {});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
+  PlaceButtons({OKButton, CancelButton, HelpBtn}, {208, 12}, {80, 27}, {0, 34});
 }
 
 void TViewAttributesForm::FormShow() {

@@ -32,6 +32,9 @@ TYesToAllDialog::TYesToAllDialog(QWidget* parent) : vcl::Form(parent, "YesToAllD
   FileName = new QLabel(this);
   FileName->setGeometry(113, 28, 68, 16);
   FileName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // The texts hold file names, which are never markup.
+  OperationName->setTextFormat(Qt::PlainText);
+  FileName->setTextFormat(Qt::PlainText);
   YesBtn = AddButton(vcl::ButtonKind::Yes, {60, 92, 77, 27});
   YesToAllBtn = AddButton(vcl::ButtonKind::All, {143, 92, 77, 27});
   NoBtn = AddButton(vcl::ButtonKind::No, {225, 92, 77, 27});

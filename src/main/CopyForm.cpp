@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <tuple>
 
 #include "fileops/Helpfile.h"
 #include "fileops/Run.h"
@@ -17,41 +19,63 @@ QPointer<TCopyForm> CopyForm1;
 
 TCopyMoveForm::TCopyMoveForm(QWidget* parent, const QString& Caption, const std::string& HelpKey, const char* Name)
     : vcl::Form(parent, Name, Caption, {352, 189}), helpKey_(HelpKey) {
-
   Label1 = new QLabel("Current Directory: ", this);
-  Label1->move(8, 10);
-  Label1->adjustSize();
-  // The directory follows the caption as wide as the host's font makes it.
-  CurrentDirLabel = new QLabel(this);
-  const int dirLeft = Label1->x() + Label1->width() + 4;
-  CurrentDirLabel->setGeometry(dirLeft, 10, 352 - 8 - dirLeft, 16);
+  CurrentDirLabel = new vcl::PathLabel(this);
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Bevel1->setGeometry(8, 34, 336, 108);
   FromLabel = new QLabel("&From", this);
-  FromLabel->setGeometry(16, 46, 40, 16);
   FromEdit = new QLineEdit(this);
   FromEdit->setObjectName("FromEdit");
-  FromEdit->setGeometry(56, 42, 241, 24);
   FromLabel->setBuddy(FromEdit);
-  FromBrowseBtn = AddButton(vcl::ButtonKind::Custom, {56, 70, 75, 22}, [this] { FromBrowseBtnClick(); }, "Browse...");
+  FromBrowseBtn = AddButton(vcl::ButtonKind::Custom, {}, [this] { FromBrowseBtnClick(); }, "Browse...");
   ToLabel = new QLabel("&To", this);
-  ToLabel->setGeometry(16, 100, 40, 16);
   ToEdit = new QLineEdit(this);
   ToEdit->setObjectName("ToEdit");
-  ToEdit->setGeometry(56, 96, 241, 24);
   ToLabel->setBuddy(ToEdit);
-  ToBrowseBtn = AddButton(vcl::ButtonKind::Custom, {56, 122, 75, 18}, [this] { ToBrowseBtnClick(); }, "Browse...");
+  ToBrowseBtn = AddButton(vcl::ButtonKind::Custom, {}, [this] { ToBrowseBtnClick(); }, "Browse...");
+  OKBtn = AddButton(vcl::ButtonKind::OK, {});
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
+  Arrange();
+}
 
-  OKBtn = AddButton(vcl::ButtonKind::OK, {64, 152, 70, 27});
-  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {141, 152, 70, 27});
-  HelpBtn = AddButton(vcl::ButtonKind::Help, {218, 152, 70, 27}, [this] { HelpBtnClick(); });
+void TCopyMoveForm::Arrange() {
+  // The design's places (client 352 x 189), grown where the host's font
+  // needs more: the directory follows its caption, the two rows of edit
+  // and Browse button stand inside the frame, the buttons below it.
+  constexpr int kWidth = 352, kEditRight = 297;
+  const QSize caption = vcl::FitSize(*Label1, {0, 16});
+  Label1->setGeometry(8, 10, caption.width(), caption.height());
+  const int dirLeft = Label1->x() + Label1->width() + 4;
+  CurrentDirLabel->setGeometry(dirLeft, 10, kWidth - 8 - dirLeft, caption.height());
+
+  const int bevelTop = std::max(34, Label1->y() + Label1->height() + 8);
+  const int labelWidth = std::max(FromLabel->sizeHint().width(), ToLabel->sizeHint().width());
+  const int editLeft = std::max(56, 16 + labelWidth + 4);
+  const int editHeight = vcl::FitSize(*FromEdit, {0, 24}).height();
+  const QSize browse = vcl::FitSize(*FromBrowseBtn, {75, 22});
+  int y = bevelTop + 8;
+  for (auto [label, edit, button] : {std::tuple{FromLabel, FromEdit, FromBrowseBtn}, {ToLabel, ToEdit, ToBrowseBtn}}) {
+    edit->setGeometry(editLeft, y, kEditRight - editLeft, editHeight);
+    const int labelHeight = label->sizeHint().height();
+    label->setGeometry(16, y + (editHeight - labelHeight) / 2, labelWidth, labelHeight);
+    y += editHeight + 2;
+    button->setGeometry(editLeft, y, browse.width(), browse.height());
+    y += browse.height() + 4;
+  }
+  Bevel1->setGeometry(8, bevelTop, kWidth - 16, y + 2 - bevelTop);
+
+  // The three buttons centred below the frame, 7 pixels apart.
+  const QSize button = ButtonSize({OKBtn, CancelBtn, HelpBtn}, {70, 27});
+  const QPoint first((kWidth - 3 * button.width() - 2 * 7) / 2, Bevel1->y() + Bevel1->height() + 8);
+  const QRect buttons = PlaceButtons({OKBtn, CancelBtn, HelpBtn}, first, button, {button.width() + 7, 0});
+  SetClientSize(kWidth, std::max(189, buttons.bottom() + 7));
 }
 
 void TCopyMoveForm::FormShow() { ToEdit->setFocus(); }
 
 void TCopyMoveForm::FromBrowseBtnClick() {
-  if (const auto command = BrowseCommand(this, {"All Files (*)"}, vcl::FromQ(CurrentDirLabel->text())))
+  if (const auto command = BrowseCommand(this, {"All Files (*)"}, vcl::FromQ(CurrentDirLabel->Path())))
     FromEdit->setText(vcl::ToQ(*command));
 }
 

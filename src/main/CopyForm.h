@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/path_label.h"
 
 class QFrame;
 class QLabel;
@@ -28,7 +29,7 @@ class TCopyMoveForm : public vcl::Form {
   void HelpBtnClick();
 
   QLabel* Label1;
-  QLabel* CurrentDirLabel;
+  vcl::PathLabel* CurrentDirLabel;  // the whole path is its Path()
   QLabel* FromLabel;
   QLineEdit* FromEdit;
   QPushButton* FromBrowseBtn;
@@ -41,6 +42,8 @@ class TCopyMoveForm : public vcl::Form {
   QPushButton* HelpBtn;
 
  private:
+  void Arrange();
+
   std::string helpKey_;
 };
 

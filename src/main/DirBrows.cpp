@@ -51,7 +51,6 @@ std::vector<std::string> Subdirectories(const std::string& dir) {
 }  // namespace
 
 TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg", "Directory Browse", {440, 245}) {
-
   Label3 = new QLabel("&Selection:", this);
   Label3->setGeometry(8, 8, 160, 16);
   FileEdit = new QLineEdit("*.*", this);
@@ -64,7 +63,7 @@ TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg"
 
   Label2 = new QLabel("&Directories:", this);
   Label2->setGeometry(180, 8, 169, 16);
-  DirLabel = new QLabel(this);
+  DirLabel = new vcl::PathLabel(this);
   DirLabel->setGeometry(180, 26, 169, 20);
   DirectoryListBox = new QListWidget(this);
   DirectoryListBox->setObjectName("DirectoryListBox");
@@ -77,8 +76,9 @@ TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg"
   DriveComboBox->setGeometry(180, 213, 169, 24);
   Label1->setBuddy(DriveComboBox);
 
-  OKBtn = AddButton(vcl::ButtonKind::OK, {362, 8, 70, 25});
-  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {362, 40, 70, 25});
+  OKBtn = AddButton(vcl::ButtonKind::OK, {});
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  PlaceButtons({OKBtn, CancelBtn}, {362, 8}, {70, 25}, {0, 32});
 
   connect(FileListBox1, &QListWidget::currentRowChanged, this, Guard([this] { FileListBox1Select(); }));
   connect(FileListBox1, &QListWidget::itemDoubleClicked, this, Guard([this] { FileListBox1DblClick(); }));
@@ -135,7 +135,7 @@ void TDirBrowseDlg::DriveChanged(int index) {
 
 void TDirBrowseDlg::FillLists() {
   const dos::NameRules rules = RulesOf(directory_);
-  DirLabel->setText(vcl::ToQ(rules.Display(directory_)));
+  DirLabel->SetPath(vcl::ToQ(rules.Display(directory_)));
 
   // The path: the root, each directory down to the current one, then the
   // current directory's subdirectories one level further in.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/vcl/forms.h"
+#include "platform/vcl/path_label.h"
 
 class QComboBox;
 class QLabel;
@@ -43,7 +44,7 @@ class TDirBrowseDlg : public vcl::Form {
   QListWidget* FileListBox1;
   QLabel* Label2;
   QListWidget* DirectoryListBox;
-  QLabel* DirLabel;
+  vcl::PathLabel* DirLabel;  // the current directory; the whole path is its Path()
   QLabel* Label1;
   QComboBox* DriveComboBox;
   QPushButton* OKBtn;

@@ -287,7 +287,7 @@ void TForm1::CreateDirectory1Click() {
   const std::string n = icon->Kind == ikDirectory ? dos::EntryToName(icon->Names) : std::string();
   std::string shown = BrowsePanel1->CurrentState.GetPath() + n;
   if (!shown.empty()) shown[0] = dos::UpperAscii(shown.substr(0, 1))[0];
-  CreateDirForm->CurrentDirName->setText(vcl::ToQ(shown));
+  CreateDirForm->CurrentDirName->SetPath(vcl::ToQ(shown));
   if (vcl::ShowModal(*CreateDirForm) != vcl::mrOk) return;
   dos::DosSystem& sys = dos::System();
   if (!n.empty()) sys.ChDir(n);

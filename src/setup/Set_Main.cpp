@@ -3,12 +3,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <cstring>
 
@@ -52,13 +50,10 @@ QFont FontOf(const QStringList& families, int pixels, bool bold = false) {
 
 }  // namespace
 
-TSetupMain::TSetupMain(QWidget* parent) : QDialog(parent) {
-  setObjectName("SetupMain");
-  setWindowTitle("Holmvale Setup");
-  // A fixed border and only the system menu: no minimise, maximise or resize.
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFixedSize(kClientWidth, kClientHeight);
+// A fixed border and only the system menu: no minimise, maximise or resize.
+TSetupMain::TSetupMain(QWidget* parent)
+    : vcl::Form(parent, "SetupMain", "Holmvale Setup", {kClientWidth, kClientHeight},
+                Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setFont(FontOf({"System", "Sans Serif"}, 13));
   QPalette pal = palette();
   pal.setColor(QPalette::Window, vcl::clSilver());
@@ -71,12 +66,6 @@ TSetupMain::TSetupMain(QWidget* parent) : QDialog(parent) {
   handle_ = win::CreateMessageWindow([this](win::HWND, win::UINT m, win::WPARAM w, win::LPARAM l) {
     return WndProc(m, w, l);
   });
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame(QPoint(), size());
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
   FormCreate();
 }
 
@@ -137,17 +126,13 @@ void TSetupMain::BuildControls() {
   StatusLabel->setObjectName("StatusLabel");
   StatusLabel->setGeometry(16, 260, 395, 18);
 
-  OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK", this);
+  OKBtn = AddButton(vcl::ButtonKind::OK, {116, 286, 89, 30}, [this] { OKBtnClick(); });
   OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  OKBtn->setGeometry(116, 286, 89, 30);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
-
-  CancelBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this);
+  OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {222, 286, 89, 30}, [this] { CancelBtnClick(); });
   CancelBtn->setObjectName("CancelBtn");
+  CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   CancelBtn->setAutoDefault(false);
-  CancelBtn->setGeometry(222, 286, 89, 30);
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { CancelBtnClick(); }); });
 
   PathEdit->setFocus();
 }

@@ -1,8 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <cstdint>
 #include <string>
 
+#include "platform/vcl/forms.h"
 #include "platform/win/win_types.h"
 
 class QCheckBox;
@@ -20,7 +20,7 @@ class QPushButton;
 // conversation. On success the window says so and closes; otherwise it
 // stays open (status "Installation incomplete") for another try. Cancel
 // closes it. Closing while an installation runs waits until it has ended.
-class TSetupMain : public QDialog {
+class TSetupMain : public vcl::Form {
   Q_OBJECT
 
  public:

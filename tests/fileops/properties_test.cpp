@@ -43,7 +43,7 @@ TEST_F(PropertiesTest, OneFileShowsNameSizeDateAndAttributes) {
   form_.ShowProperties(Icon("c:\\dos\\", "big.bin ", 1, ikFile));
   EXPECT_EQ(form_.FileName->text(), "big.bin");
   EXPECT_EQ(form_.Size->text(), "1,234,567 bytes");
-  EXPECT_EQ(form_.FilePathName->text(), "C:\\dos\\");
+  EXPECT_EQ(form_.FilePathName->Path(), "C:\\dos\\");
   EXPECT_FALSE(form_.ChangeDate->text().isEmpty());
   EXPECT_FALSE(form_.CalcSizeButton->isEnabled());
   EXPECT_TRUE(form_.Archive->isChecked());

@@ -44,7 +44,7 @@ class MainFileCommandsTest : public MainWindowTest {
       EXPECT_TRUE(dlg) << r.name;
       if (!dlg) return int(vcl::mrCancel);
       if (shownFrom) *shownFrom = dlg->FromEdit->text().toStdString();
-      if (shownDir) *shownDir = dlg->CurrentDirLabel->text().toStdString();
+      if (shownDir) *shownDir = dlg->CurrentDirLabel->Path().toStdString();
       if (!from.empty()) dlg->FromEdit->setText(QString::fromStdString(from));
       dlg->ToEdit->setText(QString::fromStdString(to));
       return int(vcl::mrOk);
@@ -250,7 +250,7 @@ TEST_F(MainFileCommandsTest, BrowseDialogListsOnlyTrueSubdirectoriesAndFollowsTh
   };
   EXPECT_EQ(texts(dlg.FileListBox1), std::vector<std::string>{"[projects]"});
   EXPECT_EQ(texts(dlg.DirectoryListBox), (std::vector<std::string>{"C:\\", "home", "me", "projects"}));
-  EXPECT_EQ(dlg.DirLabel->text().toStdString(), "C:\\home\\me");
+  EXPECT_EQ(dlg.DirLabel->Path().toStdString(), "C:\\home\\me");
   EXPECT_EQ(dlg.DriveComboBox->currentText().toStdString(), "c:");
   EXPECT_FALSE(dlg.SetDirectory("C:\\home\\nowhere"));
   EXPECT_EQ(dlg.Directory(), "C:\\home\\me");

@@ -146,7 +146,7 @@ hvtest::ModalScript::Handler CreateDirAnswer(const std::string& name, int result
     auto* form = qobject_cast<TCreateDirForm*>(r.widget);
     EXPECT_NE(form, nullptr);
     if (!form) return int(vcl::mrCancel);
-    *shown = form->CurrentDirName->text().toStdString();
+    *shown = form->CurrentDirName->Path().toStdString();
     if (!name.empty()) form->DirNameEdit->setText(QString::fromStdString(name));
     return result;
   };

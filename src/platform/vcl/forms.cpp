@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -55,6 +58,22 @@ std::optional<std::string> BrowseForFile(QWidget* owner, const QStringList& filt
   if (result != mrOk || browse.selectedFiles().isEmpty()) return std::nullopt;
   return FromQ(browse.selectedFiles().front());
 }
+
+QSize TextSize(const QWidget& control) {
+  const auto* button = qobject_cast<const QPushButton*>(&control);
+  if (!button) return control.sizeHint();
+  // The caption with the style's margin on each side and its bevel, but
+  // not the style's minimum button size, which the design sizes replace.
+  const QFontMetrics fm(button->font());
+  const QStyle* style = button->style();
+  const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+  const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+  QString caption = button->text();
+  caption.remove(QRegularExpression("&(?!&)"));
+  return {fm.horizontalAdvance(caption) + 2 * margin + 2 * frame, fm.height() + margin + 2 * frame};
+}
+
+QSize FitSize(const QWidget& control, QSize design) { return design.expandedTo(TextSize(control)); }
 
 int ButtonResult(ButtonKind kind) {
   switch (kind) {
@@ -110,6 +129,26 @@ Form::Form(QWidget* parent, const char* name, const QString& caption, QSize clie
 }
 
 void Form::SetClientSize(int width, int height) { setFixedSize(width, height); }
+
+QSize Form::ButtonSize(std::initializer_list<QPushButton*> buttons, QSize design) {
+  for (const QPushButton* b : buttons) design = FitSize(*b, design);
+  return design;
+}
+
+QRect Form::PlaceButtons(std::initializer_list<QPushButton*> buttons, QPoint first, QSize design, QPoint step) {
+  const QSize size = ButtonSize(buttons, design);
+  const QSize growth = size - design;
+  if (step.x() > 0) step.rx() += growth.width();
+  if (step.y() > 0) step.ry() += growth.height();
+  QRect filled;
+  QPoint at = first;
+  for (QPushButton* b : buttons) {
+    b->setGeometry(QRect(at, size));
+    filled |= b->geometry();
+    at += step;
+  }
+  return filled;
+}
 
 QPushButton* Form::MakeButton(ButtonKind kind, const QRect& bounds, const QString& caption) {
   auto* b = new QPushButton(caption.isEmpty() ? KindCaption(kind) : caption, this);

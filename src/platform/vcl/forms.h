@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -62,6 +63,14 @@ class Form : public QDialog {
   // Fixes the client area's size (the dialogs do not resize).
   void SetClientSize(int width, int height);
 
+  // The one size a group of buttons takes: the design size, grown to what
+  // the longest caption needs in the font.
+  static QSize ButtonSize(std::initializer_list<QPushButton*> buttons, QSize design);
+  // Places a group of buttons at first, first + step, ... in ButtonSize;
+  // the step grows as the buttons do, so they never overlap. Returns the
+  // rectangle the group fills.
+  static QRect PlaceButtons(std::initializer_list<QPushButton*> buttons, QPoint first, QSize design, QPoint step);
+
   // Runs when the program shows the form; the default does nothing.
   virtual void FormShow() {}
   // Escape and the window's close give Cancel.
@@ -99,6 +108,13 @@ class Form : public QDialog {
 
   bool placed_ = false;
 };
+
+// The size a control's text needs in its font: a button's caption with
+// the style's margins and bevel, another control's size hint.
+QSize TextSize(const QWidget& control);
+// At least the design size, and what the text needs: layouts start from
+// the design and grow where the host's font is larger.
+QSize FitSize(const QWidget& control, QSize design);
 
 // The modal result of a button kind (mrNone for Help and Custom).
 int ButtonResult(ButtonKind kind);

@@ -67,6 +67,8 @@ int ShowMessageBox(const ModalRequest& r) {
   // A box without a caption of its own is captioned with the program's title.
   const QString caption = ToQ(r.caption.empty() ? Application::Title() : r.caption);
   QMessageBox box(TypeIcon(r.type), caption, ToQ(r.text), QMessageBox::NoButton, QApplication::activeWindow());
+  // The texts quote file names, which are never markup.
+  box.setTextFormat(Qt::PlainText);
   // A short text makes a narrow box, and the window manager then cuts the
   // caption down to "...": the box is made wide enough for it.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))

@@ -133,4 +133,17 @@ TEST(MessageBoxCaption, AShortMessageGetsABoxWideEnoughForItsCaption) {
   }
 }
 
+TEST(MessageBoxText, AFileNameThatLooksLikeMarkupIsShownAsItStands) {
+  Qt::TextFormat format = Qt::RichText;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        format = box->textFormat();
+        box->buttons().front()->click();
+      }
+  });
+  vcl::MessageDlg("Cannot create file C:\\<i>x</i>.txt", vcl::mtError, vcl::mbOK, 0);
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/vcl/forms.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/qt_strings.h"
 
@@ -99,8 +100,11 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   searchPane_ = new QWidget(this);
   auto* searchLayout = new QVBoxLayout(searchPane_);
   searchLayout->setContentsMargins(0, 0, 0, 0);
-  searchLayout->addWidget(new QLabel("Type a &word, or select one from the list:", searchPane_));
+  auto* prompt = new QLabel("Type a &word, or select one from the list:", searchPane_);
+  searchLayout->addWidget(prompt);
   searchEdit_ = new QLineEdit(searchPane_);
+  // The label's "&" marks the Alt key that reaches the edit, not a letter to show.
+  prompt->setBuddy(searchEdit_);
   keywordList_ = new QListWidget(searchPane_);
   auto* show = new QPushButton("&Show Topic", searchPane_);
   searchLayout->addWidget(searchEdit_);
@@ -212,6 +216,9 @@ bool WinHelp(QWidget* owner, const std::string& helpFile, unsigned command, cons
     case HELP_HELPONHELP: viewer->ShowTopic("howtouse"); break;
     default: viewer->ShowTopic("contents"); break;
   }
+  // A new window opens in the middle of the screen; one already open stays
+  // where the user put it.
+  if (!viewer->isVisible()) vcl::CentreOnScreen(*viewer);
   viewer->show();
   viewer->raise();
   viewer->activateWindow();
