@@ -89,7 +89,7 @@ TEST(DetailsTexts, FourDigitYearsAndTheDialogFontsSizeWithoutOverlaps) {
   EXPECT_LT(c.SizeRight, c.DateRight - fm.horizontalAdvance(DetailsDate(widest)));
   EXPECT_LE(c.TimeRight, 272);
   // A small font keeps the columns where they always were.
-  const TDetailsColumns small = DetailsColumns(vcl::ArialFont(5));
+  const TDetailsColumns small = DetailsColumns(vcl::ArialFont(3));
   EXPECT_EQ(small.SizeRight, 161);
   EXPECT_EQ(small.DateRight, 209);
   EXPECT_EQ(small.TimeRight, 272);

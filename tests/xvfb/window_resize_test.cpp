@@ -107,13 +107,14 @@ TEST_F(WindowResize, BurstsOfResizesEndOnWholeColumnsFullyPainted) {
     for (auto& r : resizes) ASSERT_TRUE(r->waitForFinished(10000));
     const auto settled = [&] {
       const int w = ServerSize(form_->winId()).width();
-      return (w - 26) % 154 == 0 && w == form_->width() && form_->ClientWidth() == w;
+      return (w - 26) % 154 == 0 && w == form_->width() && form_->ClientWidth() == w &&
+             form_->BrowsePanel1->GetColumns() == (w - 26) / 154;
     };
     ASSERT_TRUE(hvtest::WaitUntil(settled, 15000))
-        << "window " << ServerSize(form_->winId()).width() << ", Qt " << form_->width();
+        << "window " << ServerSize(form_->winId()).width() << ", Qt " << form_->width() << ", columns "
+        << form_->BrowsePanel1->GetColumns();
     // A strip newly shown is painted a moment later; one left unpainted stays.
     EXPECT_TRUE(hvtest::WaitUntil([&] { return BlackColumns() == 0; }, 5000)) << BlackColumns() << " black columns";
-    EXPECT_EQ(form_->BrowsePanel1->GetColumns(), (form_->ClientWidth() - 26) / 154);
   }
 }
 
