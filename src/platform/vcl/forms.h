@@ -75,6 +75,9 @@ class Form : public QDialog {
   virtual void FormShow() {}
   // Escape and the window's close give Cancel.
   void reject() override;
+  // The first time the form is shown it is centred on the screen; later
+  // it opens where the user left it.
+  void setVisible(bool visible) override;
 
   // A handler wrapped so that an exception escaping it is reported by the
   // standard error box instead of leaving the event loop. Connected to a
@@ -98,9 +101,6 @@ class Form : public QDialog {
   QPushButton* AddButton(ButtonKind kind, const QRect& bounds, std::function<void()> handler,
                          const QString& caption = {});
 
-  // The first time the form is shown it is centred on the screen; later
-  // it opens where the user left it.
-  void setVisible(bool visible) override;
   void showEvent(QShowEvent* event) override;
 
  private:
