@@ -10,6 +10,7 @@
 
 #include "fileops/Helpfile.h"
 #include "fileops/Launch.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -21,13 +22,7 @@
 QPointer<TRunDlg> RunDlg;
 
 std::string BrowsedCommand(const std::string& dosPath) {
-  std::string text = dosPath;
-  try {
-    text = dos::System().Resolve(dosPath).drive->Fs().Rules().Display(dosPath);
-  } catch (const dos::EInOutError&) {
-  }
-  if (!text.empty()) text[0] = dos::UpperAscii(text.substr(0, 1))[0];
-  return text;
+  return dos::UpperDriveLetter(dos::RulesOfPath(dosPath).Display(dosPath));
 }
 
 TRunDlg::TRunDlg(QWidget* parent) : QDialog(parent) {

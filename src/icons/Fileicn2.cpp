@@ -9,6 +9,7 @@
 #include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
 #include "fileops/Transfer.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
@@ -26,35 +27,8 @@ std::array<QPixmap, TFileIcon2::kPictures>& Table() {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) { return dos::EqualIgnoringAsciiCase(a, b); }
 
-// The name rules of the drive a DOS path lies on (host rules when it names
-// no drive the program knows).
-dos::NameRules RulesFor(const std::string& path) {
-  try {
-    return dos::System().Resolve(path.empty() ? std::string("\\") : path).drive->Fs().Rules();
-  } catch (const dos::EInOutError&) {
-    return dos::kHostNameRules;
-  }
-}
-
-// The 8.3 cut of a typed name: up to 8 characters before the first dot and
-// the dot with up to three extension characters, in lower case.
-std::string ShortName(const std::string& typed) {
-  const std::size_t dot = typed.find('.');
-  std::string n;
-  if (dot == std::string::npos)
-    n = typed.substr(0, 8);
-  else
-    n = typed.substr(0, std::min<std::size_t>(dot, 8)) + typed.substr(dot, 4);
-  return dos::LowerAscii(n);
-}
-
-// A name a host drive cannot take as one entry.
-bool UnusableHostName(const std::string& n) {
-  return n.empty() || n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos;
-}
-
 int DriveTypeOfLetter(char letter) {
-  const int d = dos::UpperAscii(std::string(1, letter))[0] - 'A';
+  const int d = dos::DriveIndexOf(std::string(1, letter) + ":");
   if (IsCDROMDrive(d)) return 2;
   switch (dos::System().DriveType(d)) {
     case 2: return 0;
@@ -194,7 +168,7 @@ void TFileIcon2::SetDrivePicture() {
     ShowGhost();
     return;
   }
-  const int d = dos::UpperAscii(Names.substr(0, 1))[0] - 'A';
+  const int d = dos::DriveIndexOf(Names);
   if (IsCDROMDrive(d)) {
     SetPicture(PictureTable(piCDROM));
     DriveType = 2;
@@ -332,7 +306,7 @@ void TFileIcon2::BeginRename() {
 
 void TFileIcon2::RememberName() {
   const std::string text = LabelText();
-  if (RulesFor(Path).shortNames) {
+  if (dos::RulesOfPath(Path).shortNames) {
     OldName = text.substr(0, text.find(' '));
   } else {
     // Host names may hold spaces: only the label's trailing separator goes.
@@ -344,19 +318,12 @@ void TFileIcon2::EndRename() {
   if (!Editing) return;
   Editing = false;
   NameEdit->setReadOnly(true);
-  std::string typed = LabelText();
-  const bool shortNames = RulesFor(Path).shortNames;
-  std::string name;
-  if (shortNames) {
-    name = ShortName(typed);
-  } else {
-    while (!typed.empty() && typed.back() == ' ') typed.pop_back();
-    name = typed;
-  }
-  SetLabel(name);
+  const std::string typed = LabelText();
+  const std::string name = dos::TypedName(dos::RulesOfPath(Path), typed);
+  SetLabel(name.empty() ? typed : name);
   if (OldName != name) {
     bool renamed = false;
-    if (shortNames || !UnusableHostName(name)) {
+    if (!name.empty()) {
       try {
         dos::System().RenameFile(Path + OldName, Path + name);
         renamed = true;
@@ -400,7 +367,7 @@ void TFileIcon2::ShowPopUp(int X, int Y) {
   else if (NumSelect >= 2)
     t = " (" + std::to_string(NumSelect) + " Items)";
   if (t.empty()) t = LabelText();
-  if (!Path.empty()) Path[0] = dos::UpperAscii(Path.substr(0, 1))[0];
+  Path = dos::UpperDriveLetter(Path);
   const std::string text = Path + t;
   NamePopUp->PopUpLabel->setText(vcl::ToQ(text));
   NamePopUp->PopUpLabel->adjustSize();
