@@ -184,7 +184,7 @@ void TBrowsePanel::ListSelected(const std::string& Path, const std::string& Mult
     if (NumSelect == 1 && ListIndex == 1) {
       TBrowseList* root = FileList(2);
       const std::string drive = Path.substr(0, 2);
-      if (root && SamePath(root->Directory(), drive + "\\", dos::kFatNameRules))
+      if (root && dos::SamePath(root->Directory(), drive + "\\", dos::kFatNameRules))
         root->Reload();
       else if (root)
         root->SetDirectory(dos::UpperAscii(Path) + "\\");
@@ -195,7 +195,7 @@ void TBrowsePanel::ListSelected(const std::string& Path, const std::string& Mult
       if (entry.back() != ' ') entry += ' ';
       const std::string full = Path + dos::EntryToName(entry.substr(0, entry.size() - 1));
       TBrowseList* next = FileList(ListIndex + 1);
-      if (next && SamePath(next->Directory(), full, RulesOfPath(full)))
+      if (next && dos::SamePath(next->Directory(), full, dos::RulesOfPath(full)))
         next->Reload();
       else if (next)
         next->SetDirectory(full);
@@ -237,13 +237,13 @@ void TBrowsePanel::GoTo(const std::string& Path, const std::string& MultiString,
   while (ListCount < ListIndex + 2) AddList();
 
   const std::string drive = std::string(1, UpperChar(Path[0])) + ":";
-  const dos::NameRules rules = RulesOfPath(drive);
+  const dos::NameRules rules = dos::RulesOfPath(drive);
   DriveList()->SelectDrive(drive);
   LastDrive = drive;
   std::string cur = drive + "\\";
   TBrowseList* root = FileList(2);
-  if (Force || !SamePath(root->Directory(), cur, rules)) {
-    if (SamePath(root->Directory(), cur, rules))
+  if (Force || !dos::SamePath(root->Directory(), cur, rules)) {
+    if (dos::SamePath(root->Directory(), cur, rules))
       root->Reload();
     else
       root->SetDirectory(cur);
@@ -254,9 +254,9 @@ void TBrowsePanel::GoTo(const std::string& Path, const std::string& MultiString,
     const std::string name = rules.Display(rest.substr(0, slash));
     cur += name;
     TBrowseList* next = FileList(i + 1);
-    if (Force || !SamePath(next->Directory(), cur, rules)) {
+    if (Force || !dos::SamePath(next->Directory(), cur, rules)) {
       FileList(i)->SelectNames(dos::NameToEntry(name, true) + " ", 1);
-      if (SamePath(next->Directory(), cur, rules))
+      if (dos::SamePath(next->Directory(), cur, rules))
         next->Reload();
       else
         next->SetDirectory(cur);
@@ -361,8 +361,7 @@ void TBrowsePanel::Layout(int Height, int Width, int NewColumns) {
 // ---- Refreshing -------------------------------------------------------------------------------
 
 void TBrowsePanel::RefreshDirectory(const std::string& Dir) {
-  std::string d = Dir;
-  if (d.size() > 3 && d.back() == '\\') d.pop_back();
+  const std::string d = dos::WithoutBackslash(Dir);
   const int level = PathLevel(d) + 1;
   if (level > LastFilled) return;
   TBrowseList* list = FileList(level);
@@ -370,7 +369,7 @@ void TBrowsePanel::RefreshDirectory(const std::string& Dir) {
   std::string names;
   int before = 0;
   list->GetSelectedNames(names, before);
-  if (!SamePath(list->Directory(), d, RulesOfPath(d))) return;
+  if (!dos::SamePath(list->Directory(), d, dos::RulesOfPath(d))) return;
   // The caret and the scroll position stay where they were, as far as the
   // entries they were on still exist.
   const int caret = list->ItemIndex();

@@ -7,6 +7,7 @@
 
 #include "browse/list_painter.h"
 #include "fileops/Filehelp.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
@@ -54,19 +55,6 @@ bool FileExists(const std::string& name) {
 
 }  // namespace
 
-bool SamePath(std::string_view a, std::string_view b, const dos::NameRules& rules) {
-  if (a.size() < 2 || b.size() < 2 || a[1] != ':' || b[1] != ':') return rules.SameName(a, b);
-  return UpperChar(a[0]) == UpperChar(b[0]) && rules.SameName(a.substr(2), b.substr(2));
-}
-
-dos::NameRules RulesOfPath(const std::string& path) {
-  try {
-    if (dos::Drive* d = dos::System().Resolve(path.size() >= 2 ? path.substr(0, 2) : path).drive)
-      return d->Fs().Rules();
-  } catch (const dos::EInOutError&) {
-  }
-  return dos::kHostNameRules;
-}
 
 void SetDriveBitmaps(const QPixmap& floppy, const QPixmap& hardDisk, const QPixmap& cdrom, const QPixmap& netDrive,
                      const QPixmap& arrow) {
@@ -246,9 +234,7 @@ void TBrowseList::SetDirectoryPath(const std::string& EditText) {
   }
   const std::string selected = GetSelectedName();
   if (!selected.empty()) {
-    std::string selectedPath = directory_;
-    if (selectedPath.empty() || selectedPath.back() != '\\') selectedPath += '\\';
-    if (SamePath(EditText, selectedPath + selected, rules_)) return;
+    if (dos::SamePath(EditText, dos::WithBackslash(directory_) + selected, rules_)) return;
   }
   if (!DirectoryExists(EditText)) {
     // The list no longer shows any directory.
@@ -345,10 +331,7 @@ void TBrowseList::DetailsOff() {
 }
 
 std::string TBrowseList::ReportPath() const {
-  std::string path = rules_.Display(directory_);
-  if (!path.empty()) path[0] = UpperChar(path[0]);
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path;
+  return dos::WithBackslash(dos::UpperDriveLetter(rules_.Display(directory_)));
 }
 
 void TBrowseList::SelectionChanged() {

@@ -26,11 +26,6 @@ enum TFileTypeBits : int {
   ftNormal = 0x80,
 };
 
-// Whether two DOS paths name the same place: drive letters without regard
-// to case, the rest by the drive's name rules.
-bool SamePath(std::string_view a, std::string_view b, const dos::NameRules& rules);
-// The name rules of the drive a DOS path is on (host rules when unknown).
-dos::NameRules RulesOfPath(const std::string& path);
 
 // The pictures the browse panel hands to the lists: the four drive kinds
 // and the arrow that marks entries which open a further column.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos/attributes.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 
 namespace {
@@ -88,11 +89,6 @@ std::vector<FoundEntry> Search(const std::string& pattern, int attrMask, int* er
   return out;
 }
 
-dos::NameRules CurrentDriveRules() {
-  dos::DosSystem& sys = dos::System();
-  if (dos::Drive* d = sys.Drives().Find(sys.CurrentDrive())) return d->Fs().Rules();
-  return dos::kHostNameRules;
-}
 
 }  // namespace
 
@@ -158,7 +154,7 @@ TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size
 
 std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder,
                                              int* readError) {
-  const dos::NameRules rules = CurrentDriveRules();
+  const dos::NameRules rules = dos::RulesOfPath("");  // the current drive's
   const int fileMask = attrMask & ~dos::faDirectory;
   // One search of everything serves every wildcard mask and the directories:
   // a wildcard search is that same listing filtered by the mask. A mask

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/qt_strings.h"
@@ -29,8 +30,7 @@ bool DirectoryExists(const std::string& Path) {
   std::string p = Path;
   if (!p.empty() && p.back() == '\\') p.pop_back();
   if (p.size() >= 2 && p[1] == ':') {
-    const char letter = p[0] >= 'a' && p[0] <= 'z' ? char(p[0] - 'a' + 'A') : p[0];
-    if (!DriveReady(letter - 'A')) return false;
+    if (!DriveReady(dos::DriveIndexOf(p))) return false;
     if (p.size() == 2) return true;
   }
   int attr = 0;

@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include "fileops/Filehelp.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/message_box.h"
@@ -40,9 +41,7 @@ int ExecuteFile(const std::string& FileName, const std::string& Params, const st
 }
 
 std::string WindowsDir() {
-  std::string dir = win::GetWindowsDirectory();
-  if (dir.empty() || dir.back() != '\\') dir += '\\';
-  return dir;
+  return dos::WithBackslash(win::GetWindowsDirectory());
 }
 
 void ReportShellResult(int result, const std::string& name) {

@@ -11,6 +11,7 @@
 #include "fileops/Filehelp.h"
 #include "icons/Fileicn2.h"
 #include "platform/dos/attributes.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/application.h"
@@ -101,8 +102,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   CalcSizeButton->setEnabled(true);
   IconImage->setPixmap(icon.Picture());
   path_ = icon.Path;
-  std::string shown = icon.Path;
-  if (!shown.empty()) shown[0] = dos::UpperAscii(shown.substr(0, 1))[0];
+  const std::string shown = dos::UpperDriveLetter(icon.Path);
   FilePathName->SetPath(vcl::ToQ(shown));
   SelectedCount = icon.NumSelect;
   NameList = icon.Names;
@@ -156,7 +156,7 @@ void TPropertiesForm::CalcSizeButtonClick() {
   } restore;
   std::int64_t total = 0;
   if (IsDrive) {
-    const int drive = dos::UpperAscii(NameList.substr(0, 1))[0] - 'A' + 1;
+    const int drive = dos::DriveIndexOf(NameList) + 1;
     const std::int64_t size = dos::System().DiskSize(drive), free = dos::System().DiskFree(drive);
     total = size >= 0 && free >= 0 ? size - free : 0;
   } else {

@@ -10,6 +10,7 @@
 #include "fileops/Helpfile.h"
 #include "fileops/Launch.h"
 #include "fileops/ProgramBrowse.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
@@ -19,13 +20,7 @@
 QPointer<TRunDlg> RunDlg;
 
 std::string BrowsedCommand(const std::string& dosPath) {
-  std::string text = dosPath;
-  try {
-    text = dos::System().Resolve(dosPath).drive->Fs().Rules().Display(dosPath);
-  } catch (const dos::EInOutError&) {
-  }
-  if (!text.empty()) text[0] = dos::UpperAscii(text.substr(0, 1))[0];
-  return text;
+  return dos::UpperDriveLetter(dos::RulesOfPath(dosPath).Display(dosPath));
 }
 
 std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filters, const std::string& startDir) {

@@ -10,6 +10,7 @@
 #include "fileops/Filehelp.h"
 #include "fileops/YesToAll.h"
 #include "icons/Fileicn2.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/application.h"
@@ -18,38 +19,14 @@
 
 namespace {
 
-// Paths compare by the rules of their drive: the drive letter always
-// without regard to case, the rest so only where the drive ignores case.
-std::string PathKey(const std::string& path) {
-  if (path.empty()) return path;
-  dos::NameRules rules = dos::kHostNameRules;
-  try {
-    rules = dos::System().Resolve(path).drive->Fs().Rules();
-  } catch (const dos::EInOutError&) {
-  }
-  std::string key = rules.Fold(path);
-  key[0] = dos::UpperAscii(key.substr(0, 1))[0];
-  return key;
-}
+using dos::PathKey;
+using dos::SamePath;
 
-bool SamePath(const std::string& a, const std::string& b) { return PathKey(a) == PathKey(b); }
-
-char UpperLetter(char c) { return dos::UpperAscii(std::string(1, c))[0]; }
-
-std::string UpperFirst(std::string s) {
-  if (!s.empty()) s[0] = UpperLetter(s[0]);
-  return s;
-}
 
 bool IsDriveEntry(const TFileIcon2& T) { return T.Path.empty() && T.Names.size() >= 2 && T.Names[1] == ':'; }
 
 // The directory a directory icon stands for: Path and its one entry's name.
 std::string IconDirectory(const TFileIcon2& T) { return T.Path + dos::EntryToName(T.Names); }
-
-std::string NameOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of(":\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 bool Agreed(int r) { return r == vcl::mrOk || r == vcl::mrYes || r == vcl::mrAll; }
 
@@ -139,7 +116,7 @@ void Drop(TFileIcon2& T, QObject* Sender, QObject* Source, bool onDrive) {
   }
   const bool isMove = !copy;
   const std::string D = onDrive ? T.Names.substr(0, 1) + ":\\" : IconDirectory(T);
-  const auto into = [&](const std::string& n) { return onDrive ? D + n : D + "\\" + n; };
+  const auto into = [&](const std::string& n) { return dos::JoinName(D, n); };
 
   // Messages are handled while files are copied: the icons may be rebuilt
   // or freed meanwhile, so what the drop needs of them is taken now.
@@ -155,7 +132,7 @@ void Drop(TFileIcon2& T, QObject* Sender, QObject* Source, bool onDrive) {
     switch (sKind) {
       case ikDirectory: {
         const std::string n = dos::EntryToName(sNames);
-        T.TransferDirectory(sPath + n, into(n), isMove, 0, picture.data());
+        T.TransferDirectory(dos::JoinName(sPath, n), into(n), isMove, 0, picture.data());
         break;
       }
       case ikMultiple: {
@@ -168,17 +145,17 @@ void Drop(TFileIcon2& T, QObject* Sender, QObject* Source, bool onDrive) {
           if (e.empty()) continue;
           const std::string n = dos::EntryToName(e);
           if (e[0] == '[') {
-            if (!(!onDrive && IsSameDirectory(sPath + n, T)))
-              T.TransferDirectory(sPath + n, into(n), isMove, 1, picture.data());
+            if (!(!onDrive && IsSameDirectory(dos::JoinName(sPath, n), T)))
+              T.TransferDirectory(dos::JoinName(sPath, n), into(n), isMove, 1, picture.data());
           } else {
-            T.TransferFile(sPath + n, D, isMove, 1, picture.data());
+            T.TransferFile(dos::JoinName(sPath, n), D, isMove, 1, picture.data());
           }
         }
         break;
       }
       default: {
         const std::string dest = !onDrive && targetIsFile ? T.Path + dos::EntryToName(T.Names) : D;
-        T.TransferFile(sPath + dos::EntryToName(sNames), dest, isMove, 0, picture.data());
+        T.TransferFile(dos::JoinName(sPath, dos::EntryToName(sNames)), dest, isMove, 0, picture.data());
         break;
       }
     }
@@ -190,13 +167,8 @@ void Drop(TFileIcon2& T, QObject* Sender, QObject* Source, bool onDrive) {
 }  // namespace
 
 bool IsCopyDrop(const TFileIcon2& S, const TFileIcon2& T) {
-  char target = 0;
-  if (!T.Path.empty())
-    target = T.Path[0];
-  else if (T.Names.size() >= 2 && T.Names[1] == ':')
-    target = T.Names[0];
-  const char source = S.Path.empty() ? 0 : S.Path[0];
-  if (UpperLetter(target) == UpperLetter(source)) return S.LastShift.testFlag(Qt::ControlModifier);
+  const int target = dos::DriveIndexOf(!T.Path.empty() ? T.Path : T.Names), source = dos::DriveIndexOf(S.Path);
+  if (target == source) return S.LastShift.testFlag(Qt::ControlModifier);
   return !S.LastShift.testFlag(Qt::ShiftModifier);
 }
 
@@ -237,8 +209,8 @@ void DropOnDrive(TFileIcon2& T, QObject* Sender, QObject* Source, int, int) { Dr
 namespace transfer {
 
 void TransferDirectory(TFileIcon2& T, std::string Src, std::string Dst, bool IsMove, int Mode, const QLabel* Picture) {
-  Dst = UpperFirst(Dst);
-  Src = UpperFirst(Src);
+  Dst = dos::UpperDriveLetter(Dst);
+  Src = dos::UpperDriveLetter(Src);
   const std::string operation = IsMove ? "Move" : "Copy";
   const std::string text = "Directory " + Src + "\r(Including All Sub-Directories)?";
   if (!T.CopyMoveAll && !MayTransfer(T, operation, text, Mode, Picture)) return;
@@ -251,9 +223,9 @@ void TransferDirectory(TFileIcon2& T, std::string Src, std::string Dst, bool IsM
 }
 
 void TransferFile(TFileIcon2& T, std::string Src, std::string Dst, bool IsMove, int Mode, const QLabel* Picture) {
-  std::string f = UpperFirst(Dst);
-  if (DirectoryExists(f)) f = (f.back() == '\\' ? f : f + "\\") + NameOf(Src);
-  Src = UpperFirst(Src);
+  std::string f = dos::UpperDriveLetter(Dst);
+  if (DirectoryExists(f)) f = dos::JoinName(f, dos::NameOfPath(Src));
+  Src = dos::UpperDriveLetter(Src);
   const std::string operation = IsMove ? "Move" : "Copy";
   if (!T.CopyMoveAll && !MayTransfer(T, operation, "File " + Src + "?", Mode, Picture)) return;
   if (!MayReplace(T, Src, f, Mode, Picture)) return;

@@ -11,6 +11,7 @@
 #include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
 #include "fileops/Transfer.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
@@ -29,13 +30,8 @@ std::array<QPixmap, TFileIcon2::kPictures>& Table() {
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) { return dos::EqualIgnoringAsciiCase(a, b); }
 
-// A name no drive can take as one entry (a FAT drive refuses more itself).
-bool UnusableName(const std::string& n) {
-  return n.empty() || n == "." || n == ".." || n.find_first_of("/\\") != std::string::npos;
-}
-
 int DriveTypeOfLetter(char letter) {
-  const int d = dos::UpperAscii(std::string(1, letter))[0] - 'A';
+  const int d = dos::DriveIndexOf(std::string(1, letter) + ":");
   if (IsCDROMDrive(d)) return 2;
   switch (dos::System().DriveType(d)) {
     case 2: return 0;
@@ -187,7 +183,7 @@ void TFileIcon2::SetDrivePicture() {
     ShowGhost();
     return;
   }
-  const int d = dos::UpperAscii(Names.substr(0, 1))[0] - 'A';
+  const int d = dos::DriveIndexOf(Names);
   if (IsCDROMDrive(d)) {
     SetPicture(PictureTable(piCDROM));
     DriveType = 2;
@@ -387,13 +383,11 @@ void TFileIcon2::EndRename() {
   std::string typed = LabelText();
   Editing = false;
   NameEdit->setReadOnly(true);
-  // The typed name as it stands, on every drive (a FAT drive keeps it long).
-  std::string name = typed;
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  SetLabel(name);
+  const std::string name = dos::TypedName(dos::RulesOfPath(Path), typed);
+  SetLabel(name.empty() ? typed : name);
   if (OldName != name) {
     bool renamed = false;
-    if (!UnusableName(name)) {
+    if (!name.empty()) {
       try {
         dos::System().RenameFile(Path + OldName, Path + name);
         renamed = true;
@@ -437,7 +431,7 @@ void TFileIcon2::ShowPopUp(int X, int Y) {
   else if (NumSelect >= 2)
     t = " (" + std::to_string(NumSelect) + " Items)";
   if (t.empty()) t = LabelText();
-  if (!Path.empty()) Path[0] = dos::UpperAscii(Path.substr(0, 1))[0];
+  Path = dos::UpperDriveLetter(Path);
   const std::string text = Path + t;
   NamePopUp->PopUpLabel->setText(vcl::ToQ(text));
   NamePopUp->PopUpLabel->adjustSize();

@@ -8,6 +8,7 @@
 
 #include "fileops/Filehelp.h"
 #include "icons/Fileicn2.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/look.h"
@@ -190,8 +191,7 @@ void TScrollPanel2::PlaceRow() {
 
 void TScrollPanel2::ShowPath(const std::string& NewPathName, const std::string& MultiString, int NumSelect,
                              int newLeft, IconKindType SelectType, int PathLength) {
-  std::string p = NewPathName;
-  if (p.size() > 3 && p.back() == '\\') p.pop_back();
+  const std::string p = dos::WithoutBackslash(NewPathName);
   if (DirectoryExists(p)) dos::ChDir(p);
   FirstIndex = newLeft;
   SetIcon(1, "", "", 1, ikHome);

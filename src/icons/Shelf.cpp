@@ -6,6 +6,7 @@
 #include "browse/Browse.h"
 #include "fileops/Filehelp.h"
 #include "icons/Fileicn2.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/look.h"
@@ -103,9 +104,7 @@ bool TDropPanel::FilesDropped(const std::vector<std::string>& hostPaths) {
   std::vector<std::string> dosPaths;
   for (const std::string& host : hostPaths) {
     if (const auto dosPath = dos::System().DosPathOfHost(host)) {
-      std::string p = *dosPath;
-      if (p.size() > 3 && p.back() == '\\') p.pop_back();
-      dosPaths.push_back(p);
+      dosPaths.push_back(dos::WithoutBackslash(*dosPath));
     }
   }
   // A drive's root is no entry of a directory: alone it makes a drive
@@ -117,10 +116,9 @@ bool TDropPanel::FilesDropped(const std::vector<std::string>& hostPaths) {
       drive = dos::UpperAscii(x.substr(0, 2));
       continue;
     }
-    const std::size_t slash = x.find_last_of('\\');
-    const dos::NameRules rules = RulesOfPath(x);
-    names += dos::NameToEntry(rules.Display(x.substr(slash + 1)), DirectoryExists(x)) + " ";
-    path = rules.Display(x.substr(0, slash + 1));
+    const dos::NameRules rules = dos::RulesOfPath(x);
+    names += dos::NameToEntry(rules.Display(dos::NameOfPath(x)), DirectoryExists(x)) + " ";
+    path = rules.Display(dos::ParentOfPath(x));
     ++count;
   }
   if (count == 0 && drive.empty()) return false;
@@ -131,7 +129,7 @@ bool TDropPanel::FilesDropped(const std::vector<std::string>& hostPaths) {
     icon->SetContents("", drive, 1, ikDrive, "");
     return true;
   }
-  path[0] = dos::UpperAscii(path.substr(0, 1))[0];
+  path = dos::UpperDriveLetter(path);
   const IconKindType kind = count != 1 ? ikMultiple : names[0] == '[' ? ikDirectory : ikFile;
   icon->SetContents(path, names, count, kind, "");
   return true;

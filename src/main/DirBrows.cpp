@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileops/Filehelp.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/forms.h"
@@ -22,23 +23,12 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;  // DirectoryListBox: the item's DOS path
 constexpr int kNameRole = Qt::UserRole;  // FileListBox1: the subdirectory's own name
 
-dos::NameRules RulesOf(const std::string& path) {
-  try {
-    return dos::System().Resolve(path).drive->Fs().Rules();
-  } catch (const dos::EInOutError&) {
-    return dos::kHostNameRules;
-  }
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  return (!dir.empty() && dir.back() == '\\' ? dir : dir + "\\") + name;
-}
 
 // The subdirectories of Dir (not "." and ".."), hidden and system ones left out.
 std::vector<std::string> Subdirectories(const std::string& dir) {
   std::vector<std::string> names;
   dos::TSearchRec rec;
-  for (int r = dos::FindFirst(Join(dir, "*.*"), dos::faDirectory, rec); r == 0; r = dos::FindNext(rec))
+  for (int r = dos::FindFirst(dos::JoinName(dir, "*.*"), dos::faDirectory, rec); r == 0; r = dos::FindNext(rec))
     if ((rec.Attr & dos::faDirectory) && rec.Name != "." && rec.Name != "..") names.push_back(rec.Name);
   dos::FindClose(rec);
   std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
@@ -110,11 +100,11 @@ bool TDirBrowseDlg::SetDirectory(const std::string& Dir) {
   } catch (const dos::EInOutError&) {
     return false;
   }
-  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  dir = dos::WithoutBackslash(dir);
   if (dir.size() == 2 && dir[1] == ':') dir += '\\';
   if (!DirectoryExists(dir)) return false;
   directory_ = dir;
-  const int drive = DriveComboBox->findData(int(dos::UpperAscii(dir.substr(0, 1))[0]));
+  const int drive = DriveComboBox->findData(int('A' + dos::DriveIndexOf(dir)));
   if (drive >= 0) DriveComboBox->setCurrentIndex(drive);
   FillLists();
   return true;
@@ -129,12 +119,12 @@ void TDirBrowseDlg::DriveChanged(int index) {
   }
   if (SetDirectory(dir) || SetDirectory(std::string(1, letter) + ":\\")) return;
   // A drive without a usable disk: the list goes back to the directory kept.
-  const int kept = DriveComboBox->findData(int(dos::UpperAscii(directory_.substr(0, 1))[0]));
+  const int kept = DriveComboBox->findData(int('A' + dos::DriveIndexOf(directory_)));
   if (kept >= 0) DriveComboBox->setCurrentIndex(kept);
 }
 
 void TDirBrowseDlg::FillLists() {
-  const dos::NameRules rules = RulesOf(directory_);
+  const dos::NameRules rules = dos::RulesOfPath(directory_);
   DirLabel->SetPath(vcl::ToQ(rules.Display(directory_)));
 
   // The path: the root, each directory down to the current one, then the
@@ -153,7 +143,7 @@ void TDirBrowseDlg::FillLists() {
     std::size_t end = directory_.find('\\', start);
     if (end == std::string::npos) end = directory_.size();
     const std::string name = directory_.substr(start, end - start);
-    path = Join(path, name);
+    path = dos::JoinName(path, name);
     ++level;
     current = add(rules.Display(name), path);
     start = end + 1;
@@ -162,7 +152,7 @@ void TDirBrowseDlg::FillLists() {
 
   const std::vector<std::string> subs = Subdirectories(directory_);
   ++level;
-  for (const std::string& name : subs) add(rules.Display(name), Join(directory_, name));
+  for (const std::string& name : subs) add(rules.Display(name), dos::JoinName(directory_, name));
 
   FileListBox1->clear();
   for (const std::string& name : subs) {
@@ -187,5 +177,5 @@ std::string TDirBrowseDlg::SelectedName() const {
 
 std::string TDirBrowseDlg::Result() const {
   const std::string name = SelectedName();
-  return name.empty() ? directory_ : Join(directory_, name);
+  return name.empty() ? directory_ : dos::JoinName(directory_, name);
 }

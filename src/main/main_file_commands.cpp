@@ -13,6 +13,7 @@
 #include "main/CopyForm.h"
 #include "main/Main4.h"
 #include "main/MoveForm.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/application.h"
@@ -25,8 +26,7 @@
 namespace {
 
 std::string UpperFirst(std::string s) {
-  if (!s.empty()) s[0] = dos::UpperAscii(s.substr(0, 1))[0];
-  return s;
+  return dos::UpperDriveLetter(std::move(s));
 }
 
 // The first entry of a names list, as the name it stands for.
@@ -47,8 +47,7 @@ struct TEnd {
 TEnd Classify(const std::string& typed) {
   // Full path, shown as the drive shows names, without a trailing
   // backslash unless it is a root.
-  std::string x = BrowsedCommand(dos::ExpandFileName(typed));
-  while (x.size() > 3 && x.back() == '\\') x.pop_back();
+  const std::string x = dos::WithoutBackslash(BrowsedCommand(dos::ExpandFileName(typed)));
   TEnd e;
   if (DirectoryExists(x) && x.size() <= 3) {
     e.Kind = ikDrive;
@@ -56,10 +55,8 @@ TEnd Classify(const std::string& typed) {
     return e;
   }
   e.Kind = DirectoryExists(x) ? ikDirectory : ikFile;
-  const std::size_t cut = x.find_last_of(":\\");
-  const std::string name = cut == std::string::npos ? x : x.substr(cut + 1);
-  e.Path = cut == std::string::npos ? std::string() : x.substr(0, cut + 1);
-  e.Names = dos::NameToEntry(name, e.Kind == ikDirectory) + " ";
+  e.Path = dos::ParentOfPath(x);
+  e.Names = dos::NameToEntry(dos::NameOfPath(x), e.Kind == ikDirectory) + " ";
   return e;
 }
 

@@ -22,6 +22,7 @@
 #include "main/About.h"
 #include "main/Main4.h"
 #include "platform/vcl/application.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/message_box.h"
@@ -179,10 +180,7 @@ void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::stri
   InfoBar1->ShowItemCount(BrowsePanel1->CurrentState.GetItemCount());
   if (PropertiesShown && PropertiesForm && ScrollPanel21->CurrentIcon())
     PropertiesForm->ShowProperties(*ScrollPanel21->CurrentIcon());
-  if (!NewPathName.empty()) {
-    const char letter = NewPathName[0];
-    InfoBar1->ShowDiskFree((letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter) - 'A');
-  }
+  if (const int drive = dos::DriveIndexOf(NewPathName); drive >= 0) InfoBar1->ShowDiskFree(drive);
   const int st = SelectType;
   Open1->setEnabled(st == ikDirectory || st == ikFile);
   Copy1->setEnabled(st == ikDirectory || st == ikFile);
@@ -285,8 +283,7 @@ void TForm1::CreateDirectory1Click() {
   if (!icon) return;
   // The selected directory's own name; empty for a drive.
   const std::string n = icon->Kind == ikDirectory ? dos::EntryToName(icon->Names) : std::string();
-  std::string shown = BrowsePanel1->CurrentState.GetPath() + n;
-  if (!shown.empty()) shown[0] = dos::UpperAscii(shown.substr(0, 1))[0];
+  const std::string shown = dos::UpperDriveLetter(BrowsePanel1->CurrentState.GetPath() + n);
   CreateDirForm->CurrentDirName->SetPath(vcl::ToQ(shown));
   if (vcl::ShowModal(*CreateDirForm) != vcl::mrOk) return;
   dos::DosSystem& sys = dos::System();

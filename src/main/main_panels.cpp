@@ -8,14 +8,14 @@
 #include "fileops/PropForm.h"
 #include "icons/Fileicn2.h"
 #include "main/Main4.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/application.h"
 
 namespace {
 
 int DriveNumberOf(const std::string& path) {
-  if (path.empty()) return -1;
-  return dos::UpperAscii(path.substr(0, 1))[0] - 'A';
+  return dos::DriveIndexOf(path);
 }
 
 }  // namespace

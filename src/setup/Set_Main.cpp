@@ -168,6 +168,20 @@ void TSetupMain::OKBtnClick() {
     PathEdit->setText(vcl::ToQ(P));
   }
 
+  // A desktop menu entry cannot start a program whose path holds "=" (the
+  // entry format forbids it in a program's name) or "%" (desktops look the
+  // program up before its escapes are decoded): refused before anything
+  // is copied, rather than installed without its menu entries.
+  if (GroupCheck->isChecked()) {
+    const std::optional<std::string> host = dos::System().HostPath(P);
+    if (host && host->find_first_of("=%") != std::string::npos) {
+      Warn("The directory " + P + " cannot hold a program for the desktop's menus: its path contains \"=\" or "
+           "\"%\". Choose another directory, or install without a program group.");
+      SetStatus("Installation incomplete");
+      return;
+    }
+  }
+
   if (!InstallDirectoryExists(P)) {
     SetStatus("Creating Directory...");
     try {

@@ -5,30 +5,19 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 
 namespace {
 
 bool IsBareDrive(const std::string& p) { return p.size() == 2 && p[1] == ':'; }
 
-std::string WithBackslash(const std::string& dir) {
-  return !dir.empty() && dir.back() == '\\' ? dir : dir + "\\";
-}
-
-std::string NamePart(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string DirectoryPart(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
+using dos::WithBackslash;
 
 // A name in the target's directory that no entry has yet; 8.3 so that it
 // is valid on every drive.
 std::string TemporaryNameBeside(const std::string& target) {
-  const std::string dir = DirectoryPart(target);
+  const std::string dir = dos::ParentOfPath(target);
   for (int n = 0; n < 100; ++n) {
     const std::string candidate = dir + "~HVSET" + char('0' + n / 10) + char('0' + n % 10) + ".TMP";
     if (!dos::System().Exists(candidate)) return candidate;
@@ -72,10 +61,8 @@ bool InstallDirectoryExists(const std::string& Path) {
 }
 
 bool SameDirectory(const std::string& A, const std::string& B) {
-  const auto hostA = dos::System().HostPath(A), hostB = dos::System().HostPath(B);
-  struct stat a, b;
-  if (hostA && hostB && ::stat(hostA->c_str(), &a) == 0 && ::stat(hostB->c_str(), &b) == 0)
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  const auto a = dos::System().Identity(A), b = dos::System().Identity(B);
+  if (a && b) return *a == *b;
   try {
     return WithBackslash(dos::ExpandFileName(A)) == WithBackslash(dos::ExpandFileName(B));
   } catch (const dos::EInOutError&) {
@@ -86,7 +73,7 @@ bool SameDirectory(const std::string& A, const std::string& B) {
 void CopyOneFile(const std::string& F, const std::string& T, const std::function<void()>& betweenBlocks) {
   std::string dest = IsBareDrive(T) ? T + "\\" : T;
   dest = dos::ExpandFileName(dest);
-  if (InstallDirectoryExists(dest)) dest = WithBackslash(dest) + NamePart(F);
+  if (InstallDirectoryExists(dest)) dest = WithBackslash(dest) + dos::NameOfPath(F);
 
   std::vector<char> buffer(kCopyBlockSize);
   std::unique_ptr<dos::FileStream> source, target;

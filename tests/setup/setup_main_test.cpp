@@ -313,7 +313,7 @@ TEST_F(SetupMainTest, WithTheGroupUncheckedNoDdeMessageIsSent) {
 }
 
 TEST_F(SetupMainTest, InstallsUnderAPathWithSpacesAndShellCharacters) {
-  const std::string name = "$(touch pwned) 'q' \"d\" ;&|`id` 100% (x) [y], z";
+  const std::string name = "$(touch pwned) 'q' \"d\" ;&|`id` (x) [y], z";
   c_.MakeDir("my apps");
   TSetupMain form;
   form.show();
@@ -322,6 +322,28 @@ TEST_F(SetupMainTest, InstallsUnderAPathWithSpacesAndShellCharacters) {
   ExpectInstalledIn(c_ / ("my apps/" + name));
   ExpectGroupFor(c_ / ("my apps/" + name));
   EXPECT_FALSE(fs::exists(c_ / "pwned"));
+}
+
+// No desktop can start a program whose path holds "=" or "%" from a menu
+// entry: such a path is refused before anything is copied, unless no
+// program group is wanted.
+TEST_F(SetupMainTest, APathNoMenuEntryCanStartIsRefusedBeforeCopying) {
+  for (const std::string name : {"a=b", "100%", "%41"}) {
+    const std::size_t asked = script_.Texts().size();
+    TSetupMain form;
+    form.show();
+    PressOK(form, "C:\\" + name);
+    const Strings texts = script_.Texts();
+    ASSERT_EQ(texts.size(), asked + 1) << name;
+    EXPECT_NE(texts.back().find("cannot hold a program for the desktop's menus"), std::string::npos) << texts.back();
+    EXPECT_EQ(Status(form), "Installation incomplete");
+    EXPECT_FALSE(fs::exists(c_ / name)) << "nothing is made or copied";
+    EXPECT_FALSE(MenuWritten());
+    form.GroupCheck->setChecked(false);
+    PressOK(form);
+    EXPECT_EQ(script_.Texts().back(), kComplete) << name;
+    ExpectInstalledIn(c_ / name);
+  }
 }
 
 TEST_F(SetupMainTest, CancelAndOKDuringTheCopyWaitUntilTheInstallationHasEnded) {

@@ -137,7 +137,8 @@ std::string UpperDriveLetter(std::string path) {
 
 NameRules RulesOfPath(std::string_view path) {
   try {
-    return System().Resolve(path.empty() ? std::string("\\") : std::string(path)).drive->Fs().Rules();
+    const std::string drive = DriveIndexOf(path) >= 0 ? std::string(path.substr(0, 2)) : std::string("\\");
+    return System().Resolve(drive).drive->Fs().Rules();
   } catch (const EInOutError&) {
     return kHostNameRules;
   }
@@ -150,11 +151,17 @@ std::string PathKey(std::string_view path) {
 
 bool SamePath(std::string_view a, std::string_view b) { return PathKey(a) == PathKey(b); }
 
+bool SamePath(std::string_view a, std::string_view b, const NameRules& rules) {
+  if (DriveIndexOf(a) < 0 || DriveIndexOf(b) < 0) return rules.SameName(a, b);
+  return DriveIndexOf(a) == DriveIndexOf(b) && rules.SameName(a.substr(2), b.substr(2));
+}
+
 std::string TypedName(const NameRules& rules, std::string_view typed) {
+  (void)rules;  // every drive takes the typed name whole; a FAT drive refuses what it cannot store
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty() || typed == "." || typed == ".." || typed.find_first_of("/\\") != std::string_view::npos)
     return {};
-  return rules.caseSensitive ? DosNameOfHost(typed) : std::string(typed);
+  return std::string(typed);
 }
 
 }  // namespace dos

@@ -55,12 +55,14 @@ std::string PathKey(std::string_view path);
 // Whether two paths are the same text by their drive's rules (no file
 // system access beyond the rules; trailing "\" significant).
 bool SamePath(std::string_view a, std::string_view b);
+// The same with the rules given (the drive letter still without regard to case).
+bool SamePath(std::string_view a, std::string_view b, const NameRules& rules);
 
 // The DOS name a rename takes from the name typed on a drive with these
-// rules: the typed text without trailing blanks, kept whole on every drive
-// (FAT drives hold long names and refuse characters they cannot store); on
-// host drives it is a host name, mapped to its DOS form. Empty when the
-// drive cannot take it as one entry (empty, ".", "..", holding "/" or "\").
+// rules: the typed text without trailing blanks (a DOS name, as labels show
+// them), kept whole on every drive: FAT drives hold long names and refuse
+// the characters they cannot store. Empty when the drive cannot take it as
+// one entry (empty, ".", "..", holding "/" or "\").
 std::string TypedName(const NameRules& rules, std::string_view typed);
 
 }  // namespace dos
