@@ -170,8 +170,11 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
         f->Seek(at);
         f->Write(data.data(), data.size());
         std::string now = old;
-        if (now.size() < at + data.size()) now.resize(at + data.size(), '\0');
-        now.replace(at, data.size(), data);
+        // Writing nothing changes nothing, past the end too.
+        if (!data.empty()) {
+          if (now.size() < at + data.size()) now.resize(at + data.size(), '\0');
+          now.replace(at, data.size(), data);
+        }
         model.files[p] = now;
       });
     } else if (op == 4 && !model.files.empty()) {  // truncate or extend
