@@ -3,12 +3,13 @@
 // writes can be checked with other tools. Needs no window: it is one of the
 // verbs of the Qt-free hvtool (see main.cpp).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command.h"
@@ -63,16 +64,19 @@ int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
     if (fd >= 0) ::close(fd);
     return Failed("fat put", 2);
   }
-  std::string data(std::size_t(st.st_size), '\0');
-  std::size_t got = 0;
-  for (ssize_t r; got < data.size() && (r = ::read(fd, data.data() + got, data.size() - got)) != 0;) {
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) break;
-    got += std::size_t(r);
-  }
+  // Mapped rather than read: the bytes go from the page cache to the image.
+  const std::size_t size = std::size_t(st.st_size);
+  void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
   ::close(fd);
-  if (got != data.size()) return Failed("fat put", 30);
-  fat::PutFile(volume, name, data);
+  if (map == MAP_FAILED) return Failed("fat put", 30);
+  struct Unmap {
+    void* p;
+    std::size_t n;
+    ~Unmap() {
+      if (p) ::munmap(p, n);
+    }
+  } unmap{map, size};
+  fat::PutFile(volume, name, std::string_view(static_cast<const char*>(map), size));
   return 0;
 }
 

@@ -213,7 +213,6 @@ TEST_F(TransferEngine, DeleteTreeStopsAtADirectoryItCannotEmpty) {
   EXPECT_EQ(hvtest::SortedNames(c_ / "t/sub"), std::vector<std::string>{"ro.txt"});
 }
 
-
 TEST_F(TransferEngine, FloppyLongNamesKeepTheirCaseAndCompareWithoutIt) {
   c_.WriteFile("Quarterly Report.docx", "report");
   c_.WriteFile("readme.txt", "read me");

@@ -53,6 +53,14 @@ z14='\000\000\000\000\000\000\000\000\000\000\000\000\000\000'
 damaged hostile-name "\134..\134..\134KTXT\040$z14\000\000\002\000\000\000"
 # A directory LOOP whose first cluster is SUB's own.
 damaged directory-loop "LOOP       \020$z14\002\000\000\000\000\000"
+# A long name that holds a "/" (its 4th character, in the root's first entry).
+img="$corpus/damaged-long-name"
+if [ ! -f "$img" ]; then
+  mkfs.fat -C --invariant "$img" 100 >/dev/null
+  mcopy -i "$img" "$build/fuzz/h.txt" "::/abc def.txt"
+  root=$((($(le16 "$img" 14) + $(od -An -tu1 -j16 -N1 "$img" | tr -d ' ') * $(le16 "$img" 22)) * 512))
+  printf '/' | dd of="$img" bs=1 seek=$((root + 7)) conv=notrunc 2>/dev/null
+fi
 
 exec "$build/fuzz/fuzz_fat" -max_total_time="$seconds" -max_len=200000 -timeout=10 \
   -rss_limit_mb=2048 "$corpus"

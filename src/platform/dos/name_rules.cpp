@@ -86,8 +86,20 @@ std::string NameRules::Fold(std::string_view name) const {
 }
 
 std::string NameRules::Display(std::string_view name) const {
-  if (caseSensitive || (casePreserving && !IsUpperShortName(name))) return std::string(name);
-  return LowerAscii(name);
+  if (caseSensitive) return std::string(name);
+  if (!casePreserving) return LowerAscii(name);
+  // Each component of a path on its own: "A:\DOCS\My Letter.txt" is
+  // "a:\docs\My Letter.txt".
+  std::string shown;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find('\\', start);
+    const std::string_view part = name.substr(start, end == std::string_view::npos ? end : end - start);
+    shown += IsUpperShortName(part) ? LowerAscii(part) : std::string(part);
+    if (end == std::string_view::npos) return shown;
+    shown += '\\';
+    start = end + 1;
+  }
 }
 
 bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }

@@ -19,10 +19,11 @@ struct NameRules {
   // The key under which names compare equal on this drive (identity when
   // case-sensitive, upper case of A..Z otherwise).
   std::string Fold(std::string_view name) const;
-  // The name as lists and labels show it: unchanged on case-sensitive
-  // drives; on the others a name in upper case that fits 8.3 (FAT's plain
-  // short entries) in lower case (A..Z only), any other name unchanged
-  // where the drive keeps case, and lower case where it does not.
+  // The name (or DOS path) as lists and labels show it: unchanged on
+  // case-sensitive drives; on the others each name in upper case that fits
+  // 8.3 (FAT's plain short entries, the drive letter) in lower case (A..Z
+  // only), any other name unchanged where the drive keeps case, and lower
+  // case where it does not.
   std::string Display(std::string_view name) const;
 };
 

@@ -23,11 +23,17 @@ bool IsDosNameChar(unsigned char c) {
 
 }  // namespace
 
-std::string DecodeName(const std::uint8_t (&raw)[11]) {
+std::string DecodeName(const std::uint8_t (&raw)[11], std::uint8_t ntFlags) {
   std::string base(reinterpret_cast<const char*>(raw), 8), ext(reinterpret_cast<const char*>(raw) + 8, 3);
   if (!base.empty() && std::uint8_t(base[0]) == kEntryE5Escape) base[0] = char(kEntryDeleted);
   while (!base.empty() && base.back() == ' ') base.pop_back();
   while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  const auto lower = [](std::string& s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  };
+  if (ntFlags & kNtLowerBase) lower(base);
+  if (ntFlags & kNtLowerExtension) lower(ext);
   return ext.empty() ? base : base + "." + ext;
 }
 

@@ -65,7 +65,12 @@ inline constexpr ShortName kDotDotName{'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', '
 
 // "NAME.EXT" from a stored name (blanks dropped, no dot without extension,
 // the E5 escape undone). Other bytes are kept exactly as stored.
-std::string DecodeName(const std::uint8_t (&raw)[11]);
+// With `ntFlags` (an entry's byte 0x0C), a base (0x08) or extension (0x10)
+// marked lower case is given in lower case.
+std::string DecodeName(const std::uint8_t (&raw)[11], std::uint8_t ntFlags = 0);
+
+inline constexpr std::uint8_t kNtLowerBase = 0x08;
+inline constexpr std::uint8_t kNtLowerExtension = 0x10;
 
 // The stored form a name is looked up by: split at the dot, a-z upper-cased.
 // Nothing when the name is empty, "." or "..", is longer than 8.3 (a name

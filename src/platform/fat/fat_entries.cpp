@@ -82,6 +82,7 @@ std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
 
 void Volume::WriteEntries(const std::vector<Slot>& slots, const NewName& name, RawDirEntry entry) {
   std::memcpy(entry.name, name.shortName.data(), name.shortName.size());
+  entry.ntFlags = 0;  // the case is the long name's, or upper case
   std::vector<RawDirEntry> all;
   if (!name.longName.empty()) {
     for (const RawLongNameEntry& ln : LongNameEntries(name.longName, LongNameChecksum(entry.name))) {

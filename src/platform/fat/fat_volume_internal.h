@@ -43,8 +43,9 @@ struct Volume::Found {
   std::string longName;         // what they spell ("" without them)
   bool damaged = false;         // a file or directory entry whose name is no FAT name
 
-  // The name the entry goes by: its long name, else its 8.3 name.
-  std::string Name() const { return longName.empty() ? DecodeName(raw.name) : longName; }
+  // The name the entry goes by: its long name, else its 8.3 name (in the
+  // lower case Windows NT and mtools mark for a base or extension).
+  std::string Name() const { return longName.empty() ? DecodeName(raw.name, raw.ntFlags) : longName; }
   // Whether `name` names this entry: its long name or its 8.3 name, letters
   // compared without regard to case.
   bool Matches(std::string_view name) const;

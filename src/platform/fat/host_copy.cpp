@@ -45,7 +45,7 @@ void GetFile(Volume& volume, const Path& name, const std::string& hostPath) {
     ::unlink(scratch.c_str());
   };
   try {
-    std::vector<char> buf(std::size_t(1) << 20);
+    std::vector<char> buf(std::size_t(1) << 17);
     for (std::size_t n; (n = f->Read(buf.data(), buf.size())) > 0;)
       if (::write(fd, buf.data(), n) != ssize_t(n)) Fail(kWriteFault);
   } catch (...) {

@@ -55,6 +55,8 @@ TEST(NameRules, HostDrivesKeepCaseAndFatDrivesIgnoreItButKeepIt) {
       {"Notes.txt", "Notes.txt"},   {"BUDGET 2024.TXT", "BUDGET 2024.TXT"},
       {"ABCDEFGHI.TXT", "ABCDEFGHI.TXT"}, {"A.B.C", "A.B.C"}, {"\xC3\x89T\xC3\x89.TXT", "\xC3\x89T\xC3\x89.TXT"}};
   for (const auto& [name, display] : shown) EXPECT_EQ(dos::kFatNameRules.Display(name), display) << name;
+  EXPECT_EQ(dos::kFatNameRules.Display("A:\\DOCS\\My Letters\\NOTE.TXT"), "a:\\docs\\My Letters\\note.txt");
+  EXPECT_EQ(dos::kFatNameRules.Display("A:\\"), "a:\\");
 }
 
 TEST(NameRules, CaseChangesTouchOnlyAsciiLetters) {

@@ -170,8 +170,11 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
         f->Seek(at);
         f->Write(data.data(), data.size());
         std::string now = old;
-        if (now.size() < at + data.size()) now.resize(at + data.size(), '\0');
-        now.replace(at, data.size(), data);
+        // Writing nothing changes nothing, past the end too.
+        if (!data.empty()) {
+          if (now.size() < at + data.size()) now.resize(at + data.size(), '\0');
+          now.replace(at, data.size(), data);
+        }
         model.files[p] = now;
       });
     } else if (op == 4 && !model.files.empty()) {  // truncate or extend
@@ -273,13 +276,18 @@ TEST_F(FatVolumeTest, ImagesFilledByMtoolsReadBackTheSame) {
   // A long name: mtools stores long-name entries before the short one.
   TempDir::WriteTo(dir_ / "host.bin", "long");
   ASSERT_EQ(RunTool({"mcopy", "-i", image_, dir_ / "host.bin", "::/a long file name.text"}), 0);
+  // Lower-case 8.3 names: mtools marks their case in the entry instead.
+  ASSERT_EQ(RunTool({"mcopy", "-i", image_, dir_ / "host.bin", "::/lower.txt"}), 0);
+  ASSERT_EQ(RunTool({"mcopy", "-i", image_, dir_ / "host.bin", "::/base.TXT"}), 0);
 
   for (const auto& [p, c] : files) EXPECT_TRUE(Get(p) == c) << p;
   std::vector<std::string> root;
   for (const fat::Entry& e : Vol().List({})) root.push_back(e.name);
   std::sort(root.begin(), root.end());
   EXPECT_EQ(root,
-            (std::vector<std::string>{"BIG.DAT", "CLUSTER.BIN", "DOCS", "EMPTY.TXT", "ONE.BIN", "a long file name.text"}));
+            (std::vector<std::string>{"BIG.DAT", "CLUSTER.BIN", "DOCS", "EMPTY.TXT", "ONE.BIN", "a long file name.text",
+                                      "base.TXT", "lower.txt"}));
+  EXPECT_EQ(Get("LOWER.TXT"), "long");
   EXPECT_EQ(Get("alongf~1.tex"), "long");
   EXPECT_EQ(Get("A Long File Name.TEXT"), "long");
 }
