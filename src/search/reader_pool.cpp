@@ -1,5 +1,7 @@
 #include "search/reader_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "platform/dos/dos_error.h"
@@ -13,26 +15,43 @@ TReaderPool::~TReaderPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-unsigned TReaderPool::DefaultThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
+unsigned TReaderPool::DefaultThreads() {
+  // The processors this process may run on (a CPU set or container can
+  // give it fewer than the machine has).
+  unsigned cpus = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = unsigned(CPU_COUNT(&set));
+  return std::clamp(cpus, 2u, 8u);
+}
 
-std::shared_ptr<TReaderPool::Job> TReaderPool::Submit(dos::FileSystem& fs, std::shared_ptr<const dos::RelPath> dir,
-                                                      std::string name) {
+std::shared_ptr<TReaderPool::Job> TReaderPool::MakeJob(dos::FileSystem& fs, std::shared_ptr<const dos::RelPath> dir,
+                                                       std::string name) {
   auto job = std::make_shared<Job>();
   job->fs = &fs;
   job->dir = std::move(dir);
   job->name = std::move(name);
+  return job;
+}
+
+void TReaderPool::Submit(const std::vector<std::shared_ptr<Job>>& jobs) {
+  if (jobs.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(job);
+    queue_.insert(queue_.end(), jobs.begin(), jobs.end());
   }
-  work_.notify_one();
-  return job;
+  if (jobs.size() == 1)
+    work_.notify_one();
+  else
+    work_.notify_all();
 }
 
 bool TReaderPool::WaitFor(const Job& job, std::chrono::milliseconds timeout) {
   if (job.outcome.load(std::memory_order_acquire) >= 0) return true;
   std::unique_lock<std::mutex> lock(mutex_);
-  return done_.wait_for(lock, timeout, [&] { return job.outcome.load(std::memory_order_acquire) >= 0; });
+  waiting_ = true;
+  const bool done = done_.wait_for(lock, timeout, [&] { return job.outcome.load() >= 0; });
+  waiting_ = false;
+  return done;
 }
 
 void TReaderPool::Stop() {
@@ -71,10 +90,12 @@ void TReaderPool::Work() {
       outcome = (e.ErrorCode == dos::deFileNotFound || e.ErrorCode == dos::dePathNotFound) ? TScanOutcome::NotFound
                                                                                            : TScanOutcome::Unreadable;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      job->outcome.store(int(outcome), std::memory_order_release);
+    job->outcome.store(int(outcome));
+    // The walk checks the outcome under the lock before it sleeps, so taking
+    // the lock here means it is either not asleep yet or will be woken.
+    if (waiting_) {
+      { std::lock_guard<std::mutex> lock(mutex_); }
+      done_.notify_all();
     }
-    done_.notify_all();
   }
 }

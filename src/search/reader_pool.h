@@ -32,7 +32,10 @@ class TReaderPool {
   TReaderPool(const TReaderPool&) = delete;
   TReaderPool& operator=(const TReaderPool&) = delete;
 
-  std::shared_ptr<Job> Submit(dos::FileSystem& fs, std::shared_ptr<const dos::RelPath> dir, std::string name);
+  // A job for one file, not yet handed in.
+  static std::shared_ptr<Job> MakeJob(dos::FileSystem& fs, std::shared_ptr<const dos::RelPath> dir, std::string name);
+  // Hands in jobs, all at once (the files of one directory).
+  void Submit(const std::vector<std::shared_ptr<Job>>& jobs);
   // Waits until the job is done, at most `timeout`; true when it is.
   bool WaitFor(const Job& job, std::chrono::milliseconds timeout);
   // Ends the reading: jobs not started end Stopped, running ones at their
@@ -50,5 +53,6 @@ class TReaderPool {
   std::condition_variable work_, done_;
   std::deque<std::shared_ptr<Job>> queue_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> waiting_{false};  // the walk waits for a job: finished jobs wake it
   std::vector<std::thread> threads_;
 };

@@ -156,6 +156,7 @@ void TSearchEngine::ListCurrentDirectory(bool startLevel) {
   if (!here.path.empty()) prefix += '\\';
 
   std::shared_ptr<const dos::RelPath> dir;
+  std::vector<std::shared_ptr<TReaderPool::Job>> jobs;
   for (const dos::WalkEntry& e : listing.entries) {
     if (!dos::MatchesMask(e.name, SearchName)) continue;
     if (!TextSearch) {
@@ -167,8 +168,8 @@ void TSearchEngine::ListCurrentDirectory(bool startLevel) {
     if (e.kind != dos::EntryKind::File || !pattern_ || !Searching) continue;
     if (pool_) {
       if (!dir) dir = std::make_shared<const dos::RelPath>(here.path);
-      pending_.push_back({prefix + rules.Display(e.name), pool_->Submit(fs, dir, e.name)});
-      TakeFinished(false);
+      jobs.push_back(TReaderPool::MakeJob(fs, dir, e.name));
+      pending_.push_back({prefix + rules.Display(e.name), jobs.back()});
     } else {
       dos::RelPath file = here.path;
       file.push_back(e.name);
@@ -177,6 +178,10 @@ void TSearchEngine::ListCurrentDirectory(bool startLevel) {
         anyResult_ = true;
       }
     }
+  }
+  if (!jobs.empty()) {
+    pool_->Submit(jobs);
+    TakeFinished(false);
   }
   for (const dos::WalkEntry& e : listing.entries) {
     if (!Searching) break;
