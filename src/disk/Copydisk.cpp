@@ -123,10 +123,10 @@ void RunCopy(TDiskProgForm& form) {
 }
 
 TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "CopyDiskForm", "Copy Disk", 320, 110);
+  disk_dialog::SetUp(*this, "CopyDiskForm", "Copy Disk", 346, 110);
   SourceCombo = disk_dialog::LabelledCombo(*this, "&Source Drive", "SourceCombo", 16, SourceLabel);
   TargetCombo = disk_dialog::LabelledCombo(*this, "&Destination Drive", "TargetCombo", 56, TargetLabel);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "copydisk");
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "copydisk");
   OKBtn = b.ok;
   CancelBtn = b.cancel;
   HelpBtn = b.help;

@@ -126,17 +126,17 @@ void RunFormat(TFormatProgForm& form) {
 }
 
 TFormatForm::TFormatForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "FormatForm", "Format Disk", 320, 124);
+  disk_dialog::SetUp(*this, "FormatForm", "Format Disk", 346, 124);
   DriveCombo = disk_dialog::LabelledCombo(*this, "&Disk In", "DriveCombo", 16, DriveLabel);
   SizeCombo = disk_dialog::LabelledCombo(*this, "&Capacity", "SizeCombo", 52, SizeLabel);
   VolumeLabel = new QLabel("&VolumeLabel", this);
-  VolumeLabel->setGeometry(12, 88, 96, 16);
+  VolumeLabel->setGeometry(12, 88, 120, 16);
   VolumeEdit = new QLineEdit(this);
   VolumeEdit->setObjectName("VolumeEdit");
-  VolumeEdit->setGeometry(110, 84, 110, 24);
+  VolumeEdit->setGeometry(136, 84, 110, 24);
   VolumeEdit->setMaxLength(11);
   VolumeLabel->setBuddy(VolumeEdit);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "format");
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "format");
   OKBtn = b.ok;
   CancelBtn = b.cancel;
   HelpBtn = b.help;

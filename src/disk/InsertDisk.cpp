@@ -43,6 +43,9 @@ TDiskSlotForm::TDiskSlotForm(QWidget* parent, Mode mode) : QDialog(parent), mode
     BrowseBtn = new QPushButton("&Browse...", this);
     BrowseBtn->setGeometry(buttonsLeft, 76, 74, 27);
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
+    // Another drive: the image it holds now.
+    connect(DriveCombo, &QComboBox::activated, this,
+            [this] { ImageEdit->setText(vcl::ToQ(InsertedImage(SelectedDrive()))); });
   }
   OKBtn = new QPushButton("OK", this);
   OKBtn->setGeometry(buttonsLeft, 8, 74, 27);

@@ -17,15 +17,15 @@
 QPointer<TVolumeLabelForm> VolumeLabelForm;
 
 TVolumeLabelForm::TVolumeLabelForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "VolumeLabelForm", "Disk Volume Label", 320, 110);
+  disk_dialog::SetUp(*this, "VolumeLabelForm", "Disk Volume Label", 346, 110);
   DriveCombo = disk_dialog::LabelledCombo(*this, "&Disk In", "DriveCombo", 16, DriveLabel);
   VolumeLabel = new QLabel("&Volume Label", this);
-  VolumeLabel->setGeometry(12, 56, 96, 16);
+  VolumeLabel->setGeometry(12, 56, 120, 16);
   VolumeEdit = new QLineEdit(this);
   VolumeEdit->setObjectName("VolumeEdit");
-  VolumeEdit->setGeometry(110, 52, 110, 24);
+  VolumeEdit->setGeometry(136, 52, 110, 24);
   VolumeLabel->setBuddy(VolumeEdit);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "volume");
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "volume");
   OKBtn = b.ok;
   CancelBtn = b.cancel;
   HelpBtn = b.help;
