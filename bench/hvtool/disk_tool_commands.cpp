@@ -89,6 +89,7 @@ int FormatCommand(const std::vector<std::string>& args) {
   if (image.empty() || type < 1 || type > 4) return hvtool::UsageError(usage);
   const std::string made = CreateBlankImage(image, *bios::NativeFormatOfDriveType(type));
   if (!made.empty()) return Fail("format", image + ": " + made);
+  if (const std::string problem = ImageProblem(image); !problem.empty()) return Fail("format", problem);
   dos::DriveTable table;
   table.Add(Floppy('A', type, image));
   dos::ScopedDosSystem system(std::move(table));
@@ -104,6 +105,8 @@ int DiskCopyCommand(const std::vector<std::string>& args) {
   struct stat st {};
   if (::stat(args[1].c_str(), &st) != 0)
     return Fail("diskcopy", args[1] + ": no such image (format it first)");
+  for (const std::string& image : args)
+    if (const std::string problem = ImageProblem(image); !problem.empty()) return Fail("diskcopy", problem);
   dos::DriveTable table;
   table.Add(Floppy('A', DriveTypeOfImage(args[0]), args[0]));
   table.Add(Floppy('B', DriveTypeOfImage(args[1]), args[1]));
@@ -117,6 +120,7 @@ int DiskCopyCommand(const std::vector<std::string>& args) {
 
 int LabelCommand(const std::vector<std::string>& args) {
   if (args.empty() || args.size() > 2) return hvtool::UsageError("usage: label IMAGE [TEXT]");
+  if (const std::string problem = ImageProblem(args[0]); !problem.empty()) return Fail("label", problem);
   dos::DriveTable table;
   table.Add(Floppy('A', DriveTypeOfImage(args[0]), args[0]));
   dos::ScopedDosSystem system(std::move(table));

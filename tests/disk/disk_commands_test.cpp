@@ -325,6 +325,10 @@ TEST_F(DiskCommandsTest, InsertAndEjectKeepTheDriveTable) {
   EXPECT_NE(InsertDiskImage(0, dir_ / "two\nlines.img"), "");
   EXPECT_NE(InsertDiskImage(0, fresh), "");
   EXPECT_NE(InsertDiskImage(0, dir_.Path()), "");
+  // A file that is no disk image is refused, so no format can overwrite it.
+  const std::string text = dir_.WriteFile("notes.txt", "not a disk");
+  EXPECT_NE(InsertDiskImage(0, text), "");
+  EXPECT_EQ(ReadFile(text), "not a disk");
   EXPECT_EQ(InsertedImage(0), "");
   EjectDisk(1);
   EXPECT_EQ(InsertedImage(1), "");
