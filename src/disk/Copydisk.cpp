@@ -61,7 +61,7 @@ TDiskProgForm::TDiskProgForm(QWidget* parent) : QDialog(parent) {
 
 void TDiskProgForm::CancelBtnClick() {
   // During a copy the button asks for the stop; afterwards it closes.
-  modalResult_ = 2;
+  modalResult_ = vcl::mrCancel;
   if (!running_) hide();
 }
 
@@ -70,7 +70,7 @@ bool TDiskProgForm::Report(QLabel* label, QProgressBar* gauge, const std::string
   label->setText(vcl::ToQ(drive + "  Track " + std::to_string(track)));
   gauge->setValue(percent);
   vcl::Application::ProcessMessages();
-  return modalResult_ != 2;
+  return modalResult_ != vcl::mrCancel;
 }
 
 bool TDiskProgForm::SourceProgress(std::uint16_t Percent, std::uint16_t Track) {
@@ -84,7 +84,7 @@ bool TDiskProgForm::DestProgress(std::uint16_t Percent, std::uint16_t Track) {
 void RunCopy(TDiskProgForm& form) {
   form.CancelBtn->setText("Cancel");
   form.StatusLabel->setText("");
-  form.modalResult_ = 1;
+  form.modalResult_ = vcl::mrOk;
   form.running_ = true;
   form.SourceProgress(0, 0);
   form.DestProgress(0, 0);

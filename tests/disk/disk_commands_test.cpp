@@ -340,3 +340,36 @@ TEST_F(DiskCommandsTest, InsertAndEjectKeepTheDriveTable) {
 
 }  // namespace
 }  // namespace hvtest
+
+namespace hvtest {
+namespace {
+
+TEST_F(DiskCommandsTest, ReadAndWriteErrorsAreRetriedOrEndTheCopy) {
+  const std::string source = SourceDisk(1440), dest = Image("dst.img", 1440);
+  Drives(4, source, 4, dest);
+  bios::Unit(0).AddBadSector(100, bios::kFaultRead);
+  T1440kDisk disk(0);
+  {
+    // Retry once the sector reads again: the copy is whole.
+    ModalScript script;
+    script.Answer(vcl::mrRetry).Then([](const vcl::ModalRequest&) {
+      bios::Unit(0).ClearFaults();
+      return int(vcl::mrRetry);
+    });
+    EXPECT_TRUE(disk.CopyTo(1, nullptr, nullptr));
+    EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Error on disk read", "Error on disk read"}));
+    EXPECT_EQ(script.Asked()[0].buttons, vcl::mbRetryCancel);
+    EXPECT_TRUE(ReadFile(source) == ReadFile(dest));
+  }
+  {
+    // Cancel at a write error ends the copy unsuccessful.
+    bios::Unit(1).AddBadSector(2000, bios::kFaultWrite);
+    ModalScript script;
+    script.Answer(vcl::mrCancel);
+    EXPECT_FALSE(disk.CopyTo(1, nullptr, nullptr));
+    EXPECT_EQ(script.Texts(), std::vector<std::string>{"Error on disk write"});
+  }
+}
+
+}  // namespace
+}  // namespace hvtest
