@@ -103,8 +103,8 @@ void RunCopy(TDiskProgForm& form) {
       disk.reset();
     }
     if (disk) break;
-    if (vcl::MessageDlg("Could not read source disk.  Make sure disk is in drive and is not damaged.", vcl::mtError,
-                        vcl::mbRetryCancel, 0) != vcl::mrRetry)
+    if (DiskMessage("Could not read source disk.  Make sure disk is in drive and is not damaged.", vcl::mtError,
+                        vcl::mbRetryCancel) != vcl::mrRetry)
       break;
   }
   if (disk) {
@@ -113,7 +113,7 @@ void RunCopy(TDiskProgForm& form) {
         destination, [&](std::uint16_t p, std::uint16_t t) { return form.SourceProgress(p, t); },
         [&](std::uint16_t p, std::uint16_t t) { return form.DestProgress(p, t); });
   } else {
-    vcl::MessageDlg("Unknown Source Disk Type", vcl::mtError, vcl::mbOK, 0);
+    DiskMessage("Unknown Source Disk Type", vcl::mtError, vcl::mbOK);
   }
   disk.reset();
   form.running_ = false;
@@ -148,8 +148,8 @@ void TCopyDiskForm::OKBtnClick() {
   const std::string source = vcl::FromQ(SourceCombo->currentText()), target = vcl::FromQ(TargetCombo->currentText());
   // No floppy drive, nothing to copy.
   if (source.empty() || target.empty() ||
-      vcl::MessageDlg("All data on destination drive will be overwritten.\rContinue?", vcl::mtWarning,
-                      vcl::mbOKCancel, 0) != vcl::mrOk) {
+      DiskMessage("All data on destination drive will be overwritten.\rContinue?", vcl::mtWarning,
+                      vcl::mbOKCancel) != vcl::mrOk) {
     vcl::SetModalResult(*this, vcl::mrCancel);
     return;
   }

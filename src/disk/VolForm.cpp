@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include "disk/Disk.h"
+#include "disk/disk_questions.h"
 #include "disk/InsertDisk.h"
 #include "disk/disk_dialog.h"
 #include "fileops/Filehelp.h"
@@ -58,9 +59,9 @@ void TVolumeLabelForm::DriveComboChange() {
     return;
   }
   VolumeEdit->clear();
-  vcl::MessageDlg("Make sure that the disk is in " + vcl::FromQ(DriveCombo->currentText()) +
+  DiskMessage("Make sure that the disk is in " + vcl::FromQ(DriveCombo->currentText()) +
                       "\rand is properly formatted.",
-                  vcl::mtWarning, vcl::mbOK, 0);
+                  vcl::mtWarning, vcl::mbOK);
 }
 
 void TVolumeLabelForm::ReadLabel(int drive) {
