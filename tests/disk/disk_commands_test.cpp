@@ -118,6 +118,41 @@ TEST_F(DiskCommandsTest, TwoDriveCopyAsksOnceAndChecksTheDestinationFirst) {
   EXPECT_EQ(Copy(form, "A:", "B:"), "Finished: Disk Copy Successful");
 }
 
+TEST_F(DiskCommandsTest, ANewBlankImageTakesTheCopy) {
+  const std::string source = SourceDisk(1440);
+  TDiskProgForm form;
+  {
+    // One drive: a new image name at the destination prompt.
+    Drives(4, source);
+    ModalScript script;
+    script.Answer(vcl::mrOk).Then(InsertThenOk(0, dir_ / "new.img"));
+    EXPECT_EQ(Copy(form, "A:", "A:"), "Finished: Disk Copy Successful");
+    EXPECT_TRUE(ReadFile(source) == ReadFile(dir_ / "new.img"));
+  }
+  {
+    // Two drives, a blank image in B:.
+    Drives(4, source, 4, Blank("blank.img", 1474560));
+    ModalScript script;
+    script.Answer(vcl::mrOk);
+    EXPECT_EQ(Copy(form, "A:", "B:"), "Finished: Disk Copy Successful");
+    EXPECT_TRUE(ReadFile(source) == ReadFile(dir_ / "blank.img"));
+  }
+  {
+    // A blank image of another size, or one with anything on it, is no blank disk of the format.
+    std::string notBlank(1474560, '\0');
+    notBlank[5000] = 1;
+    TempDir::WriteTo(dir_ / "used.img", notBlank);
+    for (const std::string& dest : {Blank("small.img", 737280), dir_ / "used.img"}) {
+      Drives(4, source, 4, dest);
+      const std::string before = ReadFile(dest);
+      ModalScript script;
+      script.AnswerAllWith(vcl::mrOk);
+      EXPECT_EQ(Copy(form, "A:", "B:"), "Finished: Disk Copy Unsuccessful");
+      EXPECT_TRUE(ReadFile(dest) == before);
+    }
+  }
+}
+
 TEST_F(DiskCommandsTest, ACancelledOneDriveCopyLeavesTheDestinationAsItWas) {
   const std::string source = SourceDisk(1440), dest = Image("dst.img", 1440, {"-n", "KEEPME"});
   const std::string before = ReadFile(dest);

@@ -27,9 +27,13 @@ TEST_F(DiskTest, HvtoolFormatsLabelsAndCopiesImages) {
   EXPECT_EQ(Hvtool({"label", a}).output, "Second Disk\n");
   ASSERT_EQ(Hvtool({"label", a, ""}).exitCode, 0);
   EXPECT_EQ(Hvtool({"label", a}).output, "\n");
+  // Onto a formatted disk, and onto a new image made blank for the copy.
   ASSERT_EQ(Hvtool({"format", b, "--type", "4"}).exitCode, 0);
   ASSERT_EQ(Hvtool({"diskcopy", a, b}).exitCode, 0);
   EXPECT_TRUE(ReadFile(a) == ReadFile(b));
+  const std::string c = dir_ / "new.img";
+  ASSERT_EQ(Hvtool({"diskcopy", a, c}).exitCode, 0);
+  EXPECT_TRUE(ReadFile(a) == ReadFile(c));
   // A 720 KB disk made by mkfs.fat, its label read and replaced.
   const std::string m = Image("m.img", 720, {"-n", "DATADISK001"});
   EXPECT_EQ(Hvtool({"label", m}).output, "DATADISK001\n");
@@ -53,7 +57,7 @@ TEST_F(DiskTest, HvtoolFailuresExitNonZeroAndSayWhy) {
       {{"label", junk}, "no jump instruction"},
       {{"label", text, "X"}, "not a floppy disk image"},
       {{"diskcopy", large, small}, "Destination disk type does not match source."},
-      {{"diskcopy", large, dir_ / "missing.img"}, "no such image"},
+      {{"diskcopy", dir_ / "missing.img", small}, "missing.img: No such file or directory"},
       {{"diskcopy", junk, small}, "no jump instruction"},
   };
   for (const Case& c : cases) {
