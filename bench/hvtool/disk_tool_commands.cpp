@@ -1,8 +1,9 @@
 // hvtool format IMAGE --type N [--label L]: formats the image as type N
 // (1 360 KB, 2 1.2 MB, 3 720 KB, 4 1.44 MB) in a drive of that type, with
 // the formatter of the Format Disk command; a missing image is created.
-// hvtool diskcopy SRC DST: copies the disk in SRC onto the formatted disk
-// DST (A: to B:) with the Copy Disk command's CopyTo.
+// hvtool diskcopy SRC DST: copies the disk in SRC onto the disk DST (A: to
+// B:) with the Copy Disk command's CopyTo; DST must be formatted alike or be
+// a blank image, and a missing DST is created blank.
 // hvtool label IMAGE [TEXT]: prints the volume label on one line (empty
 // when there is none), or replaces it with TEXT ("" removes it).
 // Questions the disk code would ask are printed to stderr and answered
@@ -89,6 +90,7 @@ int FormatCommand(const std::vector<std::string>& args) {
   if (image.empty() || type < 1 || type > 4) return hvtool::UsageError(usage);
   const std::string made = CreateBlankImage(image, *bios::NativeFormatOfDriveType(type));
   if (!made.empty()) return Fail("format", image + ": " + made);
+  if (const std::string problem = ImageProblem(image); !problem.empty()) return Fail("format", problem);
   dos::DriveTable table;
   table.Add(Floppy('A', type, image));
   dos::ScopedDosSystem system(std::move(table));
@@ -101,9 +103,17 @@ int FormatCommand(const std::vector<std::string>& args) {
 
 int DiskCopyCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) return hvtool::UsageError("usage: diskcopy SRC DST");
+  // A missing destination becomes a blank image of the source's size, which
+  // the copy fills.
   struct stat st {};
-  if (::stat(args[1].c_str(), &st) != 0)
-    return Fail("diskcopy", args[1] + ": no such image (format it first)");
+  if (::stat(args[1].c_str(), &st) != 0 && ::stat(args[0].c_str(), &st) == 0) {
+    if (const bios::FloppyFormat* f = bios::FormatOfSize(std::uint64_t(st.st_size))) {
+      if (const std::string made = CreateBlankImage(args[1], *f); !made.empty())
+        return Fail("diskcopy", args[1] + ": " + made);
+    }
+  }
+  for (const std::string& image : args)
+    if (const std::string problem = ImageProblem(image); !problem.empty()) return Fail("diskcopy", problem);
   dos::DriveTable table;
   table.Add(Floppy('A', DriveTypeOfImage(args[0]), args[0]));
   table.Add(Floppy('B', DriveTypeOfImage(args[1]), args[1]));
@@ -117,6 +127,7 @@ int DiskCopyCommand(const std::vector<std::string>& args) {
 
 int LabelCommand(const std::vector<std::string>& args) {
   if (args.empty() || args.size() > 2) return hvtool::UsageError("usage: label IMAGE [TEXT]");
+  if (const std::string problem = ImageProblem(args[0]); !problem.empty()) return Fail("label", problem);
   dos::DriveTable table;
   table.Add(Floppy('A', DriveTypeOfImage(args[0]), args[0]));
   dos::ScopedDosSystem system(std::move(table));

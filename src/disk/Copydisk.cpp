@@ -61,7 +61,7 @@ TDiskProgForm::TDiskProgForm(QWidget* parent) : QDialog(parent) {
 
 void TDiskProgForm::CancelBtnClick() {
   // During a copy the button asks for the stop; afterwards it closes.
-  modalResult_ = 2;
+  modalResult_ = vcl::mrCancel;
   if (!running_) hide();
 }
 
@@ -70,7 +70,7 @@ bool TDiskProgForm::Report(QLabel* label, QProgressBar* gauge, const std::string
   label->setText(vcl::ToQ(drive + "  Track " + std::to_string(track)));
   gauge->setValue(percent);
   vcl::Application::ProcessMessages();
-  return modalResult_ != 2;
+  return modalResult_ != vcl::mrCancel;
 }
 
 bool TDiskProgForm::SourceProgress(std::uint16_t Percent, std::uint16_t Track) {
@@ -84,7 +84,7 @@ bool TDiskProgForm::DestProgress(std::uint16_t Percent, std::uint16_t Track) {
 void RunCopy(TDiskProgForm& form) {
   form.CancelBtn->setText("Cancel");
   form.StatusLabel->setText("");
-  form.modalResult_ = 1;
+  form.modalResult_ = vcl::mrOk;
   form.running_ = true;
   form.SourceProgress(0, 0);
   form.DestProgress(0, 0);
@@ -103,8 +103,8 @@ void RunCopy(TDiskProgForm& form) {
       disk.reset();
     }
     if (disk) break;
-    if (vcl::MessageDlg("Could not read source disk.  Make sure disk is in drive and is not damaged.", vcl::mtError,
-                        vcl::mbRetryCancel, 0) != vcl::mrRetry)
+    if (DiskMessage("Could not read source disk.  Make sure disk is in drive and is not damaged.", vcl::mtError,
+                        vcl::mbRetryCancel) != vcl::mrRetry)
       break;
   }
   if (disk) {
@@ -113,7 +113,7 @@ void RunCopy(TDiskProgForm& form) {
         destination, [&](std::uint16_t p, std::uint16_t t) { return form.SourceProgress(p, t); },
         [&](std::uint16_t p, std::uint16_t t) { return form.DestProgress(p, t); });
   } else {
-    vcl::MessageDlg("Unknown Source Disk Type", vcl::mtError, vcl::mbOK, 0);
+    DiskMessage("Unknown Source Disk Type", vcl::mtError, vcl::mbOK);
   }
   disk.reset();
   form.running_ = false;
@@ -123,10 +123,10 @@ void RunCopy(TDiskProgForm& form) {
 }
 
 TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "CopyDiskForm", "Copy Disk", 320, 110);
+  disk_dialog::SetUp(*this, "CopyDiskForm", "Copy Disk", 346, 110);
   SourceCombo = disk_dialog::LabelledCombo(*this, "&Source Drive", "SourceCombo", 16, SourceLabel);
   TargetCombo = disk_dialog::LabelledCombo(*this, "&Destination Drive", "TargetCombo", 56, TargetLabel);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "copydisk");
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "copydisk");
   OKBtn = b.ok;
   CancelBtn = b.cancel;
   HelpBtn = b.help;
@@ -148,8 +148,8 @@ void TCopyDiskForm::OKBtnClick() {
   const std::string source = vcl::FromQ(SourceCombo->currentText()), target = vcl::FromQ(TargetCombo->currentText());
   // No floppy drive, nothing to copy.
   if (source.empty() || target.empty() ||
-      vcl::MessageDlg("All data on destination drive will be overwritten.\rContinue?", vcl::mtWarning,
-                      vcl::mbOKCancel, 0) != vcl::mrOk) {
+      DiskMessage("All data on destination drive will be overwritten.\rContinue?", vcl::mtWarning,
+                      vcl::mbOKCancel) != vcl::mrOk) {
     vcl::SetModalResult(*this, vcl::mrCancel);
     return;
   }

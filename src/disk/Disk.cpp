@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "disk/Diskbios.h"
 #include "disk/disk_questions.h"
@@ -173,12 +174,29 @@ bool TDisk::CheckDestination(std::uint8_t destination) {
   return CheckDestinationWith(destination, [this](const TDisk& dest) { return typeid(dest) == typeid(*this); });
 }
 
+bool TDisk::IsBlankDisk(std::uint8_t drive) const {
+  // A new image file: never formatted, every byte 0, of this disk's size.
+  // A real unformatted disk cannot be read at all; an image can, and with
+  // nothing on it there is nothing a copy could destroy.
+  if (drive >= bios::kUnitCount) return false;
+  bios::FloppyUnit& unit = bios::Unit(drive);
+  if (!unit.HasDisk() || unit.ImageSectors() != std::uint32_t(Heads) * Tracks * SectorsPerTrack) return false;
+  std::vector<std::uint8_t> chunk(std::size_t(SectorsPerTrack) * kSectorBytes);
+  for (std::uint32_t lba = 0; lba < unit.ImageSectors(); lba += SectorsPerTrack) {
+    if (unit.ReadBlocks(lba, SectorsPerTrack, chunk.data()) != bios::kOk) return false;
+    if (std::any_of(chunk.begin(), chunk.end(), [](std::uint8_t b) { return b != 0; })) return false;
+  }
+  return true;
+}
+
 bool TDisk::CheckDestinationWith(std::uint8_t destination, const std::function<bool(const TDisk&)>& accepted) {
   bool ok = true;
   std::unique_ptr<TDisk> dest;
   try {
-    dest = DetectDisk(destination);
-    if (!dest || !accepted(*dest)) {
+    // A blank image takes the source's format with the copy.
+    const bool blank = IsBlankDisk(destination);
+    if (!blank) dest = DetectDisk(destination);
+    if (!blank && (!dest || !accepted(*dest))) {
       DiskMessage("Destination disk type does not match source.Make sure disk is properly formatted.",
                       vcl::mtError, vcl::mbOK);
       ok = false;

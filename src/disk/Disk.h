@@ -59,7 +59,8 @@ class TDisk {
   virtual bool AllocateBuffers(std::uint16_t& passes);
   virtual void FreeBuffers();
   // Before the first write of a copy: the destination holds a disk of this
-  // format that can be written. Shows the reason when it does not.
+  // format (or a blank image of its size) that can be written. Shows the
+  // reason when it does not.
   virtual bool CheckDestination(std::uint8_t destination);
   // Copies the whole disk to the destination drive, track by track, in as
   // few passes as memory allows; on one drive it asks for the disks to be
@@ -90,6 +91,9 @@ class TDisk {
   // The check with the rule that decides whether the detected destination
   // is acceptable.
   bool CheckDestinationWith(std::uint8_t destination, const std::function<bool(const TDisk&)>& accepted);
+  // Whether the drive holds a blank image (all zero bytes) of this format's
+  // size, which a copy may fill as it is.
+  bool IsBlankDisk(std::uint8_t drive) const;
 
  private:
   class Copier;

@@ -68,7 +68,7 @@ bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack,
     case 1:
       if (modalResult_ == vcl::mrCancel) {
         hide();
-        vcl::MessageDlg("Formatting has been cancelled!!", vcl::mtInformation, vcl::mbOK, 0);
+        DiskMessage("Formatting has been cancelled!!", vcl::mtInformation, vcl::mbOK);
         return true;
       }
       StatusLabel->setText(vcl::ToQ("Formatting " + DriveText + " Track " + std::to_string(Value)));
@@ -82,8 +82,8 @@ bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack,
         StatusLabel->setText("Finished: Format Successful");
       } else if (modalResult_ != vcl::mrCancel) {
         StatusLabel->setText("Finished: Format UnSuccessful");
-        vcl::MessageDlg("Unable to properly format disk.\n\rBe sure to select the correct disk size.", vcl::mtError,
-                        vcl::mbOK, 0);
+        DiskMessage("Unable to properly format disk.\n\rBe sure to select the correct disk size.", vcl::mtError,
+                        vcl::mbOK);
       }
       return false;
     default: return false;
@@ -115,9 +115,9 @@ void RunFormat(TFormatProgForm& form) {
       free = std::int64_t(s.sectorsPerCluster) * s.bytesPerSector * std::int64_t(s.freeClusters);
     } catch (const dos::EInOutError&) {
     }
-    again = vcl::MessageDlg("Format successful.\r" + InsertThousands(std::to_string(free >> 10)) +
+    again = DiskMessage("Format successful.\r" + InsertThousands(std::to_string(free >> 10)) +
                                 " K Bytes available on disk.\r\rFormat another?\r",
-                            vcl::mtInformation, vcl::mbYes | vcl::mbNo, 0) == vcl::mrYes;
+                            vcl::mtInformation, vcl::mbYes | vcl::mbNo) == vcl::mrYes;
   }
   disk.reset();
   form.running_ = false;
@@ -126,17 +126,17 @@ void RunFormat(TFormatProgForm& form) {
 }
 
 TFormatForm::TFormatForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "FormatForm", "Format Disk", 320, 124);
+  disk_dialog::SetUp(*this, "FormatForm", "Format Disk", 346, 124);
   DriveCombo = disk_dialog::LabelledCombo(*this, "&Disk In", "DriveCombo", 16, DriveLabel);
   SizeCombo = disk_dialog::LabelledCombo(*this, "&Capacity", "SizeCombo", 52, SizeLabel);
   VolumeLabel = new QLabel("&VolumeLabel", this);
-  VolumeLabel->setGeometry(12, 88, 96, 16);
+  VolumeLabel->setGeometry(12, 88, 120, 16);
   VolumeEdit = new QLineEdit(this);
   VolumeEdit->setObjectName("VolumeEdit");
-  VolumeEdit->setGeometry(110, 84, 110, 24);
+  VolumeEdit->setGeometry(136, 84, 110, 24);
   VolumeEdit->setMaxLength(11);
   VolumeLabel->setBuddy(VolumeEdit);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "format");
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "format");
   OKBtn = b.ok;
   CancelBtn = b.cancel;
   HelpBtn = b.help;
@@ -170,8 +170,8 @@ void TFormatForm::FillCapacities(int drive) {
 void TFormatForm::OKBtnClick() {
   hide();
   const std::string drive = vcl::FromQ(DriveCombo->currentText());
-  if (drive.empty() || vcl::MessageDlg("All data on disk in " + drive + " will be overwritten.\rContinue?",
-                                       vcl::mtWarning, vcl::mbOKCancel, 0) != vcl::mrOk) {
+  if (drive.empty() || DiskMessage("All data on disk in " + drive + " will be overwritten.\rContinue?",
+                                       vcl::mtWarning, vcl::mbOKCancel) != vcl::mrOk) {
     vcl::SetModalResult(*this, vcl::mrCancel);
     return;
   }

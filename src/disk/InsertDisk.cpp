@@ -43,6 +43,9 @@ TDiskSlotForm::TDiskSlotForm(QWidget* parent, Mode mode) : QDialog(parent), mode
     BrowseBtn = new QPushButton("&Browse...", this);
     BrowseBtn->setGeometry(buttonsLeft, 76, 74, 27);
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
+    // Another drive: the image it holds now.
+    connect(DriveCombo, &QComboBox::activated, this,
+            [this] { ImageEdit->setText(vcl::ToQ(InsertedImage(SelectedDrive()))); });
   }
   OKBtn = new QPushButton("OK", this);
   OKBtn->setGeometry(buttonsLeft, 8, 74, 27);
@@ -77,11 +80,11 @@ void TDiskSlotForm::OKBtnClick() {
   } else {
     const std::string image = vcl::FromQ(ImageEdit->text().trimmed());
     if (image.empty()) {
-      vcl::MessageDlg("Choose the disk image file to insert.", vcl::mtWarning, vcl::mbOK, 0);
+      DiskMessage("Choose the disk image file to insert.", vcl::mtWarning, vcl::mbOK);
       return;
     }
     if (const std::string failed = InsertDiskImage(drive, image); !failed.empty()) {
-      vcl::MessageDlg(failed, vcl::mtError, vcl::mbOK, 0);
+      DiskMessage(failed, vcl::mtError, vcl::mbOK);
       return;
     }
   }
@@ -111,7 +114,26 @@ bool RunInsertDisk(QWidget* owner, int drive) {
 
 namespace {
 
-int ShowDiskQuestion(const vcl::ModalRequest& r, int drive) {
+// The texts break their lines with CR (and LF CR) as the platform's boxes
+// do; a Qt label breaks at LF only.
+std::string Displayed(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool pair = i + 1 < text.size() && ((text[i] == '\r' && text[i + 1] == '\n') ||
+                                              (text[i] == '\n' && text[i + 1] == '\r'));
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += '\n';
+      if (pair) ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+int ShowDiskQuestion(const vcl::ModalRequest& request, int drive) {
+  vcl::ModalRequest r = request;
+  r.text = Displayed(request.text);
   if (drive < 0) return vcl::ShowMessageBox(r);
   QWidget* owner = QApplication::activeWindow();
   for (;;) {

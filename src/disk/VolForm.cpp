@@ -6,6 +6,7 @@
 #include <QShowEvent>
 
 #include "disk/Disk.h"
+#include "disk/disk_questions.h"
 #include "disk/InsertDisk.h"
 #include "disk/disk_dialog.h"
 #include "fileops/Filehelp.h"
@@ -17,15 +18,15 @@
 QPointer<TVolumeLabelForm> VolumeLabelForm;
 
 TVolumeLabelForm::TVolumeLabelForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "VolumeLabelForm", "Disk Volume Label", 320, 110);
+  disk_dialog::SetUp(*this, "VolumeLabelForm", "Disk Volume Label", 346, 110);
   DriveCombo = disk_dialog::LabelledCombo(*this, "&Disk In", "DriveCombo", 16, DriveLabel);
   VolumeLabel = new QLabel("&Volume Label", this);
-  VolumeLabel->setGeometry(12, 56, 96, 16);
+  VolumeLabel->setGeometry(12, 56, 120, 16);
   VolumeEdit = new QLineEdit(this);
   VolumeEdit->setObjectName("VolumeEdit");
-  VolumeEdit->setGeometry(110, 52, 110, 24);
+  VolumeEdit->setGeometry(136, 52, 110, 24);
   VolumeLabel->setBuddy(VolumeEdit);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 236, [this] { OKBtnClick(); }, "volume");
+  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "volume");
   OKBtn = b.ok;
   CancelBtn = b.cancel;
   HelpBtn = b.help;
@@ -58,9 +59,9 @@ void TVolumeLabelForm::DriveComboChange() {
     return;
   }
   VolumeEdit->clear();
-  vcl::MessageDlg("Make sure that the disk is in " + vcl::FromQ(DriveCombo->currentText()) +
+  DiskMessage("Make sure that the disk is in " + vcl::FromQ(DriveCombo->currentText()) +
                       "\rand is properly formatted.",
-                  vcl::mtWarning, vcl::mbOK, 0);
+                  vcl::mtWarning, vcl::mbOK);
 }
 
 void TVolumeLabelForm::ReadLabel(int drive) {

@@ -24,10 +24,10 @@ void SetUp(QDialog& dialog, const char* name, const char* caption, int width, in
 
 QComboBox* LabelledCombo(QDialog& dialog, const char* caption, const char* name, int top, QLabel*& label) {
   label = new QLabel(caption, &dialog);
-  label->setGeometry(12, top, 96, 16);
+  label->setGeometry(12, top, 120, 16);
   auto* combo = new QComboBox(&dialog);
   combo->setObjectName(name);
-  combo->setGeometry(110, top - 4, 110, 24);
+  combo->setGeometry(136, top - 4, 110, 24);
   label->setBuddy(combo);
   return combo;
 }

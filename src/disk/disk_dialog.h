@@ -16,7 +16,7 @@ namespace disk_dialog {
 
 // A fixed-size dialog of the program's font, named for the modal seam.
 void SetUp(QDialog& dialog, const char* name, const char* caption, int width, int height);
-// A label at (12, top) and its drop-down list at (110, top - 4).
+// A label at (12, top) and its drop-down list at (136, top - 4).
 QComboBox* LabelledCombo(QDialog& dialog, const char* caption, const char* name, int top, QLabel*& label);
 
 struct Buttons {

@@ -10,6 +10,7 @@
 
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
+#include "platform/fat/boot_sector.h"
 
 namespace {
 
@@ -62,6 +63,20 @@ std::string CreateBlankImage(const std::string& hostPath, const bios::FloppyForm
   return {};
 }
 
+std::string ImageProblem(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return hostPath + ": " + std::strerror(errno) + ".";
+  if (!S_ISREG(st.st_mode)) return hostPath + " is not a disk image file.";
+  if (st.st_size == 0 || bios::FormatOfSize(std::uint64_t(st.st_size))) return {};
+  std::uint8_t sector[bios::kSectorSize] = {};
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const bool read = fd >= 0 && ::pread(fd, sector, sizeof sector, 0) == ssize_t(sizeof sector);
+  if (fd >= 0) ::close(fd);
+  if (read && fat::CheckBootSector(sector, std::uint32_t(st.st_size / bios::kSectorSize), nullptr)) return {};
+  return hostPath + " is not a floppy disk image (" + std::to_string(st.st_size) +
+         " bytes, not the size of a floppy format, and no FAT boot sector).";
+}
+
 std::string InsertDiskImage(int drive, const std::string& hostPath) {
   dos::Drive* d = FloppyDrive(drive);
   if (!d) return "There is no floppy drive " + std::string(1, char('A' + drive)) + ":.";
@@ -79,8 +94,8 @@ std::string InsertDiskImage(int drive, const std::string& hostPath) {
     if (!native) return "Drive " + std::string(1, d->Letter()) + ": has no format of its own.";
     if (const std::string failed = CreateBlankImage(path, *native); !failed.empty())
       return "Could not create " + path + ": " + failed + ".";
-  } else if (!S_ISREG(st.st_mode)) {
-    return path + " is not a disk image file.";
+  } else if (const std::string problem = ImageProblem(path); !problem.empty()) {
+    return problem;
   }
   const std::string previous = d->Config().image;
   SetImage(*d, path);

@@ -12,6 +12,13 @@
 // went wrong, empty on success.
 std::string CreateBlankImage(const std::string& hostPath, const bios::FloppyFormat& format);
 
+// Why a file cannot be a floppy disk image, empty when it can: a regular
+// file that is empty (a blank disk), has the size of a standard format, or
+// begins with a boot sector DOS accepts. Anything else (a text file, a file
+// a link leads to elsewhere) is refused, so that no format or copy ever
+// overwrites a file that was never a disk.
+std::string ImageProblem(const std::string& hostPath);
+
 // Inserts the image file into floppy drive `drive` (0 A:, 1 B:): a name
 // that does not exist yet becomes a blank image of the drive's own
 // capacity, ready to be formatted. The drive table file is updated. Returns

@@ -118,6 +118,41 @@ TEST_F(DiskCommandsTest, TwoDriveCopyAsksOnceAndChecksTheDestinationFirst) {
   EXPECT_EQ(Copy(form, "A:", "B:"), "Finished: Disk Copy Successful");
 }
 
+TEST_F(DiskCommandsTest, ANewBlankImageTakesTheCopy) {
+  const std::string source = SourceDisk(1440);
+  TDiskProgForm form;
+  {
+    // One drive: a new image name at the destination prompt.
+    Drives(4, source);
+    ModalScript script;
+    script.Answer(vcl::mrOk).Then(InsertThenOk(0, dir_ / "new.img"));
+    EXPECT_EQ(Copy(form, "A:", "A:"), "Finished: Disk Copy Successful");
+    EXPECT_TRUE(ReadFile(source) == ReadFile(dir_ / "new.img"));
+  }
+  {
+    // Two drives, a blank image in B:.
+    Drives(4, source, 4, Blank("blank.img", 1474560));
+    ModalScript script;
+    script.Answer(vcl::mrOk);
+    EXPECT_EQ(Copy(form, "A:", "B:"), "Finished: Disk Copy Successful");
+    EXPECT_TRUE(ReadFile(source) == ReadFile(dir_ / "blank.img"));
+  }
+  {
+    // A blank image of another size, or one with anything on it, is no blank disk of the format.
+    std::string notBlank(1474560, '\0');
+    notBlank[5000] = 1;
+    TempDir::WriteTo(dir_ / "used.img", notBlank);
+    for (const std::string& dest : {Blank("small.img", 737280), dir_ / "used.img"}) {
+      Drives(4, source, 4, dest);
+      const std::string before = ReadFile(dest);
+      ModalScript script;
+      script.AnswerAllWith(vcl::mrOk);
+      EXPECT_EQ(Copy(form, "A:", "B:"), "Finished: Disk Copy Unsuccessful");
+      EXPECT_TRUE(ReadFile(dest) == before);
+    }
+  }
+}
+
 TEST_F(DiskCommandsTest, ACancelledOneDriveCopyLeavesTheDestinationAsItWas) {
   const std::string source = SourceDisk(1440), dest = Image("dst.img", 1440, {"-n", "KEEPME"});
   const std::string before = ReadFile(dest);
@@ -325,6 +360,10 @@ TEST_F(DiskCommandsTest, InsertAndEjectKeepTheDriveTable) {
   EXPECT_NE(InsertDiskImage(0, dir_ / "two\nlines.img"), "");
   EXPECT_NE(InsertDiskImage(0, fresh), "");
   EXPECT_NE(InsertDiskImage(0, dir_.Path()), "");
+  // A file that is no disk image is refused, so no format can overwrite it.
+  const std::string text = dir_.WriteFile("notes.txt", "not a disk");
+  EXPECT_NE(InsertDiskImage(0, text), "");
+  EXPECT_EQ(ReadFile(text), "not a disk");
   EXPECT_EQ(InsertedImage(0), "");
   EjectDisk(1);
   EXPECT_EQ(InsertedImage(1), "");
@@ -332,6 +371,39 @@ TEST_F(DiskCommandsTest, InsertAndEjectKeepTheDriveTable) {
   EXPECT_EQ(ReadFile(dos::PlatformConfigDir() + "/drives.conf").find(fresh), std::string::npos);
   EXPECT_EQ(ReadFile(fresh).size(), 1474560u);  // ejecting keeps the image file
   DiskChanged = nullptr;
+}
+
+}  // namespace
+}  // namespace hvtest
+
+namespace hvtest {
+namespace {
+
+TEST_F(DiskCommandsTest, ReadAndWriteErrorsAreRetriedOrEndTheCopy) {
+  const std::string source = SourceDisk(1440), dest = Image("dst.img", 1440);
+  Drives(4, source, 4, dest);
+  bios::Unit(0).AddBadSector(100, bios::kFaultRead);
+  T1440kDisk disk(0);
+  {
+    // Retry once the sector reads again: the copy is whole.
+    ModalScript script;
+    script.Answer(vcl::mrRetry).Then([](const vcl::ModalRequest&) {
+      bios::Unit(0).ClearFaults();
+      return int(vcl::mrRetry);
+    });
+    EXPECT_TRUE(disk.CopyTo(1, nullptr, nullptr));
+    EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Error on disk read", "Error on disk read"}));
+    EXPECT_EQ(script.Asked()[0].buttons, vcl::mbRetryCancel);
+    EXPECT_TRUE(ReadFile(source) == ReadFile(dest));
+  }
+  {
+    // Cancel at a write error ends the copy unsuccessful.
+    bios::Unit(1).AddBadSector(2000, bios::kFaultWrite);
+    ModalScript script;
+    script.Answer(vcl::mrCancel);
+    EXPECT_FALSE(disk.CopyTo(1, nullptr, nullptr));
+    EXPECT_EQ(script.Texts(), std::vector<std::string>{"Error on disk write"});
+  }
 }
 
 }  // namespace
