@@ -68,7 +68,7 @@ void EditFiles(const std::string& Path, const std::string& Names, int NumSelect)
     if (entry.empty() || entry[0] == '[') continue;
     const std::string file = Path + dos::EntryToName(entry);
     const char* editor = GetFileSize(file) > kNotepadLimit ? "Write.exe" : "NotePad.exe";
-    ReportShellResult(ExecuteFile(editor, file, WindowsDir(), win::SW_SHOW), editor);
+    ReportShellResult(ExecuteFile(editor, file, WindowsDir(), win::SW_SHOW), file);
   }
 }
 
