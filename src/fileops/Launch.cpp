@@ -54,8 +54,8 @@ void ReportShellResult(int result, const std::string& name) {
              "association.";
       break;
     case win::SE_ERR_FNF:
-      text = "File not found: " + name + "\n\nCannot find the file or the program that opens it. Make sure the "
-             "path and filename are correct.";
+      text = (name.empty() ? std::string("File not found.") : "File not found: " + name) +
+             "\n\nCannot find the file or the program that opens it. Make sure the path and filename are correct.";
       break;
     case win::SE_ERR_PNF: text = "The specified path is invalid: " + name; break;
     default: text = "Cannot start " + name + " (error " + std::to_string(result) + ")."; break;
