@@ -96,10 +96,12 @@ void TAssocDlg::done(int result) {
 }
 
 bool TAssocDlg::eventFilter(QObject* watched, QEvent* event) {
-  // Every character typed into the extension first clears the shown association.
-  if (watched == FileExtEdit && event->type() == QEvent::KeyPress &&
-      !static_cast<QKeyEvent*>(event)->text().isEmpty())
-    FileExtEditKeyPress();
+  // Every character typed into the extension (Backspace included, but not
+  // Tab or Enter, which the dialog takes) first clears the shown association.
+  if (watched == FileExtEdit && event->type() == QEvent::KeyPress) {
+    const QString typed = static_cast<QKeyEvent*>(event)->text();
+    if (!typed.isEmpty() && (typed[0] >= QChar(' ') || typed[0] == QChar('\b'))) FileExtEditKeyPress();
+  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -53,8 +53,8 @@ void ReportShellResult(int result, const std::string& name) {
              "association.";
       break;
     case win::SE_ERR_FNF:
-      text = "File not found: " + name + "\n\nCannot find the file or the program that opens it. Make sure the "
-             "path and filename are correct.";
+      text = (name.empty() ? std::string("File not found.") : "File not found: " + name) +
+             "\n\nCannot find the file or the program that opens it. Make sure the path and filename are correct.";
       break;
     case win::SE_ERR_PNF: text = "The specified path is invalid: " + name; break;
     default: text = "Cannot start " + name + " (error " + std::to_string(result) + ")."; break;
@@ -67,7 +67,7 @@ void EditFiles(const std::string& Path, const std::string& Names, int NumSelect)
     if (entry.empty() || entry[0] == '[') continue;
     const std::string file = Path + dos::EntryToName(entry);
     const char* editor = GetFileSize(file) > kNotepadLimit ? "Write.exe" : "NotePad.exe";
-    ReportShellResult(ExecuteFile(editor, file, WindowsDir(), win::SW_SHOW), editor);
+    ReportShellResult(ExecuteFile(editor, file, WindowsDir(), win::SW_SHOW), file);
   }
 }
 

@@ -102,6 +102,8 @@ TEST_F(AssocTest, ShowsTheClassOrTheDirectCommandWithoutItsPercentOne) {
   EXPECT_EQ(Shown(), "");
   QTest::keyClicks(dlg_.FileExtEdit, "t");
   EXPECT_EQ(Shown(), "C:\\bin\\notepad.exe");
+  QTest::keyClick(dlg_.FileExtEdit, Qt::Key_Tab);
+  EXPECT_EQ(Shown(), "C:\\bin\\notepad.exe") << "leaving the field is no typing";
 }
 
 TEST_F(AssocTest, OkWritesTheChoiceToTheClassStore) {

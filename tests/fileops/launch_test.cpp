@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "fileops/Run.h"
+#include "platform/win/gui/shell.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/printer.h"
 #include "support/modal_script.h"
@@ -49,6 +50,16 @@ TEST_F(LaunchTest, EditOpensEachFileInTheEditorItsSizeCalls) {
   ASSERT_EQ(script.Asked().size(), 2u) << "the directory is skipped";
   EXPECT_EQ(script.Asked()[0].argv, (std::vector<std::string>{editor_, c_ / "docs/small.txt"}));
   EXPECT_EQ(script.Asked()[1].argv, (std::vector<std::string>{writer_, c_ / "docs/large.txt"}));
+}
+
+TEST_F(LaunchTest, AnEditorThatDoesNotStartIsReported) {
+  hvtest::ModalScript script;
+  script.Answer(win::SE_ERR_FNF);  // the editor's start fails
+  script.Answer(vcl::mrOk);        // the box that says so
+  EditFiles("C:\\docs\\", "small.txt ", 1);
+  ASSERT_EQ(script.Asked().size(), 2u);
+  EXPECT_EQ(script.Asked()[1].caption, "Cannot Run Program");
+  EXPECT_EQ(script.Asked()[1].text.rfind("File not found: C:\\docs\\small.txt", 0), 0u) << script.Asked()[1].text;
 }
 
 TEST_F(LaunchTest, RunStartsTheProgramWithItsParameters) {

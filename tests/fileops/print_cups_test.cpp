@@ -20,11 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where cups-pdf puts a job of this user (its default "Out ${HOME}/PDF",
-// the home of the account, not of the environment).
-std::string CupsPdfOutputDir() {
+// Where cups-pdf puts a job (its defaults): "Out ${HOME}/PDF" for a known
+// user, the home of the account rather than of the environment, and its
+// anonymous directory when the scheduler did not learn who asked.
+std::vector<std::string> CupsPdfOutputDirs() {
   const passwd* pw = ::getpwuid(::getuid());
-  return std::string(pw ? pw->pw_dir : "/root") + "/PDF";
+  return {std::string(pw ? pw->pw_dir : "/root") + "/PDF", "/var/spool/cups-pdf/ANONYMOUS"};
 }
 
 // A one-page PDF showing `text` in Helvetica.
@@ -94,13 +95,15 @@ TEST(PrintThroughCups, APdfIsPrintedByThePrintingSystemNotAsText) {
   std::string printed;
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(CupsPdfOutputDir(), ec))
-          if (e.path().filename().string().find(stem) != std::string::npos) printed = e.path().string();
+        for (const std::string& dir : CupsPdfOutputDirs()) {
+          std::error_code ec;
+          for (const auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().filename().string().find(stem) != std::string::npos) printed = e.path().string();
+        }
         return !printed.empty();
       },
       30000))
-      << "no output of the job in " << CupsPdfOutputDir();
+      << "no output of the job in " << CupsPdfOutputDirs().front() << " or " << CupsPdfOutputDirs().back();
   if (printed.empty()) return;
   EXPECT_TRUE(QTest::qWaitFor([&] {
     return hvtest::RunProgram({"pdftotext", printed, "-"}, false).output.find(marker) != std::string::npos;

@@ -16,45 +16,49 @@ namespace win {
 namespace {
 
 // The file: a header line, then one line per record, each a tag, a tab and
-// its fields (tab-separated, with "%", tabs, line ends and other control
-// characters written as %XX), and last an end line with the number of
-// records and a checksum of everything before it, so a cut or damaged
-// file is recognised.
+// its fields (tab-separated; tabs, line ends and other control characters
+// written as %XX, and a "%" as %25 where two hexadecimal digits follow it,
+// so "%1" stays readable), and last an end line with the number of records
+// and a checksum of everything before it, so a cut or damaged file is
+// recognised.
 constexpr const char* kHeader = "HOLMVALE CLASSES 1";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether s holds two hexadecimal digits from position i on.
+bool HexPairAt(const std::string& s, std::size_t i) {
+  return i + 1 < s.size() && HexDigit(s[i]) >= 0 && HexDigit(s[i + 1]) >= 0;
+}
 
 std::string Escape(const std::string& s) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '%' || c < 0x20 || c == 0x7F) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F || (c == '%' && HexPairAt(s, i + 1))) {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];
     } else {
-      out += ch;
+      out += s[i];
     }
   }
   return out;
 }
 
-std::optional<std::string> Unescape(const std::string& s) {
+std::string Unescape(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
+    if (s[i] == '%' && HexPairAt(s, i + 1)) {
+      out += char(HexDigit(s[i + 1]) << 4 | HexDigit(s[i + 2]));
+      i += 2;
+    } else {
       out += s[i];
-      continue;
     }
-    if (i + 2 >= s.size()) return std::nullopt;
-    const auto digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    const int hi = digit(s[i + 1]), lo = digit(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += char(hi << 4 | lo);
-    i += 2;
   }
   return out;
 }
@@ -225,11 +229,7 @@ bool ClassStore::Parse(const std::string& text) {
       continue;
     }
     std::vector<std::string> values;
-    for (std::size_t i = 1; i < fields.size(); ++i) {
-      auto v = Unescape(fields[i]);
-      if (!v) return false;
-      values.push_back(*v);
-    }
+    for (std::size_t i = 1; i < fields.size(); ++i) values.push_back(Unescape(fields[i]));
     if (tag == "F" && values.size() == 1) {
       fingerprint = values[0];
     } else if (tag == "S" && values.size() == 1) {

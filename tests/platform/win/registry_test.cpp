@@ -111,13 +111,14 @@ TEST_F(RegistryTest, ADamagedOrCutFileIsSetAsideAndTheTreeRebuiltFromTheDesktop)
   std::string good;
   {
     ScopedClassStore store(File(), Seed());
-    RegSetValue(HKEY_CLASSES_ROOT, "mine", REG_SZ, "value with\ttab, newline\n and 100%");
-    EXPECT_EQ(Value("mine"), "value with\ttab, newline\n and 100%");
+    RegSetValue(HKEY_CLASSES_ROOT, "mine", REG_SZ, "value with\ttab, newline\n and 100% %1 %41 %");
+    EXPECT_EQ(Value("mine"), "value with\ttab, newline\n and 100% %1 %41 %");
     good = hvtest::ReadFile(File());
+    EXPECT_NE(good.find("and 100% %1 %2541 %\n"), std::string::npos) << "a %1 stays readable in the file";
   }
   {
     ScopedClassStore store(File(), Seed());
-    EXPECT_EQ(Value("mine"), "value with\ttab, newline\n and 100%") << "escaped values read back whole";
+    EXPECT_EQ(Value("mine"), "value with\ttab, newline\n and 100% %1 %41 %") << "escaped values read back whole";
   }
   const struct {
     const char* what;

@@ -22,21 +22,29 @@ bool IsProgramFile(const std::string& dosPath);
 
 // The shell's "open" (or "print") of a file given as a DOS path, or a name
 // relative to defaultDir (then the current directory). A program file is
-// run with params as its arguments; a document is opened with the program
-// the desktop associates with its type. The aliases "NotePad.exe" and
-// "Write.exe" stand for the desktop's text editor and word processor.
-// Everything is started with an argument vector, never through a shell;
-// params are split at blanks (double quotes group). The start goes through
-// the modal seam, so tests record it instead.
+// run with params as its arguments. A document is opened by the class
+// store (the registration database): its extension's own
+// shell\<verb>\command, else its class's; the desktop's default
+// application only for an extension the store never knew. "print" uses
+// the store alone and fails (SE_ERR_NOASSOC) where it has no print
+// command. The aliases "NotePad.exe" and "Write.exe" stand for the
+// desktop's text editor and word processor. Everything is started with an
+// argument vector, never through a shell; params are split at blanks
+// (double quotes group) and an association's "%1" is the file as one
+// argument. The start goes through the modal seam, so tests record it.
 int ShellExecute(const std::string& operation, const std::string& fileName, const std::string& params,
                  const std::string& defaultDir, int showCmd);
 
 // The program that opens fileName (found in directory, then the current
-// directory): above 32 with the program's path in `program`, else an error.
+// directory), by the same rules as ShellExecute's "open"; a program named
+// with no file of that name is looked for on the search path (trailing
+// spaces ignored). Above 32 with the program's path in `program`; else
+// SE_ERR_FNF (no such file, or its associated program is missing) or
+// SE_ERR_NOASSOC.
 int FindExecutable(const std::string& fileName, const std::string& directory, std::string& program);
 
-// The first icon of a program file or of the desktop entry that opens a
-// document: a null icon when there is none.
+// The first icon of a program: the icon of the desktop application that
+// runs it (the same file, else the same name); a null icon when there is none.
 QIcon ExtractIcon(const std::string& program, int index = 0);
 
 // Splits a parameter text at blanks; double quotes group, no other meaning.
