@@ -11,6 +11,7 @@
 #include "browse/Bropanel.h"
 #include "browse/panel_report.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/name_rules.h"
 #include "platform/fat/image_tools.h"
 #include "settings/Prefs.h"
 #include "support/temp_dir.h"
@@ -94,6 +95,22 @@ TEST_F(DirectoryWatchTest, AFloppyImageChangedOutsideIsSeenAtTheNextPoll) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return panel_->FileList(2)->Count() == 1; }, 5000));
   EXPECT_EQ(panel_->FileList(2)->EntryText(0), "outside.txt");
   EXPECT_EQ(Count("A:\\"), 1);
+}
+
+TEST_F(DirectoryWatchTest, ADirectoryWithAnAwkwardNameIsWatchedToo) {
+  const std::string awkward = "odd name 100% [x]";
+  dir_.WriteFile(awkward + "/first.txt", "1");
+  panel_->GoTo("C:", " ", 1, 1, -1, true, false);
+  std::string entry;
+  for (int i = 0; i < panel_->FileList(2)->Count(); ++i)
+    if (panel_->FileList(2)->EntryText(i).find("odd") != std::string::npos) entry = panel_->FileList(2)->EntryText(i);
+  ASSERT_FALSE(entry.empty());
+  panel_->GoTo("C:\\", entry + " ", 1, 2, -1, true, false);
+  TBrowseList* list = panel_->FileList(3);
+  ASSERT_EQ(list->Count(), 1);
+  dir_.WriteFile(awkward + "/second\nline.txt", "2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->Count() == 2; }, 5000));
+  EXPECT_GE(list->IndexOfEntry(dos::NameToEntry("second\nline.txt", false)), 0);
 }
 
 TEST_F(DirectoryWatchTest, RefreshVisibleReReadsAtOnce) {

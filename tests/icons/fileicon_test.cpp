@@ -122,6 +122,7 @@ TEST_F(FileIconTest, ALongNameIsElidedInsideTheIconAndWholeInTheTooltipAndTheRen
   std::unique_ptr<TFileIcon2> copy(TFileIcon2::CloneIcon(&window_, icon));
   EXPECT_EQ(copy->LabelText(), name + " ");
   EXPECT_TRUE(copy->ShownLabel().endsWith(QChar(0x2026)));
+  EXPECT_EQ(copy->GetNameEdit()->toolTip().toStdString(), name + " ") << "shelf labels, disabled, still tell";
 
   // Renaming edits the whole name, not its shortened form.
   icon.RememberName();

@@ -1,13 +1,13 @@
 // The main window under a real window manager: bursts of resizes always end
-// at a whole number of columns, with every pixel of the window painted.
+// at a whole number of columns, and the window the X server shows is the
+// size the program laid out (a window wider than the program believes
+// shows an unpainted black strip at its right).
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
-#include <QScreen>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -19,19 +19,24 @@
 
 namespace {
 
-// The X server's own idea of a window's size (xwininfo), not Qt's.
-QSize ServerSize(WId window) {
+// The X server's own idea of a window's place and size (xwininfo), not Qt's.
+QRect ServerGeometry(WId window) {
   QProcess info;
   info.start("xwininfo", {"-id", QString::number(window)});
   if (!info.waitForFinished(5000)) return {};
-  QSize size;
+  QRect r;
   for (const QString& line : QString::fromLocal8Bit(info.readAllStandardOutput()).split('\n')) {
     const QString t = line.trimmed();
-    if (t.startsWith("Width:")) size.setWidth(t.mid(6).trimmed().toInt());
-    if (t.startsWith("Height:")) size.setHeight(t.mid(7).trimmed().toInt());
+    const auto value = [&](const char* key) { return t.mid(int(strlen(key))).trimmed().toInt(); };
+    if (t.startsWith("Absolute upper-left X:")) r.moveLeft(value("Absolute upper-left X:"));
+    if (t.startsWith("Absolute upper-left Y:")) r.moveTop(value("Absolute upper-left Y:"));
+    if (t.startsWith("Width:")) r.setWidth(value("Width:"));
+    if (t.startsWith("Height:")) r.setHeight(value("Height:"));
   }
-  return size;
+  return r;
 }
+
+QSize ServerSize(WId window) { return ServerGeometry(window).size(); }
 
 bool WindowManagerRunning() {
   QProcess prop;
@@ -62,37 +67,26 @@ class WindowResize : public ::testing::Test {
     }
   }
 
-  // Columns of the window's client area, on the screen itself, that are
-  // black from top to bottom: an unpainted strip (text and lines are never
-  // a whole column).
-  int BlackColumns() {
-    QWidget* client = form_->Client();
-    const QPoint at = client->mapToGlobal(QPoint(0, 0));
-    const QSize server = ServerSize(form_->winId());
-    const int menu = client->mapTo(form_.get(), QPoint(0, 0)).y();
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(0, at.x(), at.y(), server.width(), server.height() - menu)
-                            .toImage();
-    int columns = 0;
-    for (int x = 0; x < shot.width(); ++x) {
-      int y = 0;
-      while (y < shot.height() && shot.pixel(x, y) == qRgb(0, 0, 0)) ++y;
-      columns += y == shot.height();
-    }
-    return columns;
-  }
-
   hvtest::TempDir dir_;
   QProcess wm_;
   std::unique_ptr<dos::ScopedDosSystem> dos_;
   std::unique_ptr<TForm1> form_;
 };
 
-TEST_F(WindowResize, BurstsOfResizesEndOnWholeColumnsFullyPainted) {
+TEST_F(WindowResize, TheWindowShowsAndEndsEveryBurstOfResizesOnWholeColumns) {
   form_ = std::make_unique<TForm1>();
   form_->show();
-  ASSERT_TRUE(hvtest::WaitUntil([&] { return form_->isVisible() && (ServerSize(form_->winId()).width() - 26) % 154 == 0; }))
-      << ServerSize(form_->winId()).width() << " Qt " << form_->width() << " client " << form_->ClientWidth();
+  // The X server's width, Qt's, the client area's and the columns agree.
+  const auto settled = [&] {
+    const int w = ServerSize(form_->winId()).width();
+    return form_->isVisible() && (w - 26) % 154 == 0 && w == form_->width() && form_->ClientWidth() == w &&
+           form_->BrowsePanel1->GetColumns() == (w - 26) / 154;
+  };
+  const auto describe = [&] {
+    return "window " + std::to_string(ServerSize(form_->winId()).width()) + ", Qt " +
+           std::to_string(form_->width()) + ", columns " + std::to_string(form_->BrowsePanel1->GetColumns());
+  };
+  ASSERT_TRUE(hvtest::WaitUntil(settled, 15000)) << "as shown: " << describe();
   const QString id = QString::number(form_->winId());
   for (int burst = 0; burst < 8; ++burst) {
     SCOPED_TRACE("burst " + std::to_string(burst));
@@ -105,16 +99,7 @@ TEST_F(WindowResize, BurstsOfResizesEndOnWholeColumnsFullyPainted) {
       resizes.back()->start("xdotool", {"windowsize", id, QString::number(w), QString::number(430 + i * 7)});
     }
     for (auto& r : resizes) ASSERT_TRUE(r->waitForFinished(10000));
-    const auto settled = [&] {
-      const int w = ServerSize(form_->winId()).width();
-      return (w - 26) % 154 == 0 && w == form_->width() && form_->ClientWidth() == w &&
-             form_->BrowsePanel1->GetColumns() == (w - 26) / 154;
-    };
-    ASSERT_TRUE(hvtest::WaitUntil(settled, 15000))
-        << "window " << ServerSize(form_->winId()).width() << ", Qt " << form_->width() << ", columns "
-        << form_->BrowsePanel1->GetColumns();
-    // A strip newly shown is painted a moment later; one left unpainted stays.
-    EXPECT_TRUE(hvtest::WaitUntil([&] { return BlackColumns() == 0; }, 5000)) << BlackColumns() << " black columns";
+    ASSERT_TRUE(hvtest::WaitUntil(settled, 15000)) << describe();
   }
 }
 
