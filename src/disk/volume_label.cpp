@@ -30,21 +30,33 @@ std::string ReadVolumeLabel(std::uint8_t drive) {
 
 bool TDisk::WriteVolumeLabel(const std::string& label) {
   dos::DosSystem& dos = dos::System();
+  const auto padded = [](const std::string& text) {
+    const std::string kept = text.substr(0, kLabelLength);
+    return kept + std::string(kLabelLength - kept.size(), ' ');
+  };
+  const std::string old = ReadVolumeLabel(Drive);
   try {
     // The outcome of the delete is not examined: the create below fails
     // when an old label is still there.
-    if (!ReadVolumeLabel(Drive).empty()) {
+    if (!old.empty()) {
       try {
         dos.DeleteVolumeLabel(Drive);
       } catch (const dos::EInOutError&) {
       }
     }
     // An empty label means "no label": nothing is created.
-    const std::string kept = label.substr(0, kLabelLength);
-    if (kept.find_first_not_of(' ') == std::string::npos) return true;
-    dos.CreateVolumeLabel(Drive, kept + std::string(kLabelLength - kept.size(), ' '));
+    if (label.substr(0, kLabelLength).find_first_not_of(' ') == std::string::npos) return true;
+    dos.CreateVolumeLabel(Drive, padded(label));
     return true;
   } catch (const dos::EInOutError&) {
+    // DOS refused the new label (a character a label cannot hold): the
+    // disk keeps the one it had.
+    if (!old.empty()) {
+      try {
+        dos.CreateVolumeLabel(Drive, padded(old));
+      } catch (const dos::EInOutError&) {
+      }
+    }
     return false;
   }
 }

@@ -126,16 +126,20 @@ class BootTest : public DiskTest {
     DiskTest::SetUp();
     if (!HaveProgram("qemu-system-i386")) GTEST_SKIP() << "qemu-system-i386 is not installed (qemu-system-x86)";
   }
-  std::string Formatted() {
-    const std::string image = Blank("boot.img", 1474560);
-    Drives(4, image);
-    EXPECT_EQ(FormatFloppy(0, 4, true, 0, "", NeverStop), 0);
+  // A fresh disk of the format type (1 360 KB .. 4 1.44 MB) in its own drive.
+  std::string Formatted(int type) {
+    const bios::FloppyFormat& f = *bios::NativeFormatOfDriveType(type);
+    const std::string image = Blank("boot" + std::to_string(type) + ".img", f.TotalBytes());
+    Drives(type, image);
+    EXPECT_EQ(FormatFloppy(0, std::uint8_t(type), true, 0, "", NeverStop), 0);
     return image;
   }
+  // Boots a disk of the format whose IO.SYS is a program of ours.
+  void BootSystemFile(int type);
 };
 
 TEST_F(BootTest, AFreshDiskSaysItIsNoSystemDisk) {
-  const std::string image = Formatted();
+  const std::string image = Formatted(4);
   system_.reset();
   Emulator pc(image, dir_ / "screen.bin");
   ASSERT_TRUE(pc.Started());
@@ -144,8 +148,17 @@ TEST_F(BootTest, AFreshDiskSaysItIsNoSystemDisk) {
       << Lines(screen);
 }
 
-TEST_F(BootTest, TheFirstSystemFileIsLoadedAndRun) {
-  const std::string image = Formatted();
+TEST_F(BootTest, TheFirstSystemFileIsLoadedAndRunOnEveryFormat) {
+  for (int type = 1; type <= 4; ++type) {
+    SCOPED_TRACE("format type " + std::to_string(type));
+    BootSystemFile(type);
+  }
+}
+
+void BootTest::BootSystemFile(int type) {
+  const std::string image = Formatted(type);
+  const TFormatRecord& record = *FormatRecord(type);
+  const std::size_t root = 512 * (1 + 2 * record.FatSectors), data = root + 512 * record.RootSectors;
   // A small program of ours as IO.SYS: it writes its marker through the
   // BIOS and halts (nasm source in the comment).
   //   push cs / pop ds / mov si, msg / mov ah, 0Eh / mov bx, 7
@@ -164,9 +177,9 @@ TEST_F(BootTest, TheFirstSystemFileIsLoadedAndRun) {
   }
   // The first two root entries, and IO.SYS at the start of the data area.
   const std::string disk = ReadFile(image);
-  ASSERT_EQ(disk.substr(512 * 19, 11), "IO      SYS");
-  ASSERT_EQ(disk.substr(512 * 19 + 32, 11), "MSDOS   SYS");
-  ASSERT_EQ(disk.substr(512 * 33, program.size()), program);
+  ASSERT_EQ(disk.substr(root, 11), "IO      SYS");
+  ASSERT_EQ(disk.substr(root + 32, 11), "MSDOS   SYS");
+  ASSERT_EQ(disk.substr(data, program.size()), program);
   system_.reset();
   Emulator pc(image, dir_ / "screen.bin");
   ASSERT_TRUE(pc.Started());

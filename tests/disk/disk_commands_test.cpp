@@ -331,6 +331,9 @@ TEST_F(DiskCommandsTest, LabelsOnOurOwnFormat) {
   EXPECT_EQ(ReadVolumeLabel(0), "");
   EXPECT_TRUE(disk->WriteVolumeLabel("Work 2024"));
   EXPECT_EQ(ReadVolumeLabel(0), "Work 2024");
+  // A label DOS refuses leaves the old one on the disk.
+  EXPECT_FALSE(disk->WriteVolumeLabel("bad*name"));
+  EXPECT_EQ(ReadVolumeLabel(0), "Work 2024");
   EXPECT_TRUE(disk->WriteVolumeLabel(""));
   EXPECT_EQ(ReadVolumeLabel(0), "");
   EXPECT_EQ(FsckFindings(image), std::vector<std::string>{});

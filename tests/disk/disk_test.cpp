@@ -269,3 +269,39 @@ TEST_F(DiskTest, DetectionSeesSectorWritesAtOnce) {
 
 }  // namespace
 }  // namespace hvtest
+
+namespace hvtest {
+namespace {
+
+TEST_F(DiskTest, DiskProblemSaysWhatIsWrongWithADamagedImage) {
+  struct Case {
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {0x00, {0x00}, "no jump instruction"},
+      {0x0B, {0x00, 0x04}, "the sector size is not 512 bytes"},
+      {0x0D, {0x03}, "sectors per cluster is not a power of two"},
+      {0x0E, {0x00, 0x00}, "no reserved sector"},
+      {0x10, {0x00}, "the number of FATs"},
+      {0x11, {0x00, 0x00}, "the root directory has no entries"},
+      {0x15, {0x12}, "the media descriptor"},
+      {0x16, {0x01, 0x00}, "the FAT is too small"},
+  };
+  const std::string good = ReadFile(Image("good.img", 1440));
+  for (const Case& c : cases) {
+    std::string damaged = good;
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) damaged[c.offset + i] = char(c.bytes[i]);
+    TempDir::WriteTo(dir_ / "bad.img", damaged);
+    Drives(4, dir_ / "bad.img");
+    EXPECT_NE(DiskProblem(0).find(c.says), std::string::npos) << DiskProblem(0);
+  }
+  Drives(4, dir_ / "good.img");
+  EXPECT_EQ(DiskProblem(0), "");
+  Drives(4, "");
+  EXPECT_EQ(DiskProblem(0), "no disk in the drive");
+}
+
+}  // namespace
+}  // namespace hvtest
