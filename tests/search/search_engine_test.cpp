@@ -267,7 +267,9 @@ TEST_F(SearchEngine, LinksFifosAndUnreadableEntriesNeitherHangNorStopTheWalk) {
 }
 
 TEST_F(SearchEngine, NamesThatAreNotDosPathsNeverLeadOutOfTheTree) {
-  // Host names may hold backslashes; as DOS paths these would climb out.
+  // Host names may hold backslashes and colons; each stays one component of
+  // its DOS path (escaped), so the directory named ..\outside is searched as
+  // the directory inside the tree it is, and outside/o.txt is never reached.
   c_.WriteFile("outside/o.txt", "secret ABC");
   c_.WriteFile("hostile/..\\outside/o.txt", "nothing");
   c_.WriteFile("hostile/..\\outside\\o.txt", "nothing");
@@ -279,8 +281,9 @@ TEST_F(SearchEngine, NamesThatAreNotDosPathsNeverLeadOutOfTheTree) {
     text.ReadingThreads = threads;
     const auto found = text.Run("C:\\hostile", "*.txt", "abc", true);
     EXPECT_EQ(Sorted(found), Sorted({"C:\\hostile\\100% [x].txt", "C:\\hostile\\bad\xFF\xFE.txt",
-                                     "C:\\hostile\\D:x.txt"}));
-    EXPECT_EQ(text.UnreadableDirectories(), 1) << "the directory named ..\\outside is not entered";
+                                     "C:\\hostile\\D|3Ax.txt"}));
+    EXPECT_EQ(text.UnreadableDirectories(), 0);
+    EXPECT_EQ(text.UnreadableFiles(), 0);
     EXPECT_EQ(dos::GetDir(), "C:\\");
   }
 }

@@ -319,7 +319,7 @@ WalkListing HostFileSystem::ListForWalk(const RelPath& dir) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     WalkEntry w;
-    w.name = n;
+    w.name = DosNameOfHost(n);  // one path component, as every listing names it
     struct stat st;
     switch (e->d_type) {
       case DT_DIR: w.kind = EntryKind::Directory; break;
