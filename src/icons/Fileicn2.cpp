@@ -278,7 +278,7 @@ void TFileIcon2::LayoutNameEdit() {
   // The label's width is its text's plus one pixel per character; a name
   // wider than the icon is cut at the right with "…" and shown whole in
   // the tooltip.
-  const auto widthOf = [&](const QString& t) { return fm.horizontalAdvance(t) + int(t.size()); };
+  const auto widthOf = [&](const QString& t) { return TextPixelWidth(vcl::FromQ(t), NameEdit->font()) + int(t.size()); };
   QString shown = full;
   for (int room = this->width(); widthOf(shown) > this->width() && room > 0; room -= 2)
     shown = fm.elidedText(full, Qt::ElideRight, room);
@@ -286,8 +286,8 @@ void TFileIcon2::LayoutNameEdit() {
   if (!Editing) NameEdit->setText(shown);
   NameEdit->setToolTip(elided ? full : QString());
   setToolTip(elided ? full : QString());
-  const int w = fm.horizontalAdvance(shown);
   const int width = widthOf(shown);
+  const int w = width - int(shown.size());
   // Centred under the picture; a label too long for that keeps its end, then
   // its start, inside the icon.
   int left = 56 - w / 2;

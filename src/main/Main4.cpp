@@ -75,10 +75,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(client_);
   client_->installEventFilter(this);
   resize(kDesignWidth, kDesignHeight);
-  // The window manager offers whole columns while the user drags the
-  // window's edge: the client width is 26 pixels plus 154 per column.
-  setBaseSize(2 * L + 12, 0);
-  setSizeIncrement(kColumnStep, 1);
   snapTimer_.setSingleShot(true);
   snapTimer_.setInterval(kSnapDelayMs);
   connect(&snapTimer_, &QTimer::timeout, this, [this] { vcl::Application::Guarded([this] { SnapWindow(); }); });

@@ -115,6 +115,19 @@ TEST_F(ColumnKeysTest, RightWalksIntoTheTreeAndLeftComesBackOut) {
   EXPECT_EQ(FocusedColumn(), 1);
 }
 
+TEST_F(ColumnKeysTest, TheArrowsWalkTheDetailsViewAsClicksDo) {
+  Preference->ShowDetails = true;
+  Key(Qt::Key_Down);
+  for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left}) {
+    Key(key);
+    ExpectSameAsClick();
+  }
+  EXPECT_EQ(FocusedColumn(), 2);
+  EXPECT_EQ(reports_.back().names, "[docs] ");
+  EXPECT_EQ(panel_->WideIndex, 3) << "the column that shows the directory is the wide one";
+  EXPECT_EQ(panel_->List(3)->width(), 306);
+}
+
 TEST_F(ColumnKeysTest, HomeEndAndPagesMoveWithinTheFocusedColumn) {
   Key(Qt::Key_Down);
   Key(Qt::Key_Right);

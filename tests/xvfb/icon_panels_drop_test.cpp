@@ -104,4 +104,26 @@ TEST_F(IconPanelsDrop, APathIconDraggedOntoAnotherProgramHandsItTheFullPaths) {
   EXPECT_TRUE(selection->isVisible()) << "the path row keeps its icons";
 }
 
+TEST_F(IconPanelsDrop, ADirectoryIconDroppedOnShowsItsClosedFolderAgain) {
+  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to move the pointer";
+  preference_.ConfirmCopyMove = preference_.ConfirmReplace = false;
+  auto* row = new TScrollPanel2(&window_);
+  row->setGeometry(7, 3, 486, 84);
+  row->SetRowWidth(486);
+  row->ShowPath("C:\\dos\\", "a.txt ", 1, 1, ikFile, 3);  // scrolled one column: the file is in view
+  auto* target = new TFileIcon2(&window_);
+  target->SetContents("C:\\dos\\", "[sub] ", 1, ikDirectory, "");
+  target->setGeometry(200, 150, 100, 52);
+  ASSERT_TRUE(Show());
+  const TFileIcon2* source = row->CurrentIcon();
+  const auto shows = [&](int picture) {
+    return target->Picture().cacheKey() == TFileIcon2::PictureTable(picture).cacheKey();
+  };
+  ASSERT_TRUE(shows(TFileIcon2::piDirectory));
+  hvtest::StartPointerDrag(source->mapToGlobal(QPoint(56, 16)), CentreOf(target));
+  ASSERT_TRUE(hvtest::WaitUntil([&] { return QFile::exists(QString::fromStdString(c_ / "dos/sub/a.txt")); }));
+  EXPECT_TRUE(hvtest::WaitUntil([] { return !vcl::Drag::Source(); })) << "the drag ended";
+  EXPECT_TRUE(shows(TFileIcon2::piDirectory)) << "the folder closes after the drop";
+}
+
 }  // namespace
