@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "browse/Browse.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/packed_time.h"
 #include "platform/vcl/look.h"
 
@@ -104,7 +105,9 @@ void TFileListPainter::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const QFont listFont = list_->font();
   QFont detailsFont = vcl::ArialFont(list_->LargeFont ? 6 : 8);
   detailsFont.setBold(false);
-  const QString name = QString::fromUtf8(info.Name.data(), qsizetype(info.Name.size()));
+  // The name as the user knows it: a host name's escapes shown as its own characters.
+  const std::string realName = dos::ShownName(info.Name);
+  const QString name = QString::fromUtf8(realName.data(), qsizetype(realName.size()));
   int nameLimit = r.right() - 2;
   const int arrowLeft = r.left() + r.width() - (list_->LargeFont ? 33 : 30);
   if (info.Directory) nameLimit = arrowLeft - 2;

@@ -114,9 +114,9 @@ void TFileIcon2::SetContents(const std::string& NewPath, const std::string& NewN
     else if (NumSelect >= 2)
       SetLabel(" " + std::to_string(NumSelect) + " Items");
     else if (!Names.empty() && Names[0] == '[')
-      SetLabel(EntryName());
+      SetLabel(dos::ShownName(EntryName()));
     else
-      SetLabel(dos::UnescapeEntryName(Names));
+      SetLabel(dos::ShownName(dos::UnescapeEntryName(Names)));
     InstallDropHandlers();
     switch (Kind) {
       case ikFile: SetFilePicture(); break;
@@ -310,7 +310,8 @@ void TFileIcon2::RememberName() {
     OldName = text.substr(0, text.find(' '));
   } else {
     // Host names may hold spaces: only the label's trailing separator goes.
-    OldName = !text.empty() && text.back() == ' ' ? text.substr(0, text.size() - 1) : text;
+    // The label shows the real name; the entry has its DOS name.
+    OldName = dos::DosNameOfHost(!text.empty() && text.back() == ' ' ? text.substr(0, text.size() - 1) : text);
   }
 }
 
@@ -320,7 +321,7 @@ void TFileIcon2::EndRename() {
   NameEdit->setReadOnly(true);
   const std::string typed = LabelText();
   const std::string name = dos::TypedName(dos::RulesOfPath(Path), typed);
-  SetLabel(name.empty() ? typed : name);
+  SetLabel(name.empty() ? typed : dos::ShownName(name));
   if (OldName != name) {
     bool renamed = false;
     if (!name.empty()) {
@@ -335,7 +336,7 @@ void TFileIcon2::EndRename() {
       vcl::SendRenameNotification();
     } else {
       vcl::MessageDlg("Unable to rename file", vcl::mtWarning, vcl::mbOK, 0);
-      SetLabel(OldName);
+      SetLabel(dos::ShownName(OldName));
     }
   }
   LayoutNameEdit();
@@ -363,12 +364,12 @@ std::vector<std::string> TFileIcon2::DroppedFileNames() const {
 void TFileIcon2::ShowPopUp(int X, int Y) {
   std::string t;
   if (NumSelect == 1)
-    t = EntryName();
+    t = dos::ShownName(EntryName());
   else if (NumSelect >= 2)
     t = " (" + std::to_string(NumSelect) + " Items)";
   if (t.empty()) t = LabelText();
   Path = dos::UpperDriveLetter(Path);
-  const std::string text = Path + t;
+  const std::string text = dos::ShownName(Path) + t;
   NamePopUp->PopUpLabel->setText(vcl::ToQ(text));
   NamePopUp->PopUpLabel->adjustSize();
   const int width = TextPixelWidth(text, NamePopUp->PopUpLabel->font()) + 25;

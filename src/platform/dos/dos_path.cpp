@@ -167,7 +167,8 @@ std::string TypedName(const NameRules& rules, std::string_view typed) {
     name = LowerAscii(name);
   } else {
     while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-    name = typed;
+    if (typed.find_first_of("/\\") != std::string_view::npos) return {};
+    name = DosNameOfHost(typed);
   }
   return name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos
              ? std::string()

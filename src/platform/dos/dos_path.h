@@ -60,10 +60,10 @@ bool SamePath(std::string_view a, std::string_view b, const NameRules& rules);
 
 // The DOS name a rename takes from the name typed on a drive with these
 // rules: on short-name drives the 8.3 cut (up to 8 characters before the
-// first dot, the dot and up to 3 after it, lower case); elsewhere the typed
-// text without trailing blanks (a DOS name, as labels show them). Empty
-// when the drive cannot take it as one entry (empty, ".", "..", holding
-// "/" or "\").
+// first dot, the dot and up to 3 after it, lower case); elsewhere the DOS
+// name of the typed text without trailing blanks (labels show real
+// names). Empty when the drive cannot take it as one entry (empty, ".",
+// "..", holding "/" or "\").
 std::string TypedName(const NameRules& rules, std::string_view typed);
 
 }  // namespace dos
