@@ -168,7 +168,7 @@ void TBrowseList::Reload() {
 
 void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
   dos::DosSystem& sys = dos::System();
-  if (dos::Drive* d = sys.Drives().Find(sys.CurrentDrive())) rules_ = d->Fs().Rules();
+  rules_ = dos::RulesOfPath("");  // the current drive's
   const int sortKey = Preference ? Preference->SortKey : 0;
   const int listOrder = Preference ? Preference->ListOrder : 0;
   std::vector<TListEntry> entries = ScanCurrentDirectory(Attributes, Masks, sortKey, listOrder, &readError_);
