@@ -148,11 +148,19 @@ void WalkTree(const std::string& Root, const std::string& RootTo, Enter&& enter,
     std::string dir, to;
     std::vector<TreeEntry> entries;
     std::size_t next = 0;
+    std::optional<dos::EntryId> id;
   };
   std::vector<Level> stack;
   const auto push = [&](const std::string& dir, const std::string& to) {
+    // A directory that is one of its own ancestors is a damaged disk (a
+    // FAT directory pointing back up): walked, it would never end.
+    std::optional<dos::EntryId> id = dos::System().Identity(dir);
+    for (const Level& up : stack)
+      if (id && up.id == id)
+        throw dos::EInOutError(dos::deGeneralFailure,
+                               "Directory " + dir + " is the same as " + up.dir + ": the disk is damaged");
     if (!enter(dir, to)) return;
-    stack.push_back({dir, to, ListTreeDirectory(dir), 0});
+    stack.push_back({dir, to, ListTreeDirectory(dir), 0, std::move(id)});
   };
   push(Root, RootTo);
   while (!stack.empty()) {

@@ -5,6 +5,9 @@
 #include <sys/statvfs.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -125,6 +128,39 @@ TEST_F(SafetyCases, AnUnreadableDirectoryFailsTheTreeOperationsWithItsError) {
   dos::ChDir("C:\\t");
   EXPECT_EQ(ScanCurrentDirectory(0x37, "*.*", 0, 0, &readError).size(), 2u);
   EXPECT_EQ(readError, 0);
+}
+
+// A FAT directory whose entry points back at its own parent's cluster: a
+// loop no tree operation may follow for ever.
+TEST_F(SafetyCases, ADirectoryLoopOnAFloppyIsADamagedDisk) {
+  ASSERT_EQ(hvtest::RunTool({"mmd", "-i", image_, "::/A", "::/A/B"}), 0);
+  Write("A:\\KEEP.TXT", "kept");
+  Write("A:\\A\\B\\F.TXT", "f");
+  {
+    std::string img = hvtest::ReadFile(image_);
+    const auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(img[at])) | unsigned(std::uint8_t(img[at + 1])) << 8; };
+    const std::size_t bps = u16(11), spc = std::uint8_t(img[13]);
+    const std::size_t root = (u16(14) + std::uint8_t(img[16]) * u16(22)) * bps, data = root + u16(17) * 32;
+    const auto find = [&](std::size_t from, std::size_t count, const std::string& name) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (img.compare(from + i * 32, 11, name) == 0) return from + i * 32;
+      return std::string::npos;
+    };
+    const std::size_t a = find(root, u16(17), "A          ");
+    ASSERT_NE(a, std::string::npos);
+    const unsigned aCluster = u16(a + 26);
+    const std::size_t b = find(data + (aCluster - 2) * spc * bps, spc * bps / 32, "B          ");
+    ASSERT_NE(b, std::string::npos);
+    img[b + 26] = char(aCluster & 0xFF);  // B is A again
+    img[b + 27] = char(aCluster >> 8);
+    std::ofstream(image_, std::ios::binary | std::ios::trunc) << img;
+  }
+  for (const auto& op : std::vector<std::function<void()>>{[] { TreeSize("A:\\A"); },
+                                                          [] { CopyTree("A:\\A", "C:\\copy"); },
+                                                          [] { DeleteTree("A:\\A"); }})
+    EXPECT_EQ(ErrorCodeOf(op), dos::deGeneralFailure);
+  EXPECT_EQ(Read("A:\\KEEP.TXT"), "kept");
+  EXPECT_FALSE(fs::exists(c_ / "copy/B/B")) << "no level is copied twice";
 }
 
 }  // namespace
