@@ -40,6 +40,12 @@ std::string Decode(std::string_view s) {
 
 }  // namespace
 
+bool NeedsDosEscape(std::string_view hostName) {
+  for (const char c : hostName)
+    if (Escaped(c)) return true;
+  return false;
+}
+
 std::string DosNameOfHost(std::string_view hostName) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string r;

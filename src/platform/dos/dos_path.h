@@ -15,6 +15,8 @@ namespace dos {
 // "|" is a character FAT cannot hold, so a name carrying an escape is
 // refused by a floppy rather than stored changed.
 std::string DosNameOfHost(std::string_view hostName);
+// Whether a host name's DOS name differs from it (holds a character above).
+bool NeedsDosEscape(std::string_view hostName);
 // The host name a DOS name stands for: the escapes above decoded, anything
 // else kept. Raises dePathNotFound for a name no host entry can have
 // (empty, ".", "..", holding "/" or NUL).
