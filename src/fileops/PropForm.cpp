@@ -113,7 +113,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   IconImage->setPixmap(icon.Picture());
   path_ = icon.Path;
   const std::string shown = dos::UpperDriveLetter(icon.Path);
-  FilePathName->setText(vcl::ToQ(shown));
+  FilePathName->setText(vcl::ToQ(dos::ShownName(shown)));
   SelectedCount = icon.NumSelect;
   NameList = icon.Names;
   if (SelectedCount != 1) {
@@ -129,7 +129,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   if (IsDrive || (!entry.empty() && entry[0] == '[')) {
     IsDir = true;
     const std::string name = IsDrive ? entry : dos::EntryToName(entry);
-    FileName->setText(vcl::ToQ(name));
+    FileName->setText(vcl::ToQ(dos::ShownName(name)));
     ChangeDate->setText(IsDrive ? QString() : vcl::ToQ(DateText(path_ + name)));
     Size->clear();
     if (IsDrive) {
@@ -154,7 +154,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   } catch (const dos::EInOutError&) {
   }
   SetBoxes(true, Attr);
-  FileName->setText(vcl::ToQ(name));
+  FileName->setText(vcl::ToQ(dos::ShownName(name)));
 }
 
 void TPropertiesForm::CalcSizeButtonClick() {
