@@ -167,7 +167,7 @@ void TBrowseList::Reload() {
 
 void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
   dos::DosSystem& sys = dos::System();
-  if (dos::Drive* d = sys.Drives().Find(sys.CurrentDrive())) rules_ = d->Fs().Rules();
+  rules_ = dos::RulesOfPath("");  // the current drive's
   const TPreference& prefs = Preferences();
   std::vector<TListEntry> entries =
       ScanCurrentDirectory(Attributes, Masks, prefs.SortKey, prefs.ListOrder, &readError_);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/dos/dos_path.h"
 #include "platform/vcl/qt_strings.h"
 
 TFileListModel::TFileListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -12,7 +13,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.row() >= Count()) return {};
   const TListEntry& e = entries_[std::size_t(index.row())];
   switch (role) {
-    case Qt::DisplayRole: return vcl::ToQ(e.Info.Name);
+    case Qt::DisplayRole: return vcl::ToQ(dos::ShownName(e.Info.Name));
     case TextRole: return vcl::ToQ(e.Text);
     case IsDirectoryRole: return e.Info.Directory;
     case GlyphRole: return int(Glyph(index.row()));
@@ -25,7 +26,7 @@ TGlyphKind TFileListModel::Glyph(int row) const {
   if (f.Glyph == TGlyphKind::gkPending) {
     // A program file on a host drive is also a regular file with execute
     // permission; asked only for the rows that get painted.
-    const bool exec = hostDir_ && ::access((*hostDir_ + "/" + f.Name).c_str(), X_OK) == 0;
+    const bool exec = hostDir_ && ::access((*hostDir_ + "/" + dos::ShownName(f.Name)).c_str(), X_OK) == 0;
     f.Glyph = exec ? TGlyphKind::gkExecutable : TGlyphKind::gkUnknown;
   }
   return f.Glyph;

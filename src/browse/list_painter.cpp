@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include "browse/Browse.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/packed_time.h"
 #include "platform/vcl/look.h"
 
@@ -133,7 +134,8 @@ int TFileListPainter::ArrowLeft(const QRect& r) const {
 }
 
 QString TFileListPainter::ShownName(const QRect& r, int row, QString* full) const {
-  const std::string& n = list_->Model().Entry(row).Info.Name;
+  // The name as the user knows it: a host name's escapes shown as its own characters.
+  const std::string n = dos::ShownName(list_->Model().Entry(row).Info.Name);
   const QString name = QString::fromUtf8(n.data(), qsizetype(n.size()));
   if (full) *full = name;
   const NameSpan span = NameRoom(r, row);

@@ -148,11 +148,19 @@ void WalkTree(const std::string& Root, const std::string& RootTo, Enter&& enter,
     std::string dir, to;
     std::vector<TreeEntry> entries;
     std::size_t next = 0;
+    std::optional<dos::EntryId> id;
   };
   std::vector<Level> stack;
   const auto push = [&](const std::string& dir, const std::string& to) {
+    // A directory that is one of its own ancestors is a damaged disk (a
+    // FAT directory pointing back up): walked, it would never end.
+    std::optional<dos::EntryId> id = dos::System().Identity(dir);
+    for (const Level& up : stack)
+      if (id && up.id == id)
+        throw dos::EInOutError(dos::deGeneralFailure,
+                               "Directory " + dir + " is the same as " + up.dir + ": the disk is damaged");
     if (!enter(dir, to)) return;
-    stack.push_back({dir, to, ListTreeDirectory(dir), 0});
+    stack.push_back({dir, to, ListTreeDirectory(dir), 0, std::move(id)});
   };
   push(Root, RootTo);
   while (!stack.empty()) {
@@ -216,6 +224,27 @@ void RefuseCollision(const std::string& From, const std::string& To) {
                         From + " not transferred)");
 }
 
+// Whether one of the directories on Path's way up is Tree, by what the
+// drive resolves each to (an 8.3 alias and its long name are one), or by
+// the text of the two paths.
+bool UnderTree(const std::string& Path, const std::string& Tree) {
+  dos::DosSystem& sys = dos::System();
+  std::string p, tree;
+  try {
+    p = dos::WithoutBackslash(dos::ExpandFileName(Path));
+    tree = dos::WithBackslash(dos::ExpandFileName(Tree));
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
+  if (p.size() > tree.size() && p.compare(0, tree.size(), tree) == 0) return true;
+  const std::optional<dos::EntryId> id = sys.Identity(Tree);
+  if (!id) return false;
+  for (std::string up = dos::WithoutBackslash(ParentOfPath(p)); up != p && !up.empty();
+       p = up, up = dos::WithoutBackslash(ParentOfPath(p)))
+    if (sys.Identity(up) == id) return true;
+  return false;
+}
+
 bool EnterEvery(const std::string&, const std::string&) { return true; }
 void LeaveAsItIs(const std::string&) {}
 
@@ -231,13 +260,14 @@ std::string TransferDestination(const std::string& FileName, const std::string& 
 
 bool SameEntry(const std::string& A, const std::string& B) {
   dos::DosSystem& sys = dos::System();
-  const std::optional<dos::EntryId> a = sys.Identity(A);
-  return a && a == sys.Identity(B);
+  const std::optional<dos::EntryId> a = sys.Identity(A), b = sys.Identity(B);
+  if (a && b) return *a == *b;
+  try {
+    return dos::ExpandFileName(A) == dos::ExpandFileName(B);  // a drive that tells no identities
+  } catch (const dos::EInOutError&) {
+    return false;
+  }
 }
-
-// Whether one of the directories on Path's way up is Tree, by what the
-// drive resolves each to (an 8.3 alias and its long name are one).
-static bool UnderTree(const std::string& Path, const std::string& Tree);
 
 bool InsideTree(const std::string& Path, const std::string& Tree) {
   // On host drives: the two paths with every link resolved.
@@ -245,22 +275,6 @@ bool InsideTree(const std::string& Path, const std::string& Tree) {
   if (p && t && p->size() > t->size() + 1 && p->compare(0, t->size(), *t) == 0 && (*p)[t->size()] == '/')
     return true;
   return UnderTree(Path, Tree);
-}
-
-static bool UnderTree(const std::string& Path, const std::string& Tree) {
-  dos::DosSystem& sys = dos::System();
-  const std::optional<dos::EntryId> tree = sys.Identity(Tree);
-  if (!tree) return false;
-  std::string p;
-  try {
-    p = dos::WithoutBackslash(dos::ExpandFileName(Path));
-  } catch (const dos::EInOutError&) {
-    return false;
-  }
-  for (std::string up = dos::WithoutBackslash(ParentOfPath(p)); up != p && !up.empty();
-       p = up, up = dos::WithoutBackslash(ParentOfPath(p)))
-    if (sys.Identity(up) == tree) return true;
-  return false;
 }
 
 void CopyFile(const std::string& FileName, const std::string& DestName) {

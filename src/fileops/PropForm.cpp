@@ -103,7 +103,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   IconImage->setPixmap(icon.Picture());
   path_ = icon.Path;
   const std::string shown = dos::UpperDriveLetter(icon.Path);
-  FilePathName->SetPath(vcl::ToQ(shown));
+  FilePathName->SetPath(vcl::ToQ(dos::ShownName(shown)));
   SelectedCount = icon.NumSelect;
   NameList = icon.Names;
   if (SelectedCount != 1) {
@@ -119,7 +119,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   if (IsDrive || (!entry.empty() && entry[0] == '[')) {
     IsDir = true;
     const std::string name = IsDrive ? entry : dos::EntryToName(entry);
-    FileName->setText(vcl::ToQ(name));
+    FileName->setText(vcl::ToQ(dos::ShownName(name)));
     ChangeDate->setText(IsDrive ? QString() : vcl::ToQ(DateText(path_ + name)));
     Size->clear();
     if (IsDrive) {
@@ -144,7 +144,7 @@ void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
   } catch (const dos::EInOutError&) {
   }
   SetBoxes(true, Attr);
-  FileName->setText(vcl::ToQ(name));
+  FileName->setText(vcl::ToQ(dos::ShownName(name)));
 }
 
 void TPropertiesForm::CalcSizeButtonClick() {

@@ -122,9 +122,9 @@ void TFileIcon2::SetContents(const std::string& NewPath, const std::string& NewN
     else if (NumSelect >= 2)
       SetLabel(" " + std::to_string(NumSelect) + " Items");
     else if (!Names.empty() && Names[0] == '[')
-      SetLabel(EntryName());
+      SetLabel(dos::ShownName(EntryName()));
     else
-      SetLabel(dos::UnescapeEntryName(Names));
+      SetLabel(dos::ShownName(dos::UnescapeEntryName(Names)));
     InstallDropHandlers();
     switch (Kind) {
       case ikFile: SetFilePicture(); break;
@@ -374,8 +374,9 @@ void TFileIcon2::ReturnFocus() {
 
 void TFileIcon2::RememberName() {
   const std::string text = LabelText();
-  // Names may hold spaces: only the label's trailing separator goes.
-  OldName = !text.empty() && text.back() == ' ' ? text.substr(0, text.size() - 1) : text;
+  // Names may hold spaces: only the label's trailing separator goes. The
+  // label shows the real name; the entry has its DOS name.
+  OldName = dos::DosNameOfHost(!text.empty() && text.back() == ' ' ? text.substr(0, text.size() - 1) : text);
 }
 
 void TFileIcon2::EndRename() {
@@ -384,7 +385,7 @@ void TFileIcon2::EndRename() {
   Editing = false;
   NameEdit->setReadOnly(true);
   const std::string name = dos::TypedName(dos::RulesOfPath(Path), typed);
-  SetLabel(name.empty() ? typed : name);
+  SetLabel(name.empty() ? typed : dos::ShownName(name));
   if (OldName != name) {
     bool renamed = false;
     if (!name.empty()) {
@@ -399,7 +400,7 @@ void TFileIcon2::EndRename() {
       vcl::SendRenameNotification();
     } else {
       vcl::MessageDlg("Unable to rename file", vcl::mtWarning, vcl::mbOK, 0);
-      SetLabel(OldName);
+      SetLabel(dos::ShownName(OldName));
     }
   }
   LayoutNameEdit();
@@ -427,12 +428,12 @@ std::vector<std::string> TFileIcon2::DroppedFileNames() const {
 void TFileIcon2::ShowPopUp(int X, int Y) {
   std::string t;
   if (NumSelect == 1)
-    t = EntryName();
+    t = dos::ShownName(EntryName());
   else if (NumSelect >= 2)
     t = " (" + std::to_string(NumSelect) + " Items)";
   if (t.empty()) t = LabelText();
   Path = dos::UpperDriveLetter(Path);
-  const std::string text = Path + t;
+  const std::string text = dos::ShownName(Path) + t;
   NamePopUp->PopUpLabel->setText(vcl::ToQ(text));
   NamePopUp->PopUpLabel->adjustSize();
   const int width = TextPixelWidth(text, NamePopUp->PopUpLabel->font()) + 25;

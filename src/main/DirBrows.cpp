@@ -145,18 +145,18 @@ void TDirBrowseDlg::FillLists() {
     const std::string name = directory_.substr(start, end - start);
     path = dos::JoinName(path, name);
     ++level;
-    current = add(rules.Display(name), path);
+    current = add(dos::ShownName(rules.Display(name)), path);
     start = end + 1;
   }
   DirectoryListBox->setCurrentItem(current);
 
   const std::vector<std::string> subs = Subdirectories(directory_);
   ++level;
-  for (const std::string& name : subs) add(rules.Display(name), dos::JoinName(directory_, name));
+  for (const std::string& name : subs) add(dos::ShownName(rules.Display(name)), dos::JoinName(directory_, name));
 
   FileListBox1->clear();
   for (const std::string& name : subs) {
-    auto* item = new QListWidgetItem("[" + vcl::ToQ(rules.Display(name)) + "]", FileListBox1);
+    auto* item = new QListWidgetItem("[" + vcl::ToQ(dos::ShownName(rules.Display(name))) + "]", FileListBox1);
     item->setData(kNameRole, vcl::ToQ(name));
   }
   FileListBox1->setCurrentRow(-1);

@@ -14,6 +14,7 @@
 #include "settings/Inifile.h"
 #include "settings/Prefs.h"
 #include "platform/fat/image_tools.h"
+#include "support/locked_file_system.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 
@@ -219,6 +220,21 @@ TEST_F(BrowsePanelTest, DirectoryGoneLeavesItsColumnEmpty) {
   ClickEntry(2, "[src]");
   EXPECT_EQ(reports_.size(), before + 1) << "a directory gone is reported and its column stays empty";
   EXPECT_TRUE(Entries(3).empty());
+}
+
+// A directory that cannot be read is no empty directory: the panel's
+// count is the error, which the information bar shows.
+TEST_F(BrowsePanelTest, AnUnreadableDirectoryReportsItsErrorInsteadOfACount) {
+  dir_.WriteFile("locked/secret.txt", "s");
+  dos::DriveTable t;
+  t.Add({'C', dos::DriveKind::Fixed, dir_.Path(), 0, "", false}, std::make_unique<hvtest::LockedDirectories>(dir_.Path()));
+  dos::ScopedDosSystem locked(std::move(t));
+  Click(1, 0);
+  ClickEntry(2, "[locked]");
+  EXPECT_TRUE(Entries(3).empty());
+  EXPECT_EQ(panel_->CurrentState.GetItemCount(), -dos::deAccessDenied);
+  ClickEntry(2, "[docs]");
+  EXPECT_EQ(panel_->CurrentState.GetItemCount(), 3);
 }
 
 // A settings record's column and scroll position beyond what its path can

@@ -59,6 +59,7 @@ const std::vector<Hostile>& Cases() {
       {"the escape character", {"a|5Cb", "a\\b", "|", "|7C"}, false},
       {"wildcards", {"*", "?.txt", "*.*"}, false},
       {"names differing only in case", {"Notes.txt", "notes.txt", "NOTES.TXT"}, false},
+      {"names longer than 8.3", {"report_2023.txt", "report_2024.txt", "a rather long name.text"}, false},
       {"invalid UTF-8", {"bad\xff\xfe.txt", "\xc3"}, false},
       {"a newline", {"new\nline.txt"}, true},
       {"brackets and spaces", {"[x] y.txt", " lead"}, false},

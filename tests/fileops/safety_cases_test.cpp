@@ -5,47 +5,22 @@
 #include <sys/statvfs.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "browse/directory_reader.h"
 #include "fileops/FileCopy.h"
 #include "platform/dos/dos_system.h"
-#include "platform/dos/host_file_system.h"
 #include "platform/fat/image_tools.h"
+#include "support/locked_file_system.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A host drive on which every directory named "locked" cannot be listed,
-// as a directory without read permission is for a user (tests may run as
-// root, whom permissions do not stop).
-class LockedDirectories final : public dos::FileSystem {
- public:
-  explicit LockedDirectories(std::string root) : host_(std::move(root)) {}
-  dos::NameRules Rules() const override { return host_.Rules(); }
-  bool Ready() override { return host_.Ready(); }
-  std::vector<dos::DirEntry> List(const dos::RelPath& dir) override {
-    if (!dir.empty() && dir.back() == "locked") dos::RaiseInOutError(dos::deAccessDenied);
-    return host_.List(dir);
-  }
-  std::optional<dos::DirEntry> Lookup(const dos::RelPath& p) override { return host_.Lookup(p); }
-  void SetAttr(const dos::RelPath& p, std::uint8_t a) override { host_.SetAttr(p, a); }
-  std::unique_ptr<dos::FileStream> Open(const dos::RelPath& p, dos::OpenMode m) override { return host_.Open(p, m); }
-  void Remove(const dos::RelPath& p) override { host_.Remove(p); }
-  void Rename(const dos::RelPath& a, const dos::RelPath& b) override { host_.Rename(a, b); }
-  void MakeDir(const dos::RelPath& p) override { host_.MakeDir(p); }
-  void RemoveDir(const dos::RelPath& p) override { host_.RemoveDir(p); }
-  dos::SpaceInfo Space() override { return host_.Space(); }
-  std::optional<dos::EntryId> Identity(const dos::RelPath& p) override { return host_.Identity(p); }
-  std::uint8_t MediaByte() override { return host_.MediaByte(); }
-  std::optional<std::string> HostPath(const dos::RelPath& p) const override { return host_.HostPath(p); }
-
- private:
-  dos::HostFileSystem host_;
-};
 
 // C: a host drive with locked directories, A: a 360 KB floppy.
 class SafetyCases : public ::testing::Test {
@@ -57,7 +32,7 @@ class SafetyCases : public ::testing::Test {
     hvtest::MakeImage(image_, 360);
     dos::DriveTable t;
     const dos::DriveConfig c{'C', dos::DriveKind::Fixed, c_.Path(), 0, "", false};
-    t.Add(c, std::make_unique<LockedDirectories>(c_.Path()));
+    t.Add(c, std::make_unique<hvtest::LockedDirectories>(c_.Path()));
     t.Add({'A', dos::DriveKind::Floppy, "", 1, image_, false});
     return t;
   }
@@ -153,6 +128,39 @@ TEST_F(SafetyCases, AnUnreadableDirectoryFailsTheTreeOperationsWithItsError) {
   dos::ChDir("C:\\t");
   EXPECT_EQ(ScanCurrentDirectory(0x37, "*.*", 0, 0, &readError).size(), 2u);
   EXPECT_EQ(readError, 0);
+}
+
+// A FAT directory whose entry points back at its own parent's cluster: a
+// loop no tree operation may follow for ever.
+TEST_F(SafetyCases, ADirectoryLoopOnAFloppyIsADamagedDisk) {
+  ASSERT_EQ(hvtest::RunTool({"mmd", "-i", image_, "::/A", "::/A/B"}), 0);
+  Write("A:\\KEEP.TXT", "kept");
+  Write("A:\\A\\B\\F.TXT", "f");
+  {
+    std::string img = hvtest::ReadFile(image_);
+    const auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(img[at])) | unsigned(std::uint8_t(img[at + 1])) << 8; };
+    const std::size_t bps = u16(11), spc = std::uint8_t(img[13]);
+    const std::size_t root = (u16(14) + std::uint8_t(img[16]) * u16(22)) * bps, data = root + u16(17) * 32;
+    const auto find = [&](std::size_t from, std::size_t count, const std::string& name) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (img.compare(from + i * 32, 11, name) == 0) return from + i * 32;
+      return std::string::npos;
+    };
+    const std::size_t a = find(root, u16(17), "A          ");
+    ASSERT_NE(a, std::string::npos);
+    const unsigned aCluster = u16(a + 26);
+    const std::size_t b = find(data + (aCluster - 2) * spc * bps, spc * bps / 32, "B          ");
+    ASSERT_NE(b, std::string::npos);
+    img[b + 26] = char(aCluster & 0xFF);  // B is A again
+    img[b + 27] = char(aCluster >> 8);
+    std::ofstream(image_, std::ios::binary | std::ios::trunc) << img;
+  }
+  for (const auto& op : std::vector<std::function<void()>>{[] { TreeSize("A:\\A"); },
+                                                          [] { CopyTree("A:\\A", "C:\\copy"); },
+                                                          [] { DeleteTree("A:\\A"); }})
+    EXPECT_EQ(ErrorCodeOf(op), dos::deGeneralFailure);
+  EXPECT_EQ(Read("A:\\KEEP.TXT"), "kept");
+  EXPECT_FALSE(fs::exists(c_ / "copy/B/B")) << "no level is copied twice";
 }
 
 }  // namespace

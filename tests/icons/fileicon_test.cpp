@@ -271,6 +271,18 @@ TEST_F(FileIconTest, RenameRefusesHostNamesThatAreNoEntry) {
   EXPECT_EQ(sys_->FindFirst("A:\\README.TXT", dos::faAnyFile, rec), 0);
 }
 
+// A host name holding ":" or "|" shows as itself and renames as itself.
+TEST_F(FileIconTest, RenameShowsAndTakesRealHostNames) {
+  c_.WriteFile("dos/a:b", "colon");
+  TFileIcon2 icon(&window_);
+  icon.SetContents("C:\\dos\\", "a|3Ab ", 1, ikFile, "");
+  EXPECT_EQ(icon.LabelText(), "a:b ");
+  Rename(icon, "c|d:e");
+  EXPECT_EQ(hvtest::ReadFile(c_ / "dos/c|d:e"), "colon");
+  EXPECT_EQ(icon.LabelText(), "c|d:e");
+  EXPECT_EQ(icon.GetNames(), "c|7Cd|3Ae ");
+}
+
 TEST_F(FileIconTest, SavesAndLoadsItselfInTheSettingsFile) {
   const std::string long522(522, 'n');
   TFileIcon2 icon(&window_);

@@ -83,6 +83,8 @@ TEST(InfoBar, MemoryAndResourceTexts) {
   EXPECT_EQ(bar->MemPanel->Caption(), "Mem:  999 k free") << "the figure comes back with the resources";
   bar->ShowItemCount(1234);
   EXPECT_EQ(bar->DirPanel->Caption(), "Directory:  1234 items");
+  bar->ShowItemCount(-5);
+  EXPECT_EQ(bar->DirPanel->Caption(), "Directory:  File access denied") << "a directory that could not be read";
 }
 
 TEST(InfoBar, DiskSpaceOrNoDiskWithoutAnyBox) {

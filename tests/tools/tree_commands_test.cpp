@@ -17,9 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-hvtest::ProgramResult Hvtool(std::vector<std::string> args) {
+// Runs hvtool with args, after the words of runAs (a program that runs it
+// as another user) when given.
+hvtest::ProgramResult Hvtool(std::vector<std::string> args, const std::vector<std::string>& runAs = {}) {
   const char* bin = std::getenv("HV_BIN_DIR");
   args.insert(args.begin(), std::string(bin ? bin : "bin") + "/hvtool");
+  args.insert(args.begin(), runAs.begin(), runAs.end());
   return hvtest::RunProgram(args);
 }
 
@@ -83,13 +86,21 @@ TEST_F(HvtoolTrees, DeleteAndSize) {
 }
 
 TEST_F(HvtoolTrees, ListingAnUnreadableDirectorySaysAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  // Permissions do not stop root: as root the listing runs as nobody.
+  std::vector<std::string> asUser;
+  if (::geteuid() == 0) {
+    if (!hvtest::HaveProgram("setpriv")) GTEST_SKIP() << "permissions do not stop root";
+    asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    ::chmod(t_.Path().c_str(), 0755);
+  }
   t_.WriteFile("locked/secret.txt", "s");
   ::chmod((t_ / "locked").c_str(), 0);
-  const auto r = Hvtool({"list", t_ / "locked"});
+  const auto r = Hvtool({"list", t_ / "locked"}, asUser);
   ::chmod((t_ / "locked").c_str(), 0755);
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_NE(r.output.find("access denied"), std::string::npos) << r.output;
+  const auto readable = Hvtool({"list", t_.Path()}, asUser);
+  EXPECT_EQ(readable.exitCode, 0) << readable.output;
 }
 
 }  // namespace

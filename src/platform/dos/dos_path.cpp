@@ -40,6 +40,12 @@ std::string Decode(std::string_view s) {
 
 }  // namespace
 
+bool NeedsDosEscape(std::string_view hostName) {
+  for (const char c : hostName)
+    if (Escaped(c)) return true;
+  return false;
+}
+
 std::string DosNameOfHost(std::string_view hostName) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string r;
@@ -161,7 +167,7 @@ std::string TypedName(const NameRules& rules, std::string_view typed) {
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty() || typed == "." || typed == ".." || typed.find_first_of("/\\") != std::string_view::npos)
     return {};
-  return std::string(typed);
+  return DosNameOfHost(typed);
 }
 
 }  // namespace dos

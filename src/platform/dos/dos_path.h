@@ -15,6 +15,8 @@ namespace dos {
 // "|" is a character FAT cannot hold, so a name carrying an escape is
 // refused by a floppy rather than stored changed.
 std::string DosNameOfHost(std::string_view hostName);
+// Whether a host name's DOS name differs from it (holds a character above).
+bool NeedsDosEscape(std::string_view hostName);
 // The host name a DOS name stands for: the escapes above decoded, anything
 // else kept. Raises dePathNotFound for a name no host entry can have
 // (empty, ".", "..", holding "/" or NUL).
@@ -59,10 +61,10 @@ bool SamePath(std::string_view a, std::string_view b);
 bool SamePath(std::string_view a, std::string_view b, const NameRules& rules);
 
 // The DOS name a rename takes from the name typed on a drive with these
-// rules: the typed text without trailing blanks (a DOS name, as labels show
-// them), kept whole on every drive: FAT drives hold long names and refuse
-// the characters they cannot store. Empty when the drive cannot take it as
-// one entry (empty, ".", "..", holding "/" or "\").
+// rules: the DOS name of the typed text without trailing blanks (labels
+// show real names), kept whole on every drive: FAT drives hold long names
+// and refuse the characters they cannot store. Empty when the drive cannot
+// take it as one entry (empty, ".", "..", holding "/" or "\").
 std::string TypedName(const NameRules& rules, std::string_view typed);
 
 }  // namespace dos

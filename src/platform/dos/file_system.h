@@ -130,8 +130,9 @@ class FileSystem {
   // The space of the file system the directory dir is on (a host drive may
   // span several); the drive's Space() where there is only one.
   virtual SpaceInfo SpaceAt(const RelPath& dir) { return Space(); }
-  // The entry a path resolves to (links followed), or nothing when none.
-  virtual std::optional<EntryId> Identity(const RelPath& path) = 0;
+  // The entry a path resolves to (links followed), or nothing when none
+  // (or when the drive cannot tell: then paths compare by their text).
+  virtual std::optional<EntryId> Identity(const RelPath&) { return std::nullopt; }
   virtual std::uint8_t MediaByte() = 0;  // int 21h 1Ch: F8h for fixed disks
 
   // Volume label (FCB delete and create of a volume-label entry).

@@ -1,6 +1,7 @@
 #include "platform/dos/floppy_drive.h"
 
 #include "platform/bios/int13.h"
+#include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/fat/fat_volume.h"
 
@@ -131,14 +132,16 @@ class FloppyFileSystem final : public FileSystem {
       return info;
     });
   }
-  // An entry's place: the first cluster of the directory holding it (0 for
-  // the root) and the name the volume stores, which every name that finds
-  // the entry (an alias or its long name) resolves to.
+  // A directory is its first cluster (0: the root); any other entry its place: the first
+  // cluster of the directory holding it (0 for the root) and the name the
+  // volume stores, which every name that finds the entry (an alias or its
+  // long name) resolves to.
   std::optional<EntryId> Identity(const RelPath& path) override {
     return Translated([&]() -> std::optional<EntryId> {
       if (path.empty()) return EntryId{false, std::uint64_t(drive_ - 'A'), 0, {}};
       const std::optional<fat::Entry> e = Vol().Lookup(path);
       if (!e) return std::nullopt;
+      if (e->attr & faDirectory) return EntryId{false, std::uint64_t(drive_ - 'A'), e->firstCluster, {}};
       std::uint32_t parent = 0;
       if (path.size() > 1) {
         const std::optional<fat::Entry> dir = Vol().Lookup(RelPath(path.begin(), path.end() - 1));

@@ -225,7 +225,7 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
       path += names[i];
       found[i] = HostEntry(path, names[i], entries[i], dirFd) ? 1 : 0;
       if (!found[i]) failures[i] = errno;
-      entries[i].name = DosNameOfHost(names[i]);
+      if (NeedsDosEscape(names[i])) entries[i].name = DosNameOfHost(names[i]);
     }
   };
   constexpr std::size_t kPerThread = 4096;
