@@ -44,7 +44,8 @@ void ExpectLaidOutInItsFont(const QWidget& dialog) {
     (IsBevel(w) ? bevels : controls).push_back(w);
   }
   for (const QWidget* w : dialog.findChildren<QWidget*>()) {
-    if (w->isHidden() || w->isWindow()) continue;
+    // A drop-down list's popup is a window of its own, not part of the layout.
+    if (w->isHidden() || w->window() != &dialog) continue;
     const std::string what = name + " " + w->metaObject()->className() + " " + w->objectName().toStdString();
     EXPECT_TRUE(client.contains(InDialog(*w, dialog))) << what << " stands outside the dialog";
     const QFontMetrics fm(w->font());

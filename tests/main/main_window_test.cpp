@@ -299,7 +299,7 @@ TEST_F(MainWindowTest, EveryDialogIsMadeAtStartInTheStartUpOrderAndOwnedByTheWin
   }
   EXPECT_EQ(names, (std::vector<std::string>{"PropertiesForm", "ViewAttributesForm", "CreateDirForm", "RunDlg",
                                              "YesToAllDialog", "DirBrowseDlg", "CopyForm1", "MoveForm1",
-                                             "ConfirmOptsForm", "AboutBox"}));
+                                             "AssocDlg", "ConfirmOptsForm", "AboutBox"}));
   EXPECT_FALSE(CopyForm1 || AboutBox || PropertiesForm) << "the dialogs go with the window";
 }
 
