@@ -12,11 +12,13 @@
 #include "main/DirBrows.h"
 #include "main/Main4.h"
 #include "main/MoveForm.h"
+#include "search/Search.h"
+#include "search/SrchProg.h"
 
 void TForm1::CreateDialogs() {
   // The start-up order of the forms after the main window. A dialog still
-  // to come takes its place in it: the Format dialog, the search results
-  // window and the File Search dialog after the confirmation dialog; the
+  // to come takes its place in it: the Format dialog after the
+  // confirmation dialog, before the search results window; the
   // Copy Disk dialog after the Move dialog; the Volume
   // Label dialog after Confirmation Options; the disk copy and format
   // progress windows last.
@@ -25,6 +27,8 @@ void TForm1::CreateDialogs() {
   CreateDirForm = new TCreateDirForm(this);
   RunDlg = new TRunDlg(this);
   YesToAllDialog = new TYesToAllDialog(this);
+  SearchProgForm = new TSearchProgForm(this);
+  SrchForm = new TSrchForm(this);
   DirBrowseDlg = new TDirBrowseDlg(this);
   CopyForm1 = new TCopyForm(this);
   MoveForm1 = new TMoveForm(this);

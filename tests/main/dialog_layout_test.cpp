@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 
@@ -55,7 +56,9 @@ void ExpectLaidOutInItsFont(const QWidget& dialog) {
         EXPECT_LE(fm.horizontalAdvance(line), label->contentsRect().width()) << what << " cuts " << line.toStdString();
       EXPECT_LE(fm.height() * lines.size(), label->contentsRect().height() + 1) << what << " is too low for its text";
     }
-    if (const auto* box = qobject_cast<const QCheckBox*>(w)) {
+    // A check box or radio button has its mark beside the caption and no bevel.
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+      const auto* box = static_cast<const QAbstractButton*>(w);
       EXPECT_GE(box->width(), box->sizeHint().width()) << what << " " << box->text().toStdString();
       EXPECT_GE(box->height(), fm.height()) << what << " " << box->text().toStdString();
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {

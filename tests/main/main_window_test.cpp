@@ -298,7 +298,7 @@ TEST_F(MainWindowTest, EveryDialogIsMadeAtStartInTheStartUpOrderAndOwnedByTheWin
     EXPECT_TRUE(CopyForm1 && MoveForm1 && DirBrowseDlg && YesToAllDialog);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"PropertiesForm", "ViewAttributesForm", "CreateDirForm", "RunDlg",
-                                             "YesToAllDialog", "DirBrowseDlg", "CopyForm1", "MoveForm1",
+                                             "YesToAllDialog", "SearchProgForm", "SrchForm", "DirBrowseDlg", "CopyForm1", "MoveForm1",
                                              "AssocDlg", "ConfirmOptsForm", "AboutBox"}));
   EXPECT_FALSE(CopyForm1 || AboutBox || PropertiesForm) << "the dialogs go with the window";
 }
