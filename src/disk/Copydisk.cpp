@@ -4,12 +4,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
+#include <algorithm>
 
 #include "disk/Disk.h"
 #include "disk/InsertDisk.h"
 #include "disk/disk_questions.h"
-#include "disk/disk_dialog.h"
+#include "disk/drive_fields.h"
+#include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/look.h"
@@ -38,26 +39,30 @@ QLabel* Label(QWidget* parent, const QString& text, int left, int top, int width
 
 }  // namespace
 
-TDiskProgForm::TDiskProgForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("DiskProgForm");
-  setWindowTitle("Copying Disk");
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(312, 186);
+TDiskProgForm::TDiskProgForm(QWidget* parent)
+    // No close box: the button stops the copy and, after it, closes.
+    : vcl::Form(parent, "DiskProgForm", "Copying Disk", {312, 186}, Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   StatusLabel = Label(this, "", 16, 10, 280);
   QFont bold = StatusLabel->font();
   bold.setBold(true);
   StatusLabel->setFont(bold);
   SourceLabel = Label(this, "Source Drive ", 16, 36, 110);
-  SourceProgLabel = Label(this, "", 130, 36, 166);
-  SourceGauge = Gauge(this, "SourceGauge", 56);
   TargetLabel = Label(this, "Destination Drive ", 16, 88, 110);
-  TargetProgLabel = Label(this, "", 130, 88, 166);
+  // The drive and track follow the wider caption, up to the gauges' right edge.
+  const int captions =
+      std::max(vcl::FitSize(*SourceLabel, {110, 16}).width(), vcl::FitSize(*TargetLabel, {110, 16}).width());
+  SourceLabel->setFixedWidth(captions);
+  TargetLabel->setFixedWidth(captions);
+  SourceProgLabel = Label(this, "", 20 + captions, 36, 276 - captions);
+  SourceGauge = Gauge(this, "SourceGauge", 56);
+  TargetProgLabel = Label(this, "", 20 + captions, 88, 276 - captions);
   TargetGauge = Gauge(this, "TargetGauge", 108);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(119, 146, 74, 27);
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {}, [this] { CancelBtnClick(); });
+  const QSize button = ButtonSize({CancelBtn}, {74, 27});
+  CancelBtn->setGeometry((width() - button.width()) / 2, 146, button.width(), button.height());
 }
+
+void TDiskProgForm::reject() { CancelBtnClick(); }
 
 void TDiskProgForm::CancelBtnClick() {
   // During a copy the button asks for the stop; afterwards it closes.
@@ -88,8 +93,8 @@ void RunCopy(TDiskProgForm& form) {
   form.running_ = true;
   form.SourceProgress(0, 0);
   form.DestProgress(0, 0);
-  const std::uint8_t source = std::uint8_t(std::max(0, disk_dialog::DriveOfText(form.SourceText)));
-  const std::uint8_t destination = std::uint8_t(std::max(0, disk_dialog::DriveOfText(form.DestText)));
+  const std::uint8_t source = std::uint8_t(std::max(0, drive_fields::DriveOfText(form.SourceText)));
+  const std::uint8_t destination = std::uint8_t(std::max(0, drive_fields::DriveOfText(form.DestText)));
   if (source == destination)
     DiskInsertPrompt("Insert Source Disk", vcl::mbOK, source);
   else
@@ -122,25 +127,19 @@ void RunCopy(TDiskProgForm& form) {
   if (DiskChanged) DiskChanged(destination);
 }
 
-TCopyDiskForm::TCopyDiskForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "CopyDiskForm", "Copy Disk", 346, 110);
-  SourceCombo = disk_dialog::LabelledCombo(*this, "&Source Drive", "SourceCombo", 16, SourceLabel);
-  TargetCombo = disk_dialog::LabelledCombo(*this, "&Destination Drive", "TargetCombo", 56, TargetLabel);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "copydisk");
-  OKBtn = b.ok;
-  CancelBtn = b.cancel;
-  HelpBtn = b.help;
-}
-
-void TCopyDiskForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+TCopyDiskForm::TCopyDiskForm(QWidget* parent) : vcl::Form(parent, "CopyDiskForm", "Copy Disk", {}) {
+  SourceCombo = drive_fields::AddField<QComboBox>(*this, "SourceCombo", "&Source Drive", 16, SourceLabel);
+  TargetCombo = drive_fields::AddField<QComboBox>(*this, "TargetCombo", "&Destination Drive", 56, TargetLabel);
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { ShowHelpTopic(this, "copydisk"); });
+  drive_fields::PlaceButtonColumn(*this, {OKBtn, CancelBtn, HelpBtn}, {262, 8}, {346, 110});
 }
 
 void TCopyDiskForm::FormShow() {
   // The drives as they are now (the lists keep the user's last choice).
-  disk_dialog::FillFloppyDrives(SourceCombo, "");
-  disk_dialog::FillFloppyDrives(TargetCombo, "");
+  drive_fields::FillFloppyDrives(SourceCombo, "");
+  drive_fields::FillFloppyDrives(TargetCombo, "");
 }
 
 void TCopyDiskForm::OKBtnClick() {
@@ -153,7 +152,6 @@ void TCopyDiskForm::OKBtnClick() {
     vcl::SetModalResult(*this, vcl::mrCancel);
     return;
   }
-  if (!DiskProgForm) DiskProgForm = new TDiskProgForm(parentWidget());
   DiskProgForm->SourceText = source;
   DiskProgForm->DestText = target;
   DiskProgForm->show();

@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <string>
+
+#include "platform/vcl/forms.h"
 
 class QComboBox;
 class QLabel;
@@ -12,7 +13,7 @@ class QPushButton;
 // the tracks read and one for the tracks written. Shown without being
 // modal; its button asks the copy to stop ("Cancel") and closes the window
 // once the copy has ended ("Close").
-class TDiskProgForm : public QDialog {
+class TDiskProgForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TDiskProgForm(QWidget* parent = nullptr);
@@ -22,6 +23,8 @@ class TDiskProgForm : public QDialog {
   bool SourceProgress(std::uint16_t Percent, std::uint16_t Track);
   bool DestProgress(std::uint16_t Percent, std::uint16_t Track);
   void CancelBtnClick();
+  // Escape acts as the button.
+  void reject() override;
   // The stop request: the window's modal result.
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int result) { modalResult_ = result; }
@@ -50,12 +53,12 @@ class TDiskProgForm : public QDialog {
 void RunCopy(TDiskProgForm& form);
 
 // The Copy Disk dialog: source and destination among the floppy drives.
-class TCopyDiskForm : public QDialog {
+class TCopyDiskForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TCopyDiskForm(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   void OKBtnClick();
 
   QLabel* SourceLabel;
@@ -65,9 +68,6 @@ class TCopyDiskForm : public QDialog {
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 extern QPointer<TCopyDiskForm> CopyDiskForm;

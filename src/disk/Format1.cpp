@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "disk/Disk.h"
 #include "disk/Diskbios.h"
 #include "disk/InsertDisk.h"
 #include "disk/disk_questions.h"
-#include "disk/disk_dialog.h"
+#include "disk/drive_fields.h"
 #include "fileops/Filehelp.h"
+#include "fileops/Helpfile.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
@@ -41,22 +41,21 @@ std::uint8_t TypeOfCapacity(const std::string& text) {
 
 }  // namespace
 
-TFormatProgForm::TFormatProgForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("FormatProgForm");
-  setWindowTitle("Formatting Disk");
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(312, 110);
+TFormatProgForm::TFormatProgForm(QWidget* parent)
+    // No close box: the button stops the format and, after it, closes.
+    : vcl::Form(parent, "FormatProgForm", "Formatting Disk", {312, 110}, Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   StatusLabel = new QLabel(this);
   StatusLabel->setGeometry(16, 10, 280, 16);
   Gauge1 = new QProgressBar(this);
   Gauge1->setObjectName("Gauge1");
   Gauge1->setRange(0, 100);
   Gauge1->setGeometry(16, 36, 280, 20);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(119, 72, 74, 27);
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {}, [this] { CancelBtnClick(); });
+  const QSize button = ButtonSize({CancelBtn}, {74, 27});
+  CancelBtn->setGeometry((width() - button.width()) / 2, 72, button.width(), button.height());
 }
+
+void TFormatProgForm::reject() { CancelBtnClick(); }
 
 void TFormatProgForm::CancelBtnClick() {
   modalResult_ = vcl::mrCancel;
@@ -95,7 +94,7 @@ void RunFormat(TFormatProgForm& form) {
   form.modalResult_ = vcl::mrOk;
   form.running_ = true;
   form.CancelBtn->setText("Cancel");
-  const int drive = disk_dialog::DriveOfText(form.DriveText);
+  const int drive = drive_fields::DriveOfText(form.DriveText);
   const std::uint8_t type = TypeOfCapacity(form.SizeText);
   std::unique_ptr<TDisk> disk = drive >= 0 && type ? DiskOfNativeType(type, std::uint8_t(drive)) : nullptr;
   if (!disk) ok = false;
@@ -125,35 +124,24 @@ void RunFormat(TFormatProgForm& form) {
   form.CancelBtn->setText("Close");
 }
 
-TFormatForm::TFormatForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "FormatForm", "Format Disk", 346, 124);
-  DriveCombo = disk_dialog::LabelledCombo(*this, "&Disk In", "DriveCombo", 16, DriveLabel);
-  SizeCombo = disk_dialog::LabelledCombo(*this, "&Capacity", "SizeCombo", 52, SizeLabel);
-  VolumeLabel = new QLabel("&VolumeLabel", this);
-  VolumeLabel->setGeometry(12, 88, 120, 16);
-  VolumeEdit = new QLineEdit(this);
-  VolumeEdit->setObjectName("VolumeEdit");
-  VolumeEdit->setGeometry(136, 84, 110, 24);
+TFormatForm::TFormatForm(QWidget* parent) : vcl::Form(parent, "FormatForm", "Format Disk", {}) {
+  DriveCombo = drive_fields::AddField<QComboBox>(*this, "DriveCombo", "&Disk In", 16, DriveLabel);
+  SizeCombo = drive_fields::AddField<QComboBox>(*this, "SizeCombo", "&Capacity", 52, SizeLabel);
+  VolumeEdit = drive_fields::AddField<QLineEdit>(*this, "VolumeEdit", "&VolumeLabel", 88, VolumeLabel);
   VolumeEdit->setMaxLength(11);
-  VolumeLabel->setBuddy(VolumeEdit);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "format");
-  OKBtn = b.ok;
-  CancelBtn = b.cancel;
-  HelpBtn = b.help;
-  connect(DriveCombo, &QComboBox::activated, this, [this] { vcl::Application::Guarded([this] { DriveComboChange(); }); });
-}
-
-void TFormatForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { ShowHelpTopic(this, "format"); });
+  drive_fields::PlaceButtonColumn(*this, {OKBtn, CancelBtn, HelpBtn}, {262, 8}, {346, 124});
+  connect(DriveCombo, &QComboBox::activated, this, Guard([this] { DriveComboChange(); }));
 }
 
 void TFormatForm::FormShow() {
-  disk_dialog::FillFloppyDrives(DriveCombo, "Drive ");
+  drive_fields::FillFloppyDrives(DriveCombo, "Drive ");
   DriveComboChange();
 }
 
-void TFormatForm::DriveComboChange() { FillCapacities(disk_dialog::DriveOfText(vcl::FromQ(DriveCombo->currentText()))); }
+void TFormatForm::DriveComboChange() { FillCapacities(drive_fields::DriveOfText(vcl::FromQ(DriveCombo->currentText()))); }
 
 void TFormatForm::FillCapacities(int drive) {
   SizeCombo->clear();
@@ -175,7 +163,6 @@ void TFormatForm::OKBtnClick() {
     vcl::SetModalResult(*this, vcl::mrCancel);
     return;
   }
-  if (!FormatProgForm) FormatProgForm = new TFormatProgForm(parentWidget());
   FormatProgForm->DriveText = drive;
   FormatProgForm->SizeText = vcl::FromQ(SizeCombo->currentText());
   if (VolumeEdit->text().size() > 11) VolumeEdit->setText(VolumeEdit->text().left(11));

@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <string>
+
+#include "platform/vcl/forms.h"
 
 class QComboBox;
 class QLabel;
@@ -12,7 +13,7 @@ class QPushButton;
 // The progress window of a format: the status, one gauge, and a button
 // that asks the format to stop ("Cancel") and closes the window once it
 // has ended ("Close"). Shown without being modal.
-class TFormatProgForm : public QDialog {
+class TFormatProgForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TFormatProgForm(QWidget* parent = nullptr);
@@ -20,6 +21,8 @@ class TFormatProgForm : public QDialog {
   // The formatter's callback (TFormatCallback); true asks it to stop.
   bool FormatProgress(std::uint8_t Value, std::uint8_t LastTrack, std::uint8_t Stage);
   void CancelBtnClick();
+  // Escape acts as the button.
+  void reject() override;
   int ModalResult() const { return modalResult_; }
 
   QLabel* StatusLabel;
@@ -40,12 +43,12 @@ class TFormatProgForm : public QDialog {
 void RunFormat(TFormatProgForm& form);
 
 // The Format Disk dialog: drive, capacity and volume label.
-class TFormatForm : public QDialog {
+class TFormatForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TFormatForm(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   // The capacities the drive can format, the largest selected; "None" for
   // a drive whose type the BIOS does not report.
   void FillCapacities(int drive);
@@ -61,9 +64,6 @@ class TFormatForm : public QDialog {
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 };
 
 extern QPointer<TFormatForm> FormatForm;

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "disk/disk_questions.h"
 #include "disk/disk_slots.h"
+#include "disk/drive_fields.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/look.h"
@@ -20,54 +22,47 @@ QPointer<TDiskSlotForm> InsertDiskForm;
 QPointer<TDiskSlotForm> EjectDiskForm;
 std::function<void(int drive)> DiskChanged;
 
-TDiskSlotForm::TDiskSlotForm(QWidget* parent, Mode mode) : QDialog(parent), mode_(mode) {
-  setObjectName(mode == Insert ? "InsertDiskForm" : "EjectDiskForm");
-  setWindowTitle(mode == Insert ? "Insert Disk Image" : "Eject Disk");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(mode == Insert ? 420 : 260, mode == Insert ? 112 : 80);
+TDiskSlotForm::TDiskSlotForm(QWidget* parent, Mode mode)
+    : vcl::Form(parent, mode == Insert ? "InsertDiskForm" : "EjectDiskForm",
+                mode == Insert ? "Insert Disk Image" : "Eject Disk", {}),
+      mode_(mode) {
   DriveLabel = new QLabel("&Drive", this);
-  DriveLabel->setGeometry(12, 14, 60, 16);
+  const QSize caption = vcl::FitSize(*DriveLabel, {60, 16});
+  DriveLabel->setGeometry(12, 14, caption.width(), caption.height());
   DriveCombo = new QComboBox(this);
   DriveCombo->setObjectName("DriveCombo");
-  DriveCombo->setGeometry(80, 10, 80, 24);
   DriveLabel->setBuddy(DriveCombo);
-  const int buttonsLeft = mode == Insert ? 336 : 176;
-  if (mode == Insert) {
-    ImageLabel = new QLabel("&Image File", this);
-    ImageLabel->setGeometry(12, 50, 66, 16);
-    ImageEdit = new QLineEdit(this);
-    ImageEdit->setObjectName("ImageEdit");
-    ImageEdit->setGeometry(80, 46, 244, 24);
-    ImageLabel->setBuddy(ImageEdit);
-    BrowseBtn = new QPushButton("&Browse...", this);
-    BrowseBtn->setGeometry(buttonsLeft, 76, 74, 27);
-    connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
-    // Another drive: the image it holds now.
-    connect(DriveCombo, &QComboBox::activated, this,
-            [this] { ImageEdit->setText(vcl::ToQ(InsertedImage(SelectedDrive()))); });
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  if (mode == Eject) {
+    DriveCombo->setGeometry(std::max(80, DriveLabel->x() + caption.width() + 8), 10, 80, 24);
+    drive_fields::PlaceButtonColumn(*this, {OKBtn, CancelBtn}, {176, 8}, {260, 80});
+    return;
   }
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setGeometry(buttonsLeft, 8, 74, 27);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(buttonsLeft, 42, 74, 27);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
+  ImageLabel = new QLabel("&Image File", this);
+  const QSize image = vcl::FitSize(*ImageLabel, {66, 16});
+  ImageLabel->setGeometry(12, 50, image.width(), image.height());
+  const int fieldsLeft = std::max(80, 12 + std::max(caption.width(), image.width()) + 8);
+  DriveCombo->setGeometry(fieldsLeft, 10, 80, 24);
+  ImageEdit = new QLineEdit(this);
+  ImageEdit->setObjectName("ImageEdit");
+  ImageEdit->setGeometry(fieldsLeft, 46, 244, 24);
+  ImageLabel->setBuddy(ImageEdit);
+  BrowseBtn = AddButton(vcl::ButtonKind::Custom, {}, [this] { BrowseBtnClick(); }, "&Browse...");
+  drive_fields::PlaceButtonColumn(*this, {OKBtn, CancelBtn, BrowseBtn}, {336, 8}, {420, 112});
+  // Another drive: the image it holds now.
+  connect(DriveCombo, &QComboBox::activated, this,
+          Guard([this] { ImageEdit->setText(vcl::ToQ(InsertedImage(SelectedDrive()))); }));
 }
 
 void TDiskSlotForm::ShowDrives(int drive) {
-  DriveCombo->clear();
-  for (char letter : FloppyDriveLetters()) DriveCombo->addItem(QString(QChar(letter)) + ":");
+  drive_fields::FillFloppyDrives(DriveCombo, "");
   const int at = DriveCombo->findText(QString(QChar('A' + drive)) + ":");
   DriveCombo->setCurrentIndex(at >= 0 ? at : 0);
   if (ImageEdit) ImageEdit->setText(vcl::ToQ(InsertedImage(SelectedDrive())));
 }
 
-int TDiskSlotForm::SelectedDrive() const {
-  const QString text = DriveCombo->currentText();
-  return text.isEmpty() ? -1 : text[0].toLatin1() - 'A';
-}
+int TDiskSlotForm::SelectedDrive() const { return drive_fields::DriveOfText(vcl::FromQ(DriveCombo->currentText())); }
 
 void TDiskSlotForm::OKBtnClick() {
   const int drive = SelectedDrive();
@@ -106,8 +101,7 @@ void TDiskSlotForm::BrowseBtnClick() {
   if (result == vcl::mrOk && !browse.selectedFiles().isEmpty()) ImageEdit->setText(browse.selectedFiles().front());
 }
 
-bool RunInsertDisk(QWidget* owner, int drive) {
-  if (!InsertDiskForm) InsertDiskForm = new TDiskSlotForm(owner, TDiskSlotForm::Insert);
+bool RunInsertDisk(int drive) {
   InsertDiskForm->ShowDrives(drive);
   return vcl::ShowModal(*InsertDiskForm) == vcl::mrOk;
 }
@@ -145,7 +139,7 @@ int ShowDiskQuestion(const vcl::ModalRequest& request, int drive) {
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
     box.exec();
     if (box.clickedButton() != image) return cancel && box.clickedButton() == cancel ? int(vcl::mrCancel) : int(vcl::mrOk);
-    RunInsertDisk(owner, drive);
+    RunInsertDisk(drive);
   }
 }
 

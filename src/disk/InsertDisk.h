@@ -1,9 +1,9 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <functional>
 #include <string>
 
+#include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
 
 class QComboBox;
@@ -15,7 +15,7 @@ class QPushButton;
 // and, to insert, the image file (an existing image, or a new name, which
 // becomes a blank image of the drive's own capacity). OK does the change;
 // a failure is reported and the dialog stays open.
-class TDiskSlotForm : public QDialog {
+class TDiskSlotForm : public vcl::Form {
   Q_OBJECT
  public:
   enum Mode { Insert, Eject };
@@ -40,12 +40,12 @@ class TDiskSlotForm : public QDialog {
   Mode mode_;
 };
 
-// The program's two slot dialogs (created on first use).
+// The program's two slot dialogs (made at start by the main window).
 extern QPointer<TDiskSlotForm> InsertDiskForm;
 extern QPointer<TDiskSlotForm> EjectDiskForm;
 
 // Shows the insert dialog for `drive`; true when a disk was inserted.
-bool RunInsertDisk(QWidget* owner, int drive);
+bool RunInsertDisk(int drive);
 // Called after every change of the disk in a drive (the main window
 // refreshes its columns and information bar).
 extern std::function<void(int drive)> DiskChanged;

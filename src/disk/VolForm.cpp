@@ -3,13 +3,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShowEvent>
+#include <QPushButton>
 
 #include "disk/Disk.h"
 #include "disk/disk_questions.h"
 #include "disk/InsertDisk.h"
-#include "disk/disk_dialog.h"
+#include "disk/drive_fields.h"
 #include "fileops/Filehelp.h"
+#include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/message_box.h"
@@ -17,33 +18,22 @@
 
 QPointer<TVolumeLabelForm> VolumeLabelForm;
 
-TVolumeLabelForm::TVolumeLabelForm(QWidget* parent) : QDialog(parent) {
-  disk_dialog::SetUp(*this, "VolumeLabelForm", "Disk Volume Label", 346, 110);
-  DriveCombo = disk_dialog::LabelledCombo(*this, "&Disk In", "DriveCombo", 16, DriveLabel);
-  VolumeLabel = new QLabel("&Volume Label", this);
-  VolumeLabel->setGeometry(12, 56, 120, 16);
-  VolumeEdit = new QLineEdit(this);
-  VolumeEdit->setObjectName("VolumeEdit");
-  VolumeEdit->setGeometry(136, 52, 110, 24);
-  VolumeLabel->setBuddy(VolumeEdit);
-  const disk_dialog::Buttons b = disk_dialog::AddButtons(*this, 262, [this] { OKBtnClick(); }, "volume");
-  OKBtn = b.ok;
-  CancelBtn = b.cancel;
-  HelpBtn = b.help;
-  connect(DriveCombo, &QComboBox::activated, this, [this] { vcl::Application::Guarded([this] { DriveComboChange(); }); });
-}
-
-void TVolumeLabelForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+TVolumeLabelForm::TVolumeLabelForm(QWidget* parent) : vcl::Form(parent, "VolumeLabelForm", "Disk Volume Label", {}) {
+  DriveCombo = drive_fields::AddField<QComboBox>(*this, "DriveCombo", "&Disk In", 16, DriveLabel);
+  VolumeEdit = drive_fields::AddField<QLineEdit>(*this, "VolumeEdit", "&Volume Label", 56, VolumeLabel);
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { ShowHelpTopic(this, "volume"); });
+  drive_fields::PlaceButtonColumn(*this, {OKBtn, CancelBtn, HelpBtn}, {262, 8}, {346, 110});
+  connect(DriveCombo, &QComboBox::activated, this, Guard([this] { DriveComboChange(); }));
 }
 
 int TVolumeLabelForm::SelectedDrive() const {
-  return disk_dialog::DriveOfText(vcl::FromQ(DriveCombo->currentText()));
+  return drive_fields::DriveOfText(vcl::FromQ(DriveCombo->currentText()));
 }
 
 void TVolumeLabelForm::FormShow() {
-  disk_dialog::FillFloppyDrives(DriveCombo, "Drive ");
+  drive_fields::FillFloppyDrives(DriveCombo, "Drive ");
   DriveCombo->setCurrentIndex(0);
   const int drive = SelectedDrive();
   if (drive >= 0 && DriveReady(drive))

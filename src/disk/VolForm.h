@@ -1,7 +1,8 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <string>
+
+#include "platform/vcl/forms.h"
 
 class QComboBox;
 class QLabel;
@@ -10,12 +11,12 @@ class QPushButton;
 
 // The Disk Volume Label dialog: the label of the disk in a floppy drive,
 // replaced by the text at OK (an empty text removes it).
-class TVolumeLabelForm : public QDialog {
+class TVolumeLabelForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TVolumeLabelForm(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   // The selected drive's label, or a warning when it holds no readable disk.
   void DriveComboChange();
   void ReadLabel(int drive);
@@ -29,9 +30,6 @@ class TVolumeLabelForm : public QDialog {
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
   std::string LabelPath;  // the search path of the last label read ("A:\*.*")
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   int SelectedDrive() const;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <algorithm>
 
 #include "fileops/Extlist.h"
@@ -43,56 +42,40 @@ std::string NormalisedExtension(const std::string& ExtText) {
   return e;
 }
 
-TAssocDlg::TAssocDlg(QWidget* parent) : QDialog(parent) {
-  setObjectName("AssocDlg");
-  setWindowTitle("Associate");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(384, 157);
+TAssocDlg::TAssocDlg(QWidget* parent) : vcl::Form(parent, "AssocDlg", "Associate", {}) {
+  // The design's places (client 384 x 157): the column of buttons grown to
+  // the host font's captions, the frame with the two fields beside it.
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
+  BrowseBtn = AddButton(vcl::ButtonKind::Custom, {}, [this] { BrowseBtnClick(); }, "Browse...");
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
+  const QRect buttons = PlaceButtons({OKBtn, CancelBtn, BrowseBtn, HelpBtn}, {298, 8}, {78, 27}, {0, 34});
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Bevel1->setGeometry(8, 8, 281, 141);
+  Bevel1->setGeometry(8, 8, 281, std::max(141, buttons.y() + buttons.height() + 4));
   FileExtLabel = new QLabel("&File Name Extension", this);
-  FileExtLabel->setGeometry(16, 16, 265, 16);
+  FileExtLabel->setGeometry(16, 16, 265, vcl::FitSize(*FileExtLabel, {265, 16}).height());
   FileExtEdit = new QLineEdit(this);
   FileExtEdit->setGeometry(16, 36, 51, 24);
   FileExtLabel->setBuddy(FileExtEdit);
   CommandLabel = new QLabel("&Associated Application", this);
-  CommandLabel->setGeometry(16, 76, 265, 16);
+  CommandLabel->setGeometry(16, 76, 265, vcl::FitSize(*CommandLabel, {265, 16}).height());
   AssocCommandCombo = new QComboBox(this);
   AssocCommandCombo->setEditable(true);
   AssocCommandCombo->setInsertPolicy(QComboBox::NoInsert);
   AssocCommandCombo->setGeometry(16, 96, 265, 24);
   CommandLabel->setBuddy(AssocCommandCombo);
-  OKBtn = new QPushButton("OK", this);
-  OKBtn->setGeometry(298, 8, 78, 27);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
-  CancelBtn->setGeometry(298, 42, 78, 27);
-  BrowseBtn = new QPushButton("Browse...", this);
-  BrowseBtn->setGeometry(298, 76, 78, 27);
-  HelpBtn = new QPushButton("Help", this);
-  HelpBtn->setGeometry(298, 110, 78, 27);
+  SetClientSize(std::max(384, buttons.right() + 9), std::max(157, Bevel1->geometry().bottom() + 9));
   OKBtn->setFocus();
   FileExtEdit->installEventFilter(this);
-  connect(FileExtEdit, &QLineEdit::textChanged, this,
-          [this] { vcl::Application::Guarded([this] { FileExtEditChange(); }); });
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
+  connect(FileExtEdit, &QLineEdit::textChanged, this, Guard([this] { FileExtEditChange(); }));
 }
 
 TAssocDlg::~TAssocDlg() = default;
 
-void TAssocDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) vcl::Application::Guarded([this] { FormShow(); });
-}
-
 void TAssocDlg::done(int result) {
   FormClose();
-  QDialog::done(result);
+  vcl::Form::done(result);
 }
 
 bool TAssocDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -102,7 +85,7 @@ bool TAssocDlg::eventFilter(QObject* watched, QEvent* event) {
     const QString typed = static_cast<QKeyEvent*>(event)->text();
     if (!typed.isEmpty() && (typed[0] >= QChar(' ') || typed[0] == QChar('\b'))) FileExtEditKeyPress();
   }
-  return QDialog::eventFilter(watched, event);
+  return vcl::Form::eventFilter(watched, event);
 }
 
 const TStrObj* TAssocDlg::ClassOfItem(int index) const {

@@ -1,9 +1,10 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/vcl/forms.h"
 
 class QComboBox;
 class QFrame;
@@ -24,13 +25,13 @@ struct TStrObj {
 // program directly, "[None]" takes the association away. With the newer
 // shell the extension list is written as well, and the combo offers
 // "[None]" only. Created once at start and reused.
-class TAssocDlg : public QDialog {
+class TAssocDlg : public vcl::Form {
   Q_OBJECT
  public:
   explicit TAssocDlg(QWidget* parent = nullptr);
   ~TAssocDlg() override;
 
-  void FormShow();
+  void FormShow() override;
   void FormClose();
   void FileExtEditKeyPress();
   void FileExtEditChange();
@@ -59,7 +60,6 @@ class TAssocDlg : public QDialog {
   QFrame* Bevel1;
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -29,26 +29,22 @@ std::vector<int> FirstReadableDrives() {
 
 }  // namespace
 
-void TForm1::InsertDiskImage1Click() { RunInsertDisk(this, CurrentFloppy(BrowsePanel1->CurrentState.GetPath())); }
+void TForm1::InsertDiskImage1Click() { RunInsertDisk(CurrentFloppy(BrowsePanel1->CurrentState.GetPath())); }
 
 void TForm1::EjectDisk1Click() {
-  if (!EjectDiskForm) EjectDiskForm = new TDiskSlotForm(this, TDiskSlotForm::Eject);
   EjectDiskForm->ShowDrives(CurrentFloppy(BrowsePanel1->CurrentState.GetPath()));
   vcl::ShowModal(*EjectDiskForm);
 }
 
 void TForm1::CopyDisk1Click() {
-  if (!CopyDiskForm) CopyDiskForm = new TCopyDiskForm(this);
   vcl::ShowModal(*CopyDiskForm);
 }
 
 void TForm1::FormatDisk1Click() {
-  if (!FormatForm) FormatForm = new TFormatForm(this);
   vcl::ShowModal(*FormatForm);
 }
 
 void TForm1::LabelDisk1Click() {
-  if (!VolumeLabelForm) VolumeLabelForm = new TVolumeLabelForm(this);
   vcl::ShowModal(*VolumeLabelForm);
 }
 

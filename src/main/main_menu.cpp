@@ -320,7 +320,6 @@ void TForm1::Run1Click() {
 void TForm1::Associate1Click() {
   TFileIcon2* icon = ScrollPanel21->CurrentIcon();
   if (!icon) return;
-  if (!AssocDlg) AssocDlg = new TAssocDlg(this);
   const std::string name = dos::EntryToName(BrowsePanel1->CurrentState.GetNames());
   const auto dot = name.rfind('.');
   AssocDlg->FileExtEdit->setText(vcl::ToQ(dot == std::string::npos ? std::string() : name.substr(dot)));

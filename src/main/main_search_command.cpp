@@ -35,8 +35,6 @@ std::string StartDirectoryOf(const TFileIcon2& icon) {
 void TForm1::FileSearch1Click() {
   const TFileIcon2* icon = ScrollPanel21->CurrentIcon();
   if (!icon) return;
-  if (!SrchForm) SrchForm = new TSrchForm(this);
-  if (!SearchProgForm) SearchProgForm = new TSearchProgForm(this);
   // The search moves the current directory; a cancelled one puts back this.
   const std::string restore = dos::System().CurrentDirectory();
   SrchForm->StartDirEdit->setText(vcl::ToQ(StartDirectoryOf(*icon)));

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
+#include <algorithm>
 
 #include "fileops/Helpfile.h"
 #include "fileops/Run.h"
@@ -26,21 +26,16 @@ const char* const kNameItem = "Search for File Name";
 const char* const kTextItem = "Search for Text String";
 }  // namespace
 
-TSrchForm::TSrchForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("SrchForm");
-  setWindowTitle("File Search");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  setFont(vcl::DialogFont());
-  setFixedSize(393, 214);
+TSrchForm::TSrchForm(QWidget* parent) : vcl::Form(parent, "SrchForm", "File Search", {393, 214}) {
   StartDirLabel = new QLabel("Start &Directory", this);
   StartDirLabel->setGeometry(8, 8, 200, 16);
   StartDirEdit = new QLineEdit(this);
   StartDirEdit->setObjectName("StartDirEdit");
   StartDirEdit->setGeometry(8, 26, 289, 24);
   StartDirLabel->setBuddy(StartDirEdit);
-  BrowseBtn = new QPushButton("Browse...", this);
+  BrowseBtn = AddButton(vcl::ButtonKind::Custom, {}, [this] { BrowseBtnClick(); }, "Browse...");
   BrowseBtn->setObjectName("BrowseBtn");
-  BrowseBtn->setGeometry(305, 25, 80, 26);
+  PlaceButtons({BrowseBtn}, {305, 25}, {80, 26}, {});
   SearchForLabel = new QLabel("File Name", this);
   SearchForLabel->setGeometry(8, 58, 180, 16);
   SearchEdit = new QLineEdit(this);
@@ -64,27 +59,16 @@ TSrchForm::TSrchForm(QWidget* parent) : QDialog(parent) {
   CaseSensitive = new QCheckBox("Case Sensitive", this);
   CaseSensitive->setObjectName("CaseSensitive");
   CaseSensitive->setGeometry(200, 122, 185, 20);
-  OKBtn = new QPushButton("OK", this);
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
   OKBtn->setObjectName("OKBtn");
-  OKBtn->setGeometry(149, 182, 75, 26);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
   CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setGeometry(230, 182, 75, 26);
-  HelpBtn = new QPushButton("Help", this);
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
   HelpBtn->setObjectName("HelpBtn");
-  HelpBtn->setGeometry(311, 182, 75, 26);
-  connect(items_, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
-  connect(OKBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { OKBtnClick(); }); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { vcl::SetModalResult(*this, vcl::mrCancel); });
-  connect(BrowseBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { BrowseBtnClick(); }); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
+  const QRect buttons = PlaceButtons({OKBtn, CancelBtn, HelpBtn}, {149, 182}, {75, 26}, {81, 0});
+  SetClientSize(std::max(393, buttons.right() + 8), std::max(214, buttons.bottom() + 7));
+  connect(items_, &QButtonGroup::idClicked, this, Guard([this] { RadioGroup1Click(); }));
   SetItemIndex(0);
-}
-
-void TSrchForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
 }
 
 int TSrchForm::ItemIndex() const { return items_->checkedId(); }
@@ -108,7 +92,6 @@ void TSrchForm::RadioGroup1Click() {
 }
 
 void TSrchForm::BrowseBtnClick() {
-  if (!DirBrowseDlg) DirBrowseDlg = new TDirBrowseDlg(parentWidget() ? parentWidget() : this);
   if (vcl::ShowModal(*DirBrowseDlg) != vcl::mrOk) return;
   // The chosen subdirectory, or the browsed directory itself when none was chosen.
   StartDirEdit->setText(vcl::ToQ(BrowsedCommand(DirBrowseDlg->Result())));
@@ -121,7 +104,6 @@ void TSrchForm::OKBtnClick() {
     start.chop(1);
     StartDirEdit->setText(start);
   }
-  if (!SearchProgForm) SearchProgForm = new TSearchProgForm(parentWidget());
   TSearchProgForm& results = *SearchProgForm;
   results.StartDir = vcl::FromQ(start);
   results.SearchName = vcl::FromQ(SearchEdit->text());

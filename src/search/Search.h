@@ -1,6 +1,7 @@
 #pragma once
-#include <QDialog>
 #include <QPointer>
+
+#include "platform/vcl/forms.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -15,12 +16,12 @@ class QPushButton;
 // OK hands the request to the search results window. The fields keep
 // their texts between showings; the caller refills the start directory
 // and every showing starts in the file name mode.
-class TSrchForm : public QDialog {
+class TSrchForm : public vcl::Form {
   Q_OBJECT
  public:
   explicit TSrchForm(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   void RadioGroup1Click();
   void BrowseBtnClick();
   void OKBtnClick();
@@ -42,9 +43,6 @@ class TSrchForm : public QDialog {
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   QButtonGroup* items_;

@@ -24,12 +24,9 @@ namespace {
 constexpr int kFlushInterval = 15;
 }  // namespace
 
-TSearchProgForm::TSearchProgForm(QWidget* parent) : QDialog(parent) {
-  setObjectName("SearchProgForm");
-  setWindowTitle("Search Results");
-  // A sizeable frame with a caption only: no system menu, no close box.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFont(vcl::DialogFont());
+TSearchProgForm::TSearchProgForm(QWidget* parent)
+    // A sizeable frame with a caption only: no system menu, no close box.
+    : vcl::Form(parent, "SearchProgForm", "Search Results", {}, Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   StatusLabel = new QLabel(this);
   StatusLabel->setObjectName("StatusLabel");
   StatusLabel->setGeometry(8, 8, 400, 16);
@@ -47,33 +44,29 @@ TSearchProgForm::TSearchProgForm(QWidget* parent) : QDialog(parent) {
   FoundListBox->setTextElideMode(Qt::ElideMiddle);
   FoundListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FoundListBox->move(8, 50);
-  OKBtn = new QPushButton("OK", this);
+  OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
   OKBtn->setObjectName("OKBtn");
-  CancelBtn = new QPushButton("Cancel", this);
+  CancelBtn = AddButton(vcl::ButtonKind::Cancel, {}, [this] { CancelBtnClick(); });
   CancelBtn->setObjectName("CancelBtn");
-  HelpBtn = new QPushButton("Help", this);
+  HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); });
   HelpBtn->setObjectName("HelpBtn");
-  for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) b->resize(75, 27);
-  OKBtn->setDefault(true);
-  connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { vcl::Application::Guarded([this] { HelpBtnClick(); }); });
-  connect(FoundListBox, &QListView::doubleClicked, this, [this] { FoundListBoxDblClick(); });
+  // FormResize keeps them at the bottom right.
+  PlaceButtons({OKBtn, CancelBtn, HelpBtn}, {}, {75, 27}, {});
+  connect(FoundListBox, &QListView::doubleClicked, this, Guard([this] { FoundListBoxDblClick(); }));
   resize(416, 317);
   FormResize();
 }
 
 void TSearchProgForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  vcl::Form::showEvent(event);
   if (event->spontaneous()) return;
-  FormShow();
   // A window put on the screen searches once the event loop runs; a
   // scripted one (never shown) searches when its script activates it.
   if (isVisible()) QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
 void TSearchProgForm::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
+  vcl::Form::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && searchPending_)
     QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
@@ -140,7 +133,7 @@ std::string TSearchProgForm::SelectedResult() const {
 }
 
 void TSearchProgForm::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
+  vcl::Form::resizeEvent(event);
   FormResize();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <string>
 #include <vector>
 
+#include "platform/vcl/forms.h"
 #include "search/search_engine.h"
 
 class QLabel;
@@ -20,12 +20,12 @@ class TFoundListModel;
 // runs, OK and Help are disabled and a chosen end waits until the walk has
 // unwound. The window cannot be closed from its frame; it can be sized, not
 // below 300 x 200, with the buttons kept at the bottom right.
-class TSearchProgForm : public QDialog, public TSearchEngine {
+class TSearchProgForm : public vcl::Form, public TSearchEngine {
   Q_OBJECT
  public:
   explicit TSearchProgForm(QWidget* parent = nullptr);
 
-  void FormShow();
+  void FormShow() override;
   // Runs the search once per showing (the window has become active).
   void FormActivate();
   void OKBtnClick();

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <sys/stat.h>
@@ -33,6 +35,12 @@ ModalScript::Handler InsertThenOk(int drive, const std::string& image) {
     EXPECT_EQ(InsertDiskImage(drive, image), "");
     return int(vcl::mrOk);
   };
+}
+
+// Escape pressed in a window.
+void PressEscape(QWidget& window) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &press);
 }
 
 class DiskCommandsTest : public DiskTest {
@@ -217,6 +225,7 @@ TEST_F(DiskCommandsTest, FormatDialogFormatsAndOffersAnother) {
   const std::string image = Blank("new.img", 1474560), second = dir_ / "second.img";
   Drives(4, image);
   TFormatForm dialog;
+  FormatProgForm = new TFormatProgForm;  // as the main window makes it
   ModalScript script;
   script.Then([&](const vcl::ModalRequest& r) {
           EXPECT_EQ(r.name, "FormatForm");
@@ -281,6 +290,28 @@ TEST_F(DiskCommandsTest, FormatStopsOnCancelAndReportsFailures) {
     EXPECT_TRUE(script.Asked().empty());
     EXPECT_EQ(form.StatusLabel->text().toStdString(), "Finished: Format Unsuccessful");
   }
+}
+
+TEST_F(DiskCommandsTest, EscapeInAProgressWindowActsAsItsButton) {
+  Drives(4, Blank("new.img", 1474560));
+  TFormatProgForm form;
+  form.DriveText = "Drive A:";
+  form.SizeText = "1.44 M";
+  form.show();
+  ModalScript script;
+  script.Then([&](const vcl::ModalRequest&) {
+    QTimer::singleShot(0, &form, [&] { PressEscape(form); });
+    return int(vcl::mrOk);
+  });
+  script.Answer(vcl::mrOk);
+  RunFormat(form);
+  // While formatting, Escape stops the format rather than hiding the window.
+  EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Insert disk to be formatted into Drive A:",
+                                                      "Formatting has been cancelled!!"}));
+  // Once it has ended, Escape closes the window, as Close does.
+  form.show();
+  PressEscape(form);
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(DiskCommandsTest, LabelDialogShowsReplacesAndRemovesTheLabel) {

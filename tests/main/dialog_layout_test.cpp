@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 
@@ -44,7 +45,8 @@ void ExpectLaidOutInItsFont(const QWidget& dialog) {
     (IsBevel(w) ? bevels : controls).push_back(w);
   }
   for (const QWidget* w : dialog.findChildren<QWidget*>()) {
-    if (w->isHidden() || w->isWindow()) continue;
+    // A drop-down list's popup is a window of its own, not part of the layout.
+    if (w->isHidden() || w->window() != &dialog) continue;
     const std::string what = name + " " + w->metaObject()->className() + " " + w->objectName().toStdString();
     EXPECT_TRUE(client.contains(InDialog(*w, dialog))) << what << " stands outside the dialog";
     const QFontMetrics fm(w->font());
@@ -54,7 +56,9 @@ void ExpectLaidOutInItsFont(const QWidget& dialog) {
         EXPECT_LE(fm.horizontalAdvance(line), label->contentsRect().width()) << what << " cuts " << line.toStdString();
       EXPECT_LE(fm.height() * lines.size(), label->contentsRect().height() + 1) << what << " is too low for its text";
     }
-    if (const auto* box = qobject_cast<const QCheckBox*>(w)) {
+    // A check box or radio button has its mark beside the caption and no bevel.
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+      const auto* box = static_cast<const QAbstractButton*>(w);
       EXPECT_GE(box->width(), box->sizeHint().width()) << what << " " << box->text().toStdString();
       EXPECT_GE(box->height(), fm.height()) << what << " " << box->text().toStdString();
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {

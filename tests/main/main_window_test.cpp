@@ -12,12 +12,15 @@
 #include <fstream>
 #include <memory>
 
+#include "disk/InsertDisk.h"
+#include "fileops/Assoc.h"
 #include "fileops/PropForm.h"
 #include "fileops/YesToAll.h"
 #include "main/About.h"
 #include "main/CopyForm.h"
 #include "main/DirBrows.h"
 #include "main/MoveForm.h"
+#include "search/Search.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/win/gui/help_engine.h"
@@ -297,10 +300,13 @@ TEST_F(MainWindowTest, EveryDialogIsMadeAtStartInTheStartUpOrderAndOwnedByTheWin
       names.push_back(form->objectName().toStdString());
     EXPECT_TRUE(CopyForm1 && MoveForm1 && DirBrowseDlg && YesToAllDialog);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"PropertiesForm", "ViewAttributesForm", "CreateDirForm", "RunDlg",
-                                             "YesToAllDialog", "DirBrowseDlg", "CopyForm1", "MoveForm1",
-                                             "ConfirmOptsForm", "AboutBox"}));
-  EXPECT_FALSE(CopyForm1 || AboutBox || PropertiesForm) << "the dialogs go with the window";
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "PropertiesForm", "ViewAttributesForm", "CreateDirForm", "RunDlg", "YesToAllDialog",
+                       "FormatForm", "SearchProgForm", "SrchForm", "DirBrowseDlg", "CopyForm1", "MoveForm1",
+                       "AssocDlg", "CopyDiskForm", "ConfirmOptsForm", "VolumeLabelForm", "AboutBox",
+                       "DiskProgForm", "FormatProgForm", "InsertDiskForm", "EjectDiskForm"}));
+  EXPECT_FALSE(CopyForm1 || AboutBox || PropertiesForm || SrchForm || AssocDlg || EjectDiskForm)
+      << "the dialogs go with the window";
 }
 
 TEST_F(MainWindowTest, AboutShowsTheAboutBoxAndExitCloses) {

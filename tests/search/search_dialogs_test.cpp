@@ -45,8 +45,14 @@ class SearchDialogs : public ::testing::Test {
     c_.WriteFile("work/miss.txt", "nothing");
     c_.MakeDir("work/large");
     sys_ = std::make_unique<dos::ScopedDosSystem>(hvtest::TableWithC(c_.Path()));
+    // The windows the search dialog hands on to, made as the main window makes them.
+    SearchProgForm = new TSearchProgForm;
+    DirBrowseDlg = new TDirBrowseDlg;
   }
-  ~SearchDialogs() override { delete SearchProgForm; }
+  ~SearchDialogs() override {
+    delete SearchProgForm;
+    delete DirBrowseDlg;
+  }
 
   // Shows the results window for real (offscreen) and acts on it through
   // `poll`, called every few milliseconds while it is up.

@@ -181,7 +181,7 @@ void Form::setVisible(bool visible) {
 
 void Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) Application::Guarded([this] { FormShow(); });
 }
 
 void Form::reject() { SetModalResult(*this, mrCancel); }

@@ -71,7 +71,7 @@ class Form : public QDialog {
   // rectangle the group fills.
   static QRect PlaceButtons(std::initializer_list<QPushButton*> buttons, QPoint first, QSize design, QPoint step);
 
-  // Runs when the program shows the form; the default does nothing.
+  // Runs when the program shows the form, guarded; the default does nothing.
   virtual void FormShow() {}
   // Escape and the window's close give Cancel.
   void reject() override;
