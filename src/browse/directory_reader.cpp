@@ -5,6 +5,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/program_file.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ struct FoundEntry {
   std::int64_t size;
   dos::PackedDateTime time;
   std::int64_t mtimeNs;
+  bool executable;
 };
 
 // All entries a search for pattern with attrMask finds, in the search's
@@ -83,7 +85,7 @@ std::vector<FoundEntry> Search(const std::string& pattern, int attrMask, int* er
   std::vector<FoundEntry> out;
   dos::TSearchRec rec;
   int r = dos::FindFirst(pattern, attrMask, rec);
-  for (; r == 0; r = dos::FindNext(rec)) out.push_back({std::move(rec.Name), rec.Attr, rec.Size, rec.Time, rec.MtimeNs});
+  for (; r == 0; r = dos::FindNext(rec)) out.push_back({std::move(rec.Name), rec.Attr, rec.Size, rec.Time, rec.MtimeNs, rec.Executable});
   dos::FindClose(rec);
   if (error) *error = r == dos::deNoMoreFiles || r == dos::deFileNotFound ? 0 : r;
   return out;
@@ -109,11 +111,6 @@ std::string ExtensionOf(std::string_view name) {
   return std::string(name.substr(dot));
 }
 
-bool IsProgramExtension(std::string_view ext) {
-  const std::string e = dos::LowerAscii(ext);
-  return e == ".exe" || e == ".com" || e == ".bat" || e == ".pif";
-}
-
 void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder) {
   if (listOrder == 2 && sortKey == 0) {
     OrderGroup(found, NameLess);
@@ -133,7 +130,7 @@ void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder) {
 }
 
 TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size, dos::PackedDateTime time,
-                     std::int64_t mtimeNs, const dos::NameRules& rules) {
+                     std::int64_t mtimeNs, const dos::NameRules& rules, bool executable) {
   TListEntry e;
   TFileInfo& f = e.Info;
   f.Directory = (attr & dos::faDirectory) != 0;
@@ -144,10 +141,10 @@ TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size
   f.MtimeNs = mtimeNs != 0 ? mtimeNs : std::int64_t(dos::UnpackDateTime(time)) * 1000000000;
   if (f.Directory)
     f.Glyph = TGlyphKind::gkFolder;
-  else if (IsProgramExtension(f.Ext))
+  else if (executable || dos::HasProgramExtension(f.Ext))
     f.Glyph = TGlyphKind::gkExecutable;
   else
-    f.Glyph = TGlyphKind::gkPending;
+    f.Glyph = TGlyphKind::gkUnknown;
   e.Text = dos::NameToEntry(f.Name, f.Directory);
   return e;
 }
@@ -168,7 +165,7 @@ std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view mask
   const bool singleMask = masks.find(';') == std::string_view::npos && dos::HasWildcards(masks);
   auto add = [&](FoundEntry& f) {
     if (f.name == "." || f.name == "..") return;
-    found.push_back(MakeEntry(singleMask ? std::move(f.name) : f.name, f.attr, f.size, f.time, f.mtimeNs, rules));
+    found.push_back(MakeEntry(singleMask ? std::move(f.name) : f.name, f.attr, f.size, f.time, f.mtimeNs, rules, f.executable));
   };
   std::size_t from = 0;
   while (from <= masks.size()) {

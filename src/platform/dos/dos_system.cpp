@@ -179,6 +179,7 @@ int DosSystem::FillNext(TSearchRec& rec) {
     rec.Time = e.time;
     rec.MtimeNs = e.mtimeNs;
     rec.Symlink = e.symlink;
+    rec.Executable = e.executable;
     return 0;
   }
   return deNoMoreFiles;
@@ -196,10 +197,19 @@ std::uint8_t DosSystem::GetAttr(const std::string& path) {
   return e->attr;
 }
 
+std::optional<DirEntry> DosSystem::Find(const std::string& path) {
+  try {
+    const ResolvedPath r = Resolve(path);
+    return r.drive->Fs().Lookup(r.path);
+  } catch (const EInOutError&) {
+    return std::nullopt;
+  }
+}
+
 bool DosSystem::Exists(const std::string& path) {
   try {
-    GetAttr(path);
-    return true;
+    const ResolvedPath r = Resolve(path);
+    return !r.path.empty() && r.drive->Fs().Lookup(r.path).has_value();
   } catch (const EInOutError&) {
     return false;
   }
@@ -280,6 +290,44 @@ std::optional<EntryId> DosSystem::Identity(const std::string& path) {
   } catch (const EInOutError&) {
     return std::nullopt;
   }
+}
+
+bool DosSystem::LiesInside(const std::string& path, const std::string& tree) {
+  const std::optional<EntryId> t = Identity(tree);
+  if (!t) return false;
+  try {
+    const ResolvedPath r = Resolve(path);
+    for (const EntryId& up : r.drive->Fs().RealAncestors(r.path))
+      if (up == *t) return true;
+  } catch (const EInOutError&) {
+  }
+  return false;
+}
+
+bool DosSystem::HoldsLinks(const std::string& path) const {
+  try {
+    return Resolve(path).drive->Fs().HoldsLinks();
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+std::optional<std::string> DosSystem::ReadLink(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) return std::nullopt;
+  return r.drive->Fs().ReadLink(r.path);
+}
+
+void DosSystem::MakeLink(const std::string& path, const std::string& target) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deAccessDenied);
+  r.drive->Fs().MakeLink(r.path, target);
+}
+
+void DosSystem::MarkExecutable(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deFileNotFound);
+  r.drive->Fs().MarkExecutable(r.path);
 }
 
 SpaceInfo DosSystem::DiskSpace(int d) {
