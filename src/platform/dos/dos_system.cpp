@@ -22,8 +22,9 @@ std::unique_ptr<DosSystem>& Installed() {
 }  // namespace
 
 struct SearchState {
-  std::vector<DirEntry> entries;
-  std::size_t next = 0;
+  std::vector<DirEntry> lead;     // "." and "..", found before the listing
+  std::vector<DirEntry> entries;  // the listing itself, as the drive gave it
+  std::size_t nextLead = 0, next = 0;
   std::string mask;
   int attrMask = 0;
 };
@@ -146,13 +147,11 @@ int DosSystem::FindFirst(const std::string& pattern, int attrMask, TSearchRec& r
         DirEntry dot = *self;
         dot.name = ".";
         dot.symlink = false;
-        state->entries.push_back(dot);
+        state->lead.push_back(dot);
         dot.name = "..";
-        state->entries.push_back(dot);
+        state->lead.push_back(dot);
       }
-      std::vector<DirEntry> listed = fs.List(dir.path);
-      state->entries.insert(state->entries.end(), std::make_move_iterator(listed.begin()),
-                            std::make_move_iterator(listed.end()));
+      state->entries = fs.List(dir.path);  // kept as listed: a large directory is never copied
       state->mask = mask;
     }
     rec.State = std::move(state);
@@ -168,9 +167,9 @@ int DosSystem::FillNext(TSearchRec& rec) {
   if (!s) return deNoMoreFiles;
   const std::uint8_t excluded = std::uint8_t(~s->attrMask & (faHidden | faSysFile | faVolumeID | faDirectory));
   const bool labelOnly = s->attrMask == faVolumeID;
-  while (s->next < s->entries.size()) {
+  while (s->nextLead < s->lead.size() || s->next < s->entries.size()) {
     // Each entry is looked at once per search, so its name can move out.
-    DirEntry& e = s->entries[s->next++];
+    DirEntry& e = s->nextLead < s->lead.size() ? s->lead[s->nextLead++] : s->entries[s->next++];
     if (labelOnly ? !(e.attr & faVolumeID) : (e.attr & excluded) != 0) continue;
     if (!MatchesMask(e.name, s->mask)) continue;
     rec.Name = std::move(e.name);

@@ -256,9 +256,12 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
     for (std::size_t i = from; i < to; ++i) {
       path.resize(prefix.size());
       path += names[i];
-      found[i] = HostEntry(path, names[i], entries[i], dirFd) ? 1 : 0;
+      // Each name is kept once: moved into its entry, escaped there if need be.
+      DirEntry& entry = entries[i];
+      entry.name = std::move(names[i]);
+      found[i] = HostEntry(path, entry.name, entry, dirFd) ? 1 : 0;
       if (!found[i]) failures[i] = errno;
-      if (NeedsDosEscape(names[i])) entries[i].name = DosNameOfHost(names[i]);
+      if (NeedsDosEscape(entry.name)) entry.name = DosNameOfHost(entry.name);
     }
   };
   constexpr std::size_t kPerThread = 4096;
@@ -279,11 +282,14 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
   // rather than look shorter than it is.
   for (const int err : failures)
     if (err != 0 && err != ENOENT) RaiseFromErrno(err);
-  std::vector<DirEntry> out;
-  out.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (found[i]) out.push_back(std::move(entries[i]));
-  return out;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (found[i]) {
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+  entries.resize(kept);
+  return entries;
 }
 
 namespace {
