@@ -1,8 +1,8 @@
 #!/bin/bash
 # Copies a 1 GiB file of random bytes with `hvtool copy` and with `cp`, best
 # of three runs each (the destination removed and the data flushed before
-# every run), checks the copy, and prints both throughputs and their ratio
-# (target: hvtool at least 0.9 of cp's throughput).
+# every run), checks the copy, and prints both throughputs and the ratio of
+# their times (target: hvtool at most 1.05x cp's time).
 #
 #   bench/copy_benchmark.sh [BUILD_DIR] [MIB] [WORK_DIR]
 set -euo pipefail
@@ -41,6 +41,6 @@ import sys
 mib, cp, hv = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
 print("cp:     %.3f s  %.0f MiB/s" % (cp, mib / cp))
 print("hvtool: %.3f s  %.0f MiB/s" % (hv, mib / hv))
-ratio = cp / hv
-print("throughput ratio hvtool/cp: %.2f (target >= 0.9): %s" % (ratio, "met" if ratio >= 0.9 else "NOT met"))
+ratio = hv / cp
+print("time ratio hvtool/cp: %.3f (target <= 1.05): %s" % (ratio, "met" if ratio <= 1.05 else "NOT met"))
 PY
