@@ -47,23 +47,29 @@ struct SortItem {
 };
 
 // Appends to order the entries of found for which pick holds, ordered by
-// less: later-found first among equals, which a stable sort of the group in
-// reverse discovery order gives. Only references are sorted.
+// less, later-found first among equals. Only references are sorted.
 template <class Pick>
 void OrderGroup(std::vector<TListEntry>& found, Pick&& pick, InfoLess less, std::vector<SortItem>& order) {
   const std::size_t from = order.size();
   const bool byName = less == NameLess;
   for (auto it = found.rbegin(); it != found.rend(); ++it)
     if (pick(*it)) order.push_back({byName ? NamePrefix(it->Info.Name) : 0, &*it});
+  // Among equal keys the entry found later (the one further on in found)
+  // goes first: that tie-break makes the order total, so the faster
+  // unstable sort gives exactly the stable one.
   const auto begin = order.begin() + std::ptrdiff_t(from);
   if (byName)
-    std::stable_sort(begin, order.end(), [](const SortItem& x, const SortItem& y) {
+    std::sort(begin, order.end(), [](const SortItem& x, const SortItem& y) {
       if (x.prefix != y.prefix) return x.prefix < y.prefix;
-      return CompareNames(x.entry->Info.Name, y.entry->Info.Name) < 0;
+      const int c = CompareNames(x.entry->Info.Name, y.entry->Info.Name);
+      return c != 0 ? c < 0 : x.entry > y.entry;
     });
   else
-    std::stable_sort(begin, order.end(),
-                     [&](const SortItem& x, const SortItem& y) { return less(x.entry->Info, y.entry->Info); });
+    std::sort(begin, order.end(), [&](const SortItem& x, const SortItem& y) {
+      if (less(x.entry->Info, y.entry->Info)) return true;
+      if (less(y.entry->Info, x.entry->Info)) return false;
+      return x.entry > y.entry;
+    });
 }
 
 // Puts found into the order given by references to its own entries, moving
