@@ -31,18 +31,20 @@ InfoLess KeyLess(int sortKey) {
   }
 }
 
-// The first eight bytes of a name in the name order, as one number: two
-// names whose numbers differ compare as their numbers do, so most
+// Eight bytes of a name from `from` on, in the name order, as one number:
+// two names whose numbers differ compare as their numbers do, so most
 // comparisons of a large sort touch no string at all.
-std::uint64_t NamePrefix(const std::string& name) {
+std::uint64_t NamePrefix(const std::string& name, std::size_t from = 0) {
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i)
+  for (std::size_t i = from; i < from + 8; ++i)
     key = key << 8 | (i < name.size() ? static_cast<unsigned char>(LowerChar(name[i])) : 0u);
   return key;
 }
 
+// The first sixteen bytes as two numbers: names of a large directory often
+// share their first eight (a common word and a counter).
 struct SortItem {
-  std::uint64_t prefix;
+  std::uint64_t prefix, next;
   TListEntry* entry;
 };
 
@@ -53,7 +55,8 @@ void OrderGroup(std::vector<TListEntry>& found, Pick&& pick, InfoLess less, std:
   const std::size_t from = order.size();
   const bool byName = less == NameLess;
   for (auto it = found.rbegin(); it != found.rend(); ++it)
-    if (pick(*it)) order.push_back({byName ? NamePrefix(it->Info.Name) : 0, &*it});
+    if (pick(*it))
+      order.push_back({byName ? NamePrefix(it->Info.Name) : 0, byName ? NamePrefix(it->Info.Name, 8) : 0, &*it});
   // Among equal keys the entry found later (the one further on in found)
   // goes first: that tie-break makes the order total, so the faster
   // unstable sort gives exactly the stable one.
@@ -61,6 +64,7 @@ void OrderGroup(std::vector<TListEntry>& found, Pick&& pick, InfoLess less, std:
   if (byName)
     std::sort(begin, order.end(), [](const SortItem& x, const SortItem& y) {
       if (x.prefix != y.prefix) return x.prefix < y.prefix;
+      if (x.next != y.next) return x.next < y.next;
       const int c = CompareNames(x.entry->Info.Name, y.entry->Info.Name);
       return c != 0 ? c < 0 : x.entry > y.entry;
     });
