@@ -27,6 +27,7 @@ constexpr int kFlushInterval = 15;
 TSearchProgForm::TSearchProgForm(QWidget* parent)
     // A sizeable frame with a caption only: no system menu, no close box.
     : vcl::Form(parent, "SearchProgForm", "Search Results", {}, Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);  // unlike the other forms, it can be sized
   StatusLabel = new QLabel(this);
   StatusLabel->setObjectName("StatusLabel");
   StatusLabel->setGeometry(8, 8, 400, 16);
