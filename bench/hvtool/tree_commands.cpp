@@ -176,7 +176,7 @@ int DeleteCommand(const std::vector<std::string>& args) {
     return 1;
   }
   const bool tree = DirectoryExists(path);
-  const int answer = AskConfirm("Delete", path + (tree ? "?\r(Including All Sub-Directories)" : "?"), 0, nullptr);
+  const int answer = AskConfirm("Delete", dos::ShownName(path) + (tree ? "?\r(Including All Sub-Directories)" : "?"), 0, nullptr);
   if (answer != vcl::mrYes) return Finish(*run);
   if (tree)
     DeleteTree(path);

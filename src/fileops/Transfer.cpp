@@ -53,10 +53,10 @@ struct HourGlass {
 // to make room (it would destroy what is being transferred).
 bool MayReplace(TFileIcon2& T, const std::string& Src, const std::string& X, int Mode, const QLabel* Picture) {
   if (SameEntry(X, Src) || InsideTree(X, Src))
-    throw dos::EInOutError(dos::deAccessDenied, "Cannot transfer " + Src + " onto itself");
+    throw dos::EInOutError(dos::deAccessDenied, "Cannot transfer " + dos::ShownName(Src) + " onto itself");
   if (DirectoryExists(X)) {
     if (InsideTree(Src, X))
-      throw dos::EInOutError(dos::deAccessDenied, "Cannot replace directory " + X + ": it holds " + Src);
+      throw dos::EInOutError(dos::deAccessDenied, "Cannot replace directory " + dos::ShownName(X) + ": it holds " + dos::ShownName(Src));
     return T.ReplaceDirectory(X, Mode, Picture);
   }
   if (EntryExists(X)) return T.ReplaceFile(X, Mode, Picture);
@@ -212,7 +212,7 @@ void TransferDirectory(TFileIcon2& T, std::string Src, std::string Dst, bool IsM
   Dst = dos::UpperDriveLetter(Dst);
   Src = dos::UpperDriveLetter(Src);
   const std::string operation = IsMove ? "Move" : "Copy";
-  const std::string text = "Directory " + Src + "\r(Including All Sub-Directories)?";
+  const std::string text = "Directory " + dos::ShownName(Src) + "\r(Including All Sub-Directories)?";
   if (!T.CopyMoveAll && !MayTransfer(T, operation, text, Mode, Picture)) return;
   if (!MayReplace(T, Src, Dst, Mode, Picture)) return;
   vcl::Screen::SetCursor(vcl::crHourGlass);
@@ -227,7 +227,7 @@ void TransferFile(TFileIcon2& T, std::string Src, std::string Dst, bool IsMove, 
   if (DirectoryExists(f)) f = dos::JoinName(f, dos::NameOfPath(Src));
   Src = dos::UpperDriveLetter(Src);
   const std::string operation = IsMove ? "Move" : "Copy";
-  if (!T.CopyMoveAll && !MayTransfer(T, operation, "File " + Src + "?", Mode, Picture)) return;
+  if (!T.CopyMoveAll && !MayTransfer(T, operation, "File " + dos::ShownName(Src) + "?", Mode, Picture)) return;
   if (!MayReplace(T, Src, f, Mode, Picture)) return;
   vcl::Screen::SetCursor(vcl::crHourGlass);
   if (IsMove)
@@ -240,13 +240,13 @@ bool ReplaceDirectory(TFileIcon2& T, const std::string& Dir, int Mode, const QLa
   const auto warning = [&] {
     if (!ConfirmReplace() && !ConfirmDelete()) return int(vcl::mrOk);
     vcl::Screen::SetCursor(vcl::crDefault);
-    return vcl::MessageDlg("This will Delete all files in: " + Dir, vcl::mtWarning, vcl::mbOKCancel, 0);
+    return vcl::MessageDlg("This will Delete all files in: " + dos::ShownName(Dir), vcl::mtWarning, vcl::mbOKCancel, 0);
   };
   int r;
   if (T.ReplaceAll) {
     r = warning();
   } else {
-    r = ConfirmReplace() ? Ask("Replace", "Directory " + Dir + " ?", Mode, Picture) : int(vcl::mrAll);
+    r = ConfirmReplace() ? Ask("Replace", "Directory " + dos::ShownName(Dir) + " ?", Mode, Picture) : int(vcl::mrAll);
     if (r == vcl::mrAll) T.ReplaceAll = true;
     if (!Agreed(r)) return false;
     r = warning();
@@ -259,7 +259,7 @@ bool ReplaceDirectory(TFileIcon2& T, const std::string& Dir, int Mode, const QLa
 
 bool ReplaceFile(TFileIcon2& T, const std::string& FileName, int Mode, const QLabel* Picture) {
   if (T.ReplaceAll) return true;
-  const int r = ConfirmReplace() ? Ask("Replace", "File " + FileName + "?", Mode, Picture) : int(vcl::mrAll);
+  const int r = ConfirmReplace() ? Ask("Replace", "File " + dos::ShownName(FileName) + "?", Mode, Picture) : int(vcl::mrAll);
   if (r == vcl::mrAll) T.ReplaceAll = true;
   return Agreed(r);
 }

@@ -133,7 +133,7 @@ void TForm1::Delete1Click() {
   const QPointer<QLabel> picture(icon->GetImage());
   const bool confirm = Preferences().ConfirmDelete;
   const auto ask = [&](const std::string& text, int mode) {
-    return confirm ? AskConfirm("Delete", text, mode, picture.data()) : int(vcl::mrYes);
+    return confirm ? AskConfirm("Delete", dos::ShownName(text), mode, picture.data()) : int(vcl::mrYes);
   };
   const auto full = [&](const std::string& name) { return UpperFirst(P + name); };
 

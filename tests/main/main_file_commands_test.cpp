@@ -321,6 +321,22 @@ TEST_F(MainFileCommandsTest, DeleteAsksAboutOneEntryAndDeletesOnYesOnly) {
   }
 }
 
+// The window's Delete of a tree holding a directory named to climb out of
+// it deletes that tree only.
+TEST_F(MainFileCommandsTest, DeleteOfATreeNeverReachesOutsideIt) {
+  dir_.WriteFile("root/home/me/keep2/k.txt", "k");
+  dir_.WriteFile("root/home/me/projects/x\\..\\..\\keep2/inner.txt", "i");
+  dir_.WriteFile("root/home/me/projects/a\\..\\..\\todo.txt", "t");
+  auto f = StartAt("[projects]");
+  hvtest::ModalScript script;
+  script.Then(Confirm(vcl::mrYes, nullptr));
+  f->Delete1->trigger();
+  EXPECT_FALSE(fs::exists(Me() / "projects"));
+  EXPECT_EQ(Read(Me() / "keep2/k.txt"), "k");
+  EXPECT_TRUE(fs::exists(Me() / "todo.txt"));
+  EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
+}
+
 TEST_F(MainFileCommandsTest, DeleteOfSeveralEntriesFollowsTheAnswers) {
   dir_.WriteFile("root/home/me/zz.txt", "z");
   auto f = StartAt("[projects]");
