@@ -332,7 +332,7 @@ TEST_F(MainFileCommandsTest, DeleteOfATreeNeverReachesOutsideIt) {
   script.Then(Confirm(vcl::mrYes, nullptr));
   f->Delete1->trigger();
   EXPECT_FALSE(fs::exists(Me() / "projects"));
-  EXPECT_EQ(Read(Me() / "keep2/k.txt"), "k");
+  EXPECT_EQ(hvtest::ReadFile(Me() / "keep2/k.txt"), "k");
   EXPECT_TRUE(fs::exists(Me() / "todo.txt"));
   EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
 }
