@@ -171,7 +171,7 @@ void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
   const TPreference& prefs = Preferences();
   std::vector<TListEntry> entries =
       ScanCurrentDirectory(Attributes, Masks, prefs.SortKey, prefs.ListOrder, &readError_);
-  model_.SetEntries(std::move(entries), sys.HostPath(sys.GetDir(0)));
+  model_.SetEntries(std::move(entries));
   MarkReported();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/program_file.h"
 
 namespace {
 
@@ -45,27 +46,48 @@ struct SortItem {
   TListEntry* entry;
 };
 
-// Orders one group: later-found first among equals, which a stable sort of
-// the group in reverse discovery order gives. The entries are sorted by
-// reference and moved once.
-void OrderGroup(std::vector<TListEntry>& group, InfoLess less) {
-  std::vector<SortItem> order;
-  order.reserve(group.size());
+// Appends to order the entries of found for which pick holds, ordered by
+// less: later-found first among equals, which a stable sort of the group in
+// reverse discovery order gives. Only references are sorted.
+template <class Pick>
+void OrderGroup(std::vector<TListEntry>& found, Pick&& pick, InfoLess less, std::vector<SortItem>& order) {
+  const std::size_t from = order.size();
   const bool byName = less == NameLess;
-  for (auto it = group.rbegin(); it != group.rend(); ++it)
-    order.push_back({byName ? NamePrefix(it->Info.Name) : 0, &*it});
+  for (auto it = found.rbegin(); it != found.rend(); ++it)
+    if (pick(*it)) order.push_back({byName ? NamePrefix(it->Info.Name) : 0, &*it});
+  const auto begin = order.begin() + std::ptrdiff_t(from);
   if (byName)
-    std::stable_sort(order.begin(), order.end(), [](const SortItem& x, const SortItem& y) {
+    std::stable_sort(begin, order.end(), [](const SortItem& x, const SortItem& y) {
       if (x.prefix != y.prefix) return x.prefix < y.prefix;
       return CompareNames(x.entry->Info.Name, y.entry->Info.Name) < 0;
     });
   else
-    std::stable_sort(order.begin(), order.end(),
+    std::stable_sort(begin, order.end(),
                      [&](const SortItem& x, const SortItem& y) { return less(x.entry->Info, y.entry->Info); });
-  std::vector<TListEntry> sorted;
-  sorted.reserve(group.size());
-  for (const SortItem& item : order) sorted.push_back(std::move(*item.entry));
-  group = std::move(sorted);
+}
+
+// Puts found into the order given by references to its own entries, moving
+// each entry along its cycle of the permutation: no second list of entries
+// is ever made, which for a directory of a million entries is most of the
+// memory a listing needs.
+void ApplyOrder(std::vector<TListEntry>& found, const std::vector<SortItem>& order) {
+  const TListEntry* base = found.data();
+  std::vector<std::uint32_t> source(order.size());  // the entry that goes to place i
+  for (std::size_t i = 0; i < order.size(); ++i) source[i] = std::uint32_t(order[i].entry - base);
+  std::vector<bool> placed(found.size(), false);
+  for (std::size_t start = 0; start < found.size(); ++start) {
+    if (placed[start]) continue;
+    TListEntry held = std::move(found[start]);
+    std::size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const std::size_t from = source[at];
+      if (from == start) break;
+      found[at] = std::move(found[from]);
+      at = from;
+    }
+    found[at] = std::move(held);
+  }
 }
 
 struct FoundEntry {
@@ -74,6 +96,7 @@ struct FoundEntry {
   std::int64_t size;
   dos::PackedDateTime time;
   std::int64_t mtimeNs;
+  bool executable;
 };
 
 // All entries a search for pattern with attrMask finds, in the search's
@@ -83,7 +106,7 @@ std::vector<FoundEntry> Search(const std::string& pattern, int attrMask, int* er
   std::vector<FoundEntry> out;
   dos::TSearchRec rec;
   int r = dos::FindFirst(pattern, attrMask, rec);
-  for (; r == 0; r = dos::FindNext(rec)) out.push_back({std::move(rec.Name), rec.Attr, rec.Size, rec.Time, rec.MtimeNs});
+  for (; r == 0; r = dos::FindNext(rec)) out.push_back({std::move(rec.Name), rec.Attr, rec.Size, rec.Time, rec.MtimeNs, rec.Executable});
   dos::FindClose(rec);
   if (error) *error = r == dos::deNoMoreFiles || r == dos::deFileNotFound ? 0 : r;
   return out;
@@ -109,31 +132,26 @@ std::string ExtensionOf(std::string_view name) {
   return std::string(name.substr(dot));
 }
 
-bool IsProgramExtension(std::string_view ext) {
-  const std::string e = dos::LowerAscii(ext);
-  return e == ".exe" || e == ".com" || e == ".bat" || e == ".pif";
-}
-
 void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder) {
+  std::vector<SortItem> order;
+  order.reserve(found.size());
+  const auto any = [](const TListEntry&) { return true; };
+  const auto dirs = [](const TListEntry& e) { return e.Info.Directory; };
+  const auto files = [](const TListEntry& e) { return !e.Info.Directory; };
   if (listOrder == 2 && sortKey == 0) {
-    OrderGroup(found, NameLess);
-    return;
+    OrderGroup(found, any, NameLess, order);
+  } else if (listOrder == 1) {
+    OrderGroup(found, files, KeyLess(sortKey), order);
+    OrderGroup(found, dirs, NameLess, order);
+  } else {
+    OrderGroup(found, dirs, NameLess, order);
+    OrderGroup(found, files, KeyLess(sortKey), order);
   }
-  std::vector<TListEntry> dirs, files;
-  files.reserve(found.size());
-  for (TListEntry& e : found) (e.Info.Directory ? dirs : files).push_back(std::move(e));
-  OrderGroup(dirs, NameLess);
-  OrderGroup(files, KeyLess(sortKey));
-  found.clear();
-  found.reserve(dirs.size() + files.size());
-  std::vector<TListEntry>& first = listOrder == 1 ? files : dirs;
-  std::vector<TListEntry>& second = listOrder == 1 ? dirs : files;
-  std::move(first.begin(), first.end(), std::back_inserter(found));
-  std::move(second.begin(), second.end(), std::back_inserter(found));
+  ApplyOrder(found, order);
 }
 
 TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size, dos::PackedDateTime time,
-                     std::int64_t mtimeNs, const dos::NameRules& rules) {
+                     std::int64_t mtimeNs, const dos::NameRules& rules, bool executable) {
   TListEntry e;
   TFileInfo& f = e.Info;
   f.Directory = (attr & dos::faDirectory) != 0;
@@ -144,10 +162,10 @@ TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size
   f.MtimeNs = mtimeNs != 0 ? mtimeNs : std::int64_t(dos::UnpackDateTime(time)) * 1000000000;
   if (f.Directory)
     f.Glyph = TGlyphKind::gkFolder;
-  else if (IsProgramExtension(f.Ext))
+  else if (executable || dos::HasProgramExtension(f.Ext))
     f.Glyph = TGlyphKind::gkExecutable;
   else
-    f.Glyph = TGlyphKind::gkPending;
+    f.Glyph = TGlyphKind::gkUnknown;
   e.Text = dos::NameToEntry(f.Name, f.Directory);
   return e;
 }
@@ -168,7 +186,7 @@ std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view mask
   const bool singleMask = masks.find(';') == std::string_view::npos && dos::HasWildcards(masks);
   auto add = [&](FoundEntry& f) {
     if (f.name == "." || f.name == "..") return;
-    found.push_back(MakeEntry(singleMask ? std::move(f.name) : f.name, f.attr, f.size, f.time, f.mtimeNs, rules));
+    found.push_back(MakeEntry(singleMask ? std::move(f.name) : f.name, f.attr, f.size, f.time, f.mtimeNs, rules, f.executable));
   };
   std::size_t from = 0;
   while (from <= masks.size()) {

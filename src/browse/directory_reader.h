@@ -13,7 +13,6 @@ enum class TGlyphKind : std::uint8_t {
   gkFolder,      // directories
   gkExecutable,  // program files
   gkUnknown,     // other files
-  gkPending,     // a host file whose execute permission is looked up when first painted
 };
 
 // One entry of a file list: what the ordering and the painting need.
@@ -42,9 +41,6 @@ int CompareNames(std::string_view a, std::string_view b);
 // it) to the end, the dot included.
 std::string ExtensionOf(std::string_view name);
 
-// Whether an extension marks a program file (.exe, .com, .bat, .pif).
-bool IsProgramExtension(std::string_view ext);
-
 // Puts entries, given in the order the directory search found them, into
 // list order. The order is exactly the one that placing each entry in turn
 // by binary search within its range (directories or files) gives, with an
@@ -71,6 +67,8 @@ void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder);
 std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder,
                                              int* readError = nullptr);
 
-// The entry for a directory search result on a drive with these rules.
+// The entry for a directory search result on a drive with these rules;
+// executable tells a host file with execute permission (a program file
+// whatever its extension).
 TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size, dos::PackedDateTime time,
-                     std::int64_t mtimeNs, const dos::NameRules& rules);
+                     std::int64_t mtimeNs, const dos::NameRules& rules, bool executable = false);

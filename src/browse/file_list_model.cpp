@@ -1,7 +1,5 @@
 #include "browse/file_list_model.h"
 
-#include <unistd.h>
-
 #include "platform/dos/dos_path.h"
 #include "platform/vcl/qt_strings.h"
 
@@ -21,21 +19,9 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-TGlyphKind TFileListModel::Glyph(int row) const {
-  TFileInfo& f = entries_[std::size_t(row)].Info;
-  if (f.Glyph == TGlyphKind::gkPending) {
-    // A program file on a host drive is also a regular file with execute
-    // permission; asked only for the rows that get painted.
-    const bool exec = hostDir_ && ::access((*hostDir_ + "/" + dos::ShownName(f.Name)).c_str(), X_OK) == 0;
-    f.Glyph = exec ? TGlyphKind::gkExecutable : TGlyphKind::gkUnknown;
-  }
-  return f.Glyph;
-}
-
-void TFileListModel::SetEntries(std::vector<TListEntry> entries, std::optional<std::string> hostDir) {
+void TFileListModel::SetEntries(std::vector<TListEntry> entries) {
   beginResetModel();
   entries_ = std::move(entries);
-  hostDir_ = std::move(hostDir);
   endResetModel();
 }
 
@@ -44,7 +30,6 @@ void TFileListModel::Clear() {
   beginResetModel();
   entries_.clear();
   entries_.shrink_to_fit();
-  hostDir_.reset();
   endResetModel();
 }
 

@@ -19,20 +19,16 @@ class TFileListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  // Replaces every entry (one model reset). hostDir is the host directory
-  // the entries are in, when there is one: it answers the execute-permission
-  // question of the glyph when an entry is first painted.
-  void SetEntries(std::vector<TListEntry> entries, std::optional<std::string> hostDir);
+  // Replaces every entry (one model reset).
+  void SetEntries(std::vector<TListEntry> entries);
   void Clear();
 
   const TListEntry& Entry(int row) const { return entries_[std::size_t(row)]; }
   int Count() const { return int(entries_.size()); }
-  // The glyph of a row, settling a pending one.
-  TGlyphKind Glyph(int row) const;
+  TGlyphKind Glyph(int row) const { return entries_[std::size_t(row)].Info.Glyph; }
 
  private:
-  mutable std::vector<TListEntry> entries_;
-  std::optional<std::string> hostDir_;
+  std::vector<TListEntry> entries_;
 };
 
 // The drive list's entries: "C:" and the kind of picture to show.

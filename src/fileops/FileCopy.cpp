@@ -1,12 +1,8 @@
 #include "fileops/FileCopy.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,67 +29,57 @@ void Warn(const std::string& text) {
   vcl::Screen::SetCursor(was);
 }
 
-std::optional<std::string> Host(const std::string& path) { return dos::System().HostPath(path); }
-
 bool IsLink(const std::string& path) {
-  const auto h = Host(path);
-  struct stat st;
-  return h && ::lstat(h->c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// A device, fifo or socket (links followed): nothing opens those.
-bool IsSpecial(const std::string& path) {
-  const auto h = Host(path);
-  struct stat st;
-  return h && ::stat(h->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
-// The host path with links resolved; for a path that does not exist yet,
-// its resolved parent and its own name.
-std::optional<std::string> Resolved(const std::string& path) {
-  const auto h = Host(path);
-  if (!h) return std::nullopt;
-  char buf[PATH_MAX];
-  if (::realpath(h->c_str(), buf)) return std::string(buf);
-  const std::size_t cut = h->find_last_of('/');
-  if (cut == std::string::npos || cut == 0) return std::nullopt;
-  if (!::realpath(h->substr(0, cut).c_str(), buf)) return std::nullopt;
-  return std::string(buf) + h->substr(cut);
+  const std::optional<dos::DirEntry> e = dos::System().Find(path);
+  return e && e->symlink;
 }
 
 // Recreates the link Source at Dest (replacing an entry there). False, with
-// a warning, when Dest's drive cannot hold links (a floppy).
+// a warning, when either drive cannot hold links (a floppy).
 bool CopyLink(const std::string& Source, const std::string& Dest) {
-  const auto from = Host(Source), to = Host(Dest);
-  if (!from || !to) {
+  dos::DosSystem& sys = dos::System();
+  if (!sys.HoldsLinks(Source) || !sys.HoldsLinks(Dest)) {
     Warn("Cannot copy the link " + Source + " to " + Dest + ": that drive holds no links.");
     return false;
   }
-  std::string target(PATH_MAX, '\0');
-  const ssize_t n = ::readlink(from->c_str(), target.data(), target.size());
-  if (n < 0) throw EFOpenError("Cannot open file " + Source);
-  target.resize(std::size_t(n));
-  if (dos::System().Exists(Dest) || IsLink(Dest)) {
+  std::optional<std::string> target;
+  try {
+    target = sys.ReadLink(Source);
+  } catch (const dos::EInOutError&) {
+  }
+  if (!target) throw EFOpenError("Cannot open file " + Source);
+  if (sys.Find(Dest)) {
     try {
-      dos::System().DeleteFile(Dest);
+      sys.DeleteFile(Dest);
     } catch (const dos::EInOutError&) {
       throw EFCreateError("Cannot create file " + Dest);
     }
   }
-  if (::symlink(target.c_str(), to->c_str()) != 0) throw EFCreateError("Cannot create file " + Dest);
+  try {
+    sys.MakeLink(Dest, *target);
+  } catch (const dos::EInOutError&) {
+    throw EFCreateError("Cannot create file " + Dest);
+  }
   return true;
 }
 
-// A free name in Dest's directory for the copy in progress: 8.3, so every
-// drive can hold it.
-std::string ScratchName(const std::string& Dest) {
+// Creates the file the copy in progress is written to, under a free name in
+// Dest's directory: 8.3, so every drive can hold it. The name is taken by
+// creating the file, never after a test, so no entry is ever replaced.
+std::unique_ptr<dos::FileStream> CreateScratch(const std::string& Dest, std::string& name) {
   const std::string dir = ParentOfPath(Dest);
   for (int n = 0; n < 100000; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "~HV%05d.TMP", n);
-    if (!dos::System().Exists(dir + name)) return dir + name;
+    char scratch[16];
+    std::snprintf(scratch, sizeof scratch, "~HV%05d.TMP", n);
+    try {
+      auto out = dos::System().Open(dir + scratch, dos::OpenMode::CreateNew);
+      name = dir + scratch;
+      return out;
+    } catch (const dos::EInOutError& e) {
+      if (e.ErrorCode != dos::deFileExists) throw;
+    }
   }
-  throw EFCreateError("Cannot create file " + Dest);
+  dos::RaiseInOutError(dos::deAccessDenied);
 }
 
 // Whether a file of size bytes fits where one of oldSize bytes is now, on
@@ -113,26 +99,24 @@ struct TreeEntry {
   std::string name;
   bool directory = false;  // a real subdirectory, not a link to one
   bool symlink = false;
-  std::int64_t size = 0;
 };
 
 // Every entry of the directory Dir except "." and "..", in the file
-// system's order. A directory that cannot be read raises its DOS error:
-// a tree operation never takes an unreadable directory for an empty one.
+// system's order, with the kinds the listing itself gives (no status query
+// per entry). A directory that cannot be read raises its DOS error: a tree
+// operation never takes an unreadable directory for an empty one.
 std::vector<TreeEntry> ListTreeDirectory(const std::string& Dir) {
-  std::vector<TreeEntry> entries;
-  dos::TSearchRec rec;
-  int rc = dos::FindFirst(JoinName(Dir, "*.*"), dos::faAnyFile, rec);
-  struct Closer {
-    dos::TSearchRec& r;
-    ~Closer() { dos::FindClose(r); }
-  } closer{rec};
-  for (; rc == 0; rc = dos::FindNext(rec)) {
-    if (rec.Name == "." || rec.Name == "..") continue;
-    entries.push_back({rec.Name, (rec.Attr & dos::faDirectory) && !rec.Symlink, rec.Symlink, rec.Size});
+  dos::WalkListing listing;
+  try {
+    const dos::ResolvedPath dir = dos::System().Resolve(Dir);
+    listing = dir.drive->Fs().ListForWalk(dir.path);
+  } catch (const dos::EInOutError& e) {
+    throw dos::EInOutError(e.ErrorCode, "Cannot read directory " + Dir + ": " + dos::InOutErrorMessage(e.ErrorCode));
   }
-  if (rc != dos::deNoMoreFiles && rc != dos::deFileNotFound)
-    throw dos::EInOutError(rc, "Cannot read directory " + Dir + ": " + dos::InOutErrorMessage(rc));
+  std::vector<TreeEntry> entries;
+  entries.reserve(listing.entries.size());
+  for (dos::WalkEntry& e : listing.entries)
+    entries.push_back({std::move(e.name), e.kind == dos::EntryKind::Directory && !e.symlink, e.symlink});
   return entries;
 }
 
@@ -219,7 +203,7 @@ bool MakeTreeDirectory(const std::string& Dest) {
 // drive takes for the same name (names differing only in case on a floppy):
 // it is never replaced unasked.
 void RefuseCollision(const std::string& From, const std::string& To) {
-  if (dos::System().Exists(To) || IsLink(To))
+  if (dos::System().Find(To))
     throw EFCreateError("Cannot create file " + To + ": the destination already holds an entry of that name (" +
                         From + " not transferred)");
 }
@@ -250,12 +234,28 @@ void LeaveAsItIs(const std::string&) {}
 
 }  // namespace
 
-std::string TransferDestination(const std::string& FileName, const std::string& DestName) {
+namespace {
+
+// TransferDestination, with the entry now at the destination (nothing when
+// the name is free).
+std::string Destination(const std::string& FileName, const std::string& DestName,
+                        std::optional<dos::DirEntry>& there) {
   std::string d = DestName;
   if (d.size() == 2 && d[1] == ':') d += '\\';
   std::string dest = dos::ExpandFileName(d);
-  if (DirectoryExists(dest)) dest = JoinName(dest, NameOfPath(FileName));
+  there = dos::System().Find(dest);
+  if (there && (there->attr & dos::faDirectory)) {
+    dest = JoinName(dest, NameOfPath(FileName));
+    there = dos::System().Find(dest);
+  }
   return dest;
+}
+
+}  // namespace
+
+std::string TransferDestination(const std::string& FileName, const std::string& DestName) {
+  std::optional<dos::DirEntry> there;
+  return Destination(FileName, DestName, there);
 }
 
 bool SameEntry(const std::string& A, const std::string& B) {
@@ -270,43 +270,52 @@ bool SameEntry(const std::string& A, const std::string& B) {
 }
 
 bool InsideTree(const std::string& Path, const std::string& Tree) {
-  // On host drives: the two paths with every link resolved.
-  const auto p = Resolved(Path), t = Resolved(Tree);
-  if (p && t && p->size() > t->size() + 1 && p->compare(0, t->size(), *t) == 0 && (*p)[t->size()] == '/')
-    return true;
+  // On host drives: where the path really lies, every link resolved.
+  if (dos::System().LiesInside(Path, Tree)) return true;
   return UnderTree(Path, Tree);
 }
 
-void CopyFile(const std::string& FileName, const std::string& DestName) {
+namespace {
+
+// CopyFile to the full path dest, where existing is what is there now.
+void CopyFileAs(const std::string& FileName, const std::string& dest, const std::optional<dos::DirEntry>& existing) {
   dos::DosSystem& sys = dos::System();
-  const std::string dest = TransferDestination(FileName, DestName);
-  if (IsSpecial(FileName))
-    throw EFOpenError("Cannot open file " + FileName + ": a device, fifo or socket is not copied");
-  if (SameEntry(FileName, dest)) throw EFCreateError("Cannot create file " + dest + ": it is the file copied");
+  const auto refuseSpecial = [&] {
+    const std::optional<dos::DirEntry> source = sys.Find(FileName);
+    if (source && source->special)
+      throw EFOpenError("Cannot open file " + FileName + ": a device, fifo or socket is not copied");
+  };
+  // A new name (the common case of a tree copy) needs no further question
+  // about the destination.
+  const bool exists = existing && !existing->name.empty();  // a drive's root is never replaced
+  if (exists) {
+    refuseSpecial();
+    if (SameEntry(FileName, dest)) throw EFCreateError("Cannot create file " + dest + ": it is the file copied");
+  }
 
   std::unique_ptr<dos::FileStream> in;
   try {
     in = sys.Open(FileName, dos::OpenMode::Read);
   } catch (const dos::EInOutError&) {
+    refuseSpecial();  // the drive refuses to open those; say why
     throw EFOpenError("Cannot open file " + FileName);
   }
   const std::int64_t size = in->Size();
-  const bool exists = sys.Exists(dest);
-  if (exists && (sys.GetAttr(dest) & (dos::faReadOnly | dos::faDirectory)))
+  if (exists && (existing->attr & (dos::faReadOnly | dos::faDirectory)))
     throw EFCreateError("Cannot create file " + dest);
   // An existing file is replaced only once the new copy is whole, unless
   // the drive cannot hold both; then only when the new one fits in the
   // old one's place, which is checked before the old one is touched.
   bool roomForBoth = true;
-  if (exists && !FitsInPlaceOf(dest, GetFileSize(dest), size, roomForBoth))
+  if (exists && !FitsInPlaceOf(dest, existing->size, size, roomForBoth))
     throw dos::EInOutError(dos::deDiskFull,
                            "Disk full: " + FileName + " does not fit in place of " + dest + ", which is kept");
   const bool scratch = !exists || roomForBoth;
-  const std::string target = scratch ? ScratchName(dest) : dest;
+  std::string target = dest;
 
   std::unique_ptr<dos::FileStream> out;
   try {
-    out = sys.Open(target, dos::OpenMode::Create);
+    out = scratch ? CreateScratch(dest, target) : sys.Open(target, dos::OpenMode::Create);
   } catch (const dos::EInOutError& e) {
     throw EFCreateError(CannotCreate("file " + dest, e));
   }
@@ -318,7 +327,7 @@ void CopyFile(const std::string& FileName, const std::string& DestName) {
     }
   };
   try {
-    const std::int64_t copied = CopyChunks(*in, *out, Host(FileName), Host(target), size);
+    const std::int64_t copied = CopyChunks(*in, *out, size);
     out->Close();
     // A read that ended early is a failed copy, not a shorter file.
     if (copied < size) throw dos::EInOutError(dos::deReadFault, "Cannot copy all of " + FileName + " to " + dest);
@@ -335,6 +344,14 @@ void CopyFile(const std::string& FileName, const std::string& DestName) {
     discard();
     throw EFCreateError(CannotCreate("file " + dest, e));
   }
+}
+
+}  // namespace
+
+void CopyFile(const std::string& FileName, const std::string& DestName) {
+  std::optional<dos::DirEntry> existing;
+  const std::string dest = Destination(FileName, DestName, existing);
+  CopyFileAs(FileName, dest, existing);
 }
 
 void MoveFile(const std::string& FileName, const std::string& DestName) {
@@ -376,7 +393,7 @@ void CopyTree(const std::string& Source, const std::string& Dest) {
         if (e.symlink)
           CopyLink(from, to);
         else
-          CopyFile(from, to);
+          CopyFileAs(from, to, std::nullopt);  // the name is free: RefuseCollision has just seen it
       },
       LeaveAsItIs);
 }
@@ -423,6 +440,9 @@ std::int64_t TreeSize(const std::string& Path) {
   std::int64_t total = 0;
   WalkTree(
       dos::ExpandFileName(Path), std::string(), EnterEvery,
-      [&](const std::string&, const TreeEntry& e, const std::string&) { total += e.size; }, LeaveAsItIs);
+      [&](const std::string& file, const TreeEntry&, const std::string&) {
+        if (const std::optional<dos::DirEntry> e = dos::System().Find(file)) total += e->size;
+      },
+      LeaveAsItIs);
   return total;
 }

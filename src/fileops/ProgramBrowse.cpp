@@ -6,6 +6,7 @@
 #include <QSortFilterProxyModel>
 
 #include "platform/dos/dos_system.h"
+#include "platform/dos/program_file.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
@@ -15,10 +16,12 @@ namespace {
 constexpr const char* kProgramsFilter = "Programs (*)";
 constexpr const char* kAllFilesFilter = "All Files (*)";
 
+// The dialog browses the host's own files: each is asked about by the DOS
+// path a drive gives it.
 bool IsProgram(const QFileInfo& info) {
-  const QString ext = info.suffix().toLower();
-  if (ext == "exe" || ext == "com" || ext == "bat" || ext == "pif") return true;
-  return info.isFile() && info.isExecutable();
+  const std::string host = vcl::FromQ(info.absoluteFilePath());
+  const std::optional<std::string> dosPath = dos::System().DosPathOfHost(host);
+  return dosPath ? dos::IsProgramFile(*dosPath) : dos::HasProgramExtension(host);
 }
 
 // Hides what is not a program while the Programs filter is chosen: a name

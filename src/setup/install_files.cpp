@@ -1,7 +1,5 @@
 #include "setup/install_files.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <vector>
 
@@ -25,15 +23,10 @@ std::string TemporaryNameBeside(const std::string& target) {
   throw dos::EInOutError(dos::deAccessDenied, "Cannot create file " + target);
 }
 
-// On host drives: the source's execute permission, where the copy may be read.
+// A program file keeps its execute permission, where the copy may be read.
 void CopyExecutePermission(const std::string& from, const std::string& to) {
-  const auto hostFrom = dos::System().HostPath(from), hostTo = dos::System().HostPath(to);
-  if (!hostFrom || !hostTo) return;
-  struct stat src, dst;
-  if (::stat(hostFrom->c_str(), &src) != 0 || ::stat(hostTo->c_str(), &dst) != 0) return;
-  const mode_t readable = dst.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-  const mode_t execute = src.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH) & (readable >> 2);
-  if (execute && ::chmod(hostTo->c_str(), (dst.st_mode & 07777) | execute) != 0) dos::RaiseFromErrno(errno);
+  const std::optional<dos::DirEntry> source = dos::System().Find(from);
+  if (source && source->executable) dos::System().MarkExecutable(to);
 }
 
 void CloseQuietly(std::unique_ptr<dos::FileStream>& f) {
@@ -75,7 +68,6 @@ void CopyOneFile(const std::string& F, const std::string& T, const std::function
   dest = dos::ExpandFileName(dest);
   if (InstallDirectoryExists(dest)) dest = WithBackslash(dest) + dos::NameOfPath(F);
 
-  std::vector<char> buffer(kCopyBlockSize);
   std::unique_ptr<dos::FileStream> source, target;
   try {
     source = dos::System().Open(F, dos::OpenMode::Read);
@@ -91,10 +83,9 @@ void CopyOneFile(const std::string& F, const std::string& T, const std::function
     }
     std::size_t got = 0;
     do {
-      got = source->Read(buffer.data(), buffer.size());
-      if (got > 0) target->Write(buffer.data(), got);
+      got = target->CopyFrom(*source, kCopyBlockSize);
       if (betweenBlocks) betweenBlocks();
-    } while (got == buffer.size());
+    } while (got == kCopyBlockSize);
     target->Close();
     target.reset();
     CloseQuietly(source);

@@ -1,6 +1,9 @@
 // The list order against a plain implementation of placing each entry in
 // turn by binary search within its range, on random entries.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
 
 #include <random>
 #include <string>
@@ -169,3 +172,17 @@ TEST_F(ScanTest, MasksAttributesAndDirectories) {
 }
 
 }  // namespace
+
+// The glyph of each entry follows the one program-file rule: a program
+// extension, or a host file with execute permission; never a directory.
+TEST_F(ScanTest, ProgramGlyphsByExtensionOrExecutePermission) {
+  ::chmod(dir_.WriteFile("tool", "#!/bin/sh\n").c_str(), 0755);
+  dir_.WriteFile("SETUP.EXE", "MZ");
+  dir_.MakeDir("dir.com");
+  std::map<std::string, TGlyphKind> glyphs;
+  for (const auto& e : ScanCurrentDirectory(dos::faAnyFile, "*.*", 0, 0)) glyphs[e.Info.Name] = e.Info.Glyph;
+  EXPECT_EQ(glyphs["tool"], TGlyphKind::gkExecutable);
+  EXPECT_EQ(glyphs["SETUP.EXE"], TGlyphKind::gkExecutable);
+  EXPECT_EQ(glyphs["report.doc"], TGlyphKind::gkUnknown);
+  EXPECT_EQ(glyphs["dir.com"], TGlyphKind::gkFolder);
+}

@@ -22,8 +22,9 @@ std::unique_ptr<DosSystem>& Installed() {
 }  // namespace
 
 struct SearchState {
-  std::vector<DirEntry> entries;
-  std::size_t next = 0;
+  std::vector<DirEntry> lead;     // "." and "..", found before the listing
+  std::vector<DirEntry> entries;  // the listing itself, as the drive gave it
+  std::size_t nextLead = 0, next = 0;
   std::string mask;
   int attrMask = 0;
 };
@@ -146,13 +147,11 @@ int DosSystem::FindFirst(const std::string& pattern, int attrMask, TSearchRec& r
         DirEntry dot = *self;
         dot.name = ".";
         dot.symlink = false;
-        state->entries.push_back(dot);
+        state->lead.push_back(dot);
         dot.name = "..";
-        state->entries.push_back(dot);
+        state->lead.push_back(dot);
       }
-      std::vector<DirEntry> listed = fs.List(dir.path);
-      state->entries.insert(state->entries.end(), std::make_move_iterator(listed.begin()),
-                            std::make_move_iterator(listed.end()));
+      state->entries = fs.List(dir.path);  // kept as listed: a large directory is never copied
       state->mask = mask;
     }
     rec.State = std::move(state);
@@ -168,9 +167,9 @@ int DosSystem::FillNext(TSearchRec& rec) {
   if (!s) return deNoMoreFiles;
   const std::uint8_t excluded = std::uint8_t(~s->attrMask & (faHidden | faSysFile | faVolumeID | faDirectory));
   const bool labelOnly = s->attrMask == faVolumeID;
-  while (s->next < s->entries.size()) {
+  while (s->nextLead < s->lead.size() || s->next < s->entries.size()) {
     // Each entry is looked at once per search, so its name can move out.
-    DirEntry& e = s->entries[s->next++];
+    DirEntry& e = s->nextLead < s->lead.size() ? s->lead[s->nextLead++] : s->entries[s->next++];
     if (labelOnly ? !(e.attr & faVolumeID) : (e.attr & excluded) != 0) continue;
     if (!MatchesMask(e.name, s->mask)) continue;
     rec.Name = std::move(e.name);
@@ -179,6 +178,7 @@ int DosSystem::FillNext(TSearchRec& rec) {
     rec.Time = e.time;
     rec.MtimeNs = e.mtimeNs;
     rec.Symlink = e.symlink;
+    rec.Executable = e.executable;
     return 0;
   }
   return deNoMoreFiles;
@@ -196,10 +196,19 @@ std::uint8_t DosSystem::GetAttr(const std::string& path) {
   return e->attr;
 }
 
+std::optional<DirEntry> DosSystem::Find(const std::string& path) {
+  try {
+    const ResolvedPath r = Resolve(path);
+    return r.drive->Fs().Lookup(r.path);
+  } catch (const EInOutError&) {
+    return std::nullopt;
+  }
+}
+
 bool DosSystem::Exists(const std::string& path) {
   try {
-    GetAttr(path);
-    return true;
+    const ResolvedPath r = Resolve(path);
+    return !r.path.empty() && r.drive->Fs().Lookup(r.path).has_value();
   } catch (const EInOutError&) {
     return false;
   }
@@ -280,6 +289,44 @@ std::optional<EntryId> DosSystem::Identity(const std::string& path) {
   } catch (const EInOutError&) {
     return std::nullopt;
   }
+}
+
+bool DosSystem::LiesInside(const std::string& path, const std::string& tree) {
+  const std::optional<EntryId> t = Identity(tree);
+  if (!t) return false;
+  try {
+    const ResolvedPath r = Resolve(path);
+    for (const EntryId& up : r.drive->Fs().RealAncestors(r.path))
+      if (up == *t) return true;
+  } catch (const EInOutError&) {
+  }
+  return false;
+}
+
+bool DosSystem::HoldsLinks(const std::string& path) const {
+  try {
+    return Resolve(path).drive->Fs().HoldsLinks();
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+std::optional<std::string> DosSystem::ReadLink(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) return std::nullopt;
+  return r.drive->Fs().ReadLink(r.path);
+}
+
+void DosSystem::MakeLink(const std::string& path, const std::string& target) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deAccessDenied);
+  r.drive->Fs().MakeLink(r.path, target);
+}
+
+void DosSystem::MarkExecutable(const std::string& path) {
+  const ResolvedPath r = Resolve(path);
+  if (r.path.empty()) RaiseInOutError(deFileNotFound);
+  r.drive->Fs().MarkExecutable(r.path);
 }
 
 SpaceInfo DosSystem::DiskSpace(int d) {

@@ -27,6 +27,7 @@ struct TSearchRec {
   PackedDateTime Time = 0;
   std::int64_t MtimeNs = 0;
   bool Symlink = false;
+  bool Executable = false;  // host drives: a regular file with execute permission
   std::shared_ptr<SearchState> State;
 };
 
@@ -75,7 +76,11 @@ class DosSystem {
   void FindClose(TSearchRec& rec);
 
   std::uint8_t GetAttr(const std::string& path);
-  // Whether an entry exists: its attributes can be read.
+  // The entry a path names (a drive's root: a directory named ""), or
+  // nothing when there is none or its drive cannot be read. One status
+  // query on a host drive; never raises.
+  std::optional<DirEntry> Find(const std::string& path);
+  // Whether an entry other than a drive's root exists: its attributes can be read.
   bool Exists(const std::string& path);
   void SetAttr(const std::string& path, std::uint8_t attr);
   std::unique_ptr<FileStream> Open(const std::string& path, OpenMode mode);
@@ -97,6 +102,17 @@ class DosSystem {
   // What the drive resolves path to (see EntryId), or nothing when it
   // names no entry. Two paths name one entry when their identities match.
   std::optional<EntryId> Identity(const std::string& path);
+  // Whether path really lies strictly inside the directory tree, every
+  // link resolved (see FileSystem::RealAncestors); false on drives
+  // without links, where the path's text and parents tell.
+  bool LiesInside(const std::string& path, const std::string& tree);
+  // Symbolic links (see FileSystem): whether path's drive holds them, the
+  // text of the link at path (nothing when it is none), a new link.
+  bool HoldsLinks(const std::string& path) const;
+  std::optional<std::string> ReadLink(const std::string& path);
+  void MakeLink(const std::string& path, const std::string& target);
+  // Gives the file the execute permission where its drive has one.
+  void MarkExecutable(const std::string& path);
   // int 21h 36h; raises when the drive is absent or not ready.
   SpaceInfo DiskSpace(int d);
   // int 21h 1Ch's media descriptor byte of drive d (0 current, 1 A:).

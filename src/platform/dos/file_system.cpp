@@ -1,5 +1,8 @@
 #include "platform/dos/file_system.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 
@@ -17,6 +20,23 @@ WalkListing FileSystem::ListForWalk(const RelPath& dir) {
   }
   return listing;
 }
+
+std::size_t FileStream::CopyFrom(FileStream& source, std::size_t n) {
+  // One buffer per thread, kept: a copy calls this once per chunk.
+  constexpr std::size_t kBlock = std::size_t(1) << 20;
+  thread_local const std::unique_ptr<char[]> buffer(new char[kBlock]);
+  std::size_t copied = 0;
+  while (copied < n) {
+    const std::size_t want = std::min(kBlock, n - copied);
+    const std::size_t got = source.Read(buffer.get(), want);
+    if (got > 0) Write(buffer.get(), got);
+    copied += got;
+    if (got < want) break;
+  }
+  return copied;
+}
+
+void FileSystem::MakeLink(const RelPath&, const std::string&) { RaiseInOutError(deAccessDenied); }
 
 // Only FAT volumes carry a volume-label entry; elsewhere the FCB create fails
 // as it does on a drive that cannot hold one.

@@ -22,6 +22,8 @@ struct DirEntry {
   PackedDateTime time = 0;       // DOS packed local date and time
   std::int64_t mtimeNs = 0;      // full-precision modification time (ns since epoch), 0 if unknown
   bool symlink = false;          // a symbolic link on a host drive (attributes are its target's)
+  bool special = false;          // a device, fifo or socket (links followed): nothing opens it
+  bool executable = false;       // host drives: a regular file with execute permission
 };
 
 // What a tree walk needs of one entry. Kinds come from the listing itself
@@ -60,7 +62,10 @@ struct SpaceInfo {
   std::uint64_t totalClusters = 0;
 };
 
-enum class OpenMode { Read, Write, ReadWrite, Create };
+// Create makes the file or cuts an existing one to nothing; CreateNew makes
+// a file that does not exist yet and raises deFileExists for any entry of
+// that name (a dangling link included), so it never replaces anything.
+enum class OpenMode { Read, Write, ReadWrite, Create, CreateNew };
 
 // What a drive resolves a path to, so that two names of one entry (a link
 // and its target, an 8.3 alias and its long name) compare equal. Host
@@ -89,6 +94,12 @@ class FileStream {
   virtual void SetTime(PackedDateTime time, std::int64_t mtimeNs) = 0;
   // Flushes and closes; raises if the data could not be written.
   virtual void Close() = 0;
+  // Copies up to n bytes from source's position to this stream's position,
+  // the fastest way the two streams allow: between two host files the
+  // kernel copies (no buffer passes through the program), otherwise each
+  // drive reads and writes in its own blocks. Returns how many bytes were
+  // copied; fewer than n only at the end of source.
+  virtual std::size_t CopyFrom(FileStream& source, std::size_t n);
 };
 
 // The file system behind one drive letter. Paths are inside the drive; the
@@ -142,6 +153,24 @@ class FileSystem {
 
   // The host path behind a drive path, for drives that are host directories.
   virtual std::optional<std::string> HostPath(const RelPath& path) const { return std::nullopt; }
+  // The identities of the directories an entry really lies in, links
+  // resolved, nearest first (for one that does not exist yet, its parent
+  // and the parent's own); empty on drives without links, where a path's
+  // parents are all there is. A tree operation asks it so that no
+  // destination reached through a link lands inside its own source.
+  virtual std::vector<EntryId> RealAncestors(const RelPath& path) { return {}; }
+
+  // Symbolic links. Drives that hold none (floppies) say so, read nothing
+  // and refuse to make one (deAccessDenied).
+  virtual bool HoldsLinks() const { return false; }
+  // The text a link at path holds, or nothing when path is no link.
+  virtual std::optional<std::string> ReadLink(const RelPath& path) { return std::nullopt; }
+  // A new link at path holding target; raises when an entry is there.
+  virtual void MakeLink(const RelPath& path, const std::string& target);
+  // Gives a regular file the execute permission where it is readable
+  // (host drives: the read bits' execute counterparts); drives without
+  // execute permissions keep the file as it is.
+  virtual void MarkExecutable(const RelPath& path) {}
 };
 
 }  // namespace dos

@@ -38,7 +38,8 @@ fat::OpenMode ToFatMode(OpenMode mode) {
     case OpenMode::Read: return fat::OpenMode::Read;
     case OpenMode::Write: return fat::OpenMode::Write;
     case OpenMode::ReadWrite: return fat::OpenMode::ReadWrite;
-    case OpenMode::Create: return fat::OpenMode::Create;
+    case OpenMode::Create:
+    case OpenMode::CreateNew: return fat::OpenMode::Create;
   }
   return fat::OpenMode::Read;
 }
@@ -110,6 +111,9 @@ class FloppyFileSystem final : public FileSystem {
   }
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override {
     return Translated([&]() -> std::unique_ptr<FileStream> {
+      // The volume is used by one thread: nothing can come between the
+      // test and the creation.
+      if (mode == OpenMode::CreateNew && Vol().Lookup(path)) RaiseInOutError(deFileExists);
       return std::make_unique<FloppyStream>(volume_, Vol().Open(path, ToFatMode(mode)));
     });
   }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <atomic>
@@ -109,6 +110,28 @@ class HostFile final : public FileStream {
     if (pos < 0 || ::ftruncate(fd_, pos) != 0) RaiseFromErrno(errno);
   }
   void SetTime(PackedDateTime, std::int64_t mtimeNs) override { pendingTime_ = mtimeNs; }
+  std::size_t CopyFrom(FileStream& source, std::size_t n) override {
+    auto* from = dynamic_cast<HostFile*>(&source);
+    if (!from || !kernelCopies_) return FileStream::CopyFrom(source, n);
+    std::size_t copied = 0;
+    while (copied < n) {
+      const ssize_t got = ::copy_file_range(from->fd_, nullptr, fd_, nullptr, n - copied, 0);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        // File systems the kernel cannot copy between: the streams copy,
+        // from here on, as long as nothing has been copied by the kernel.
+        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                            errno == EBADF || errno == EPERM)) {
+          kernelCopies_ = false;
+          return FileStream::CopyFrom(source, n);
+        }
+        RaiseFromErrno(errno);
+      }
+      if (got == 0) break;
+      copied += std::size_t(got);
+    }
+    return copied;
+  }
   void Close() override {
     if (fd_ < 0) return;
     if (pendingTime_ != 0) {
@@ -125,7 +148,15 @@ class HostFile final : public FileStream {
   int fd_;
   std::string path_;
   std::int64_t pendingTime_ = 0;
+  bool kernelCopies_ = true;
 };
+
+// The processors this process may run on, asked once (the answer reads
+// /sys, which no small listing should pay for).
+std::size_t Cores() {
+  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return cores;
+}
 
 // DOS tells a missing file (2) from a missing directory on the way (3).
 [[noreturn]] void RaiseFor(int err, const std::string& hostPath) {
@@ -159,6 +190,8 @@ bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& e
   if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
   if (!name.empty() && name[0] == '.') attr |= faHidden;
   if (!dir && !reg) attr |= faSysFile;
+  entry.special = !dir && !reg && !(link && S_ISLNK(st.st_mode));  // a dangling link is no device
+  entry.executable = reg && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
   const int stored = (dir || reg) ? StoredAttr(hostPath, dirFd, name) : -1;
   if (stored >= 0)
     attr |= std::uint8_t(stored) & kStoredBits;
@@ -223,14 +256,17 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
     for (std::size_t i = from; i < to; ++i) {
       path.resize(prefix.size());
       path += names[i];
-      found[i] = HostEntry(path, names[i], entries[i], dirFd) ? 1 : 0;
+      // Each name is kept once: moved into its entry, escaped there if need be.
+      DirEntry& entry = entries[i];
+      entry.name = std::move(names[i]);
+      found[i] = HostEntry(path, entry.name, entry, dirFd) ? 1 : 0;
       if (!found[i]) failures[i] = errno;
-      if (NeedsDosEscape(names[i])) entries[i].name = DosNameOfHost(names[i]);
+      if (NeedsDosEscape(entry.name)) entry.name = DosNameOfHost(entry.name);
     }
   };
   constexpr std::size_t kPerThread = 4096;
-  const std::size_t threads =
-      std::min<std::size_t>({names.size() / kPerThread + 1, std::max(1u, std::thread::hardware_concurrency()), 8});
+  const std::size_t wanted = std::min<std::size_t>(names.size() / kPerThread + 1, 8);
+  const std::size_t threads = wanted <= 1 ? 1 : std::min<std::size_t>(wanted, Cores());
   if (threads <= 1) {
     work(0, names.size());
   } else {
@@ -246,11 +282,14 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
   // rather than look shorter than it is.
   for (const int err : failures)
     if (err != 0 && err != ENOENT) RaiseFromErrno(err);
-  std::vector<DirEntry> out;
-  out.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (found[i]) out.push_back(std::move(entries[i]));
-  return out;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (found[i]) {
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+  entries.resize(kept);
+  return entries;
 }
 
 namespace {
@@ -378,6 +417,14 @@ void HostFileSystem::SetAttr(const RelPath& path, std::uint8_t attr) {
 
 std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode mode) {
   const std::string p = Join(path);
+  if (mode == OpenMode::CreateNew) {
+    // O_EXCL fails for any entry of the name, a link included: a new,
+    // regular file is all this can open.
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno == EEXIST) RaiseInOutError(deFileExists);
+    if (fd < 0) RaiseFor(errno, p);
+    return std::make_unique<HostFile>(fd, p);
+  }
   // Devices, fifos and sockets are never opened: reading one could block or
   // have effects no file copy should have.
   struct stat target;
@@ -392,7 +439,8 @@ std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode m
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::Write: flags |= O_WRONLY; break;
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
-    case OpenMode::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::Create:
+    case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
   const int fd = ::open(p.c_str(), flags, 0666);
   if (fd < 0) RaiseFor(errno, p);
@@ -401,7 +449,7 @@ std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode m
     ::close(fd);
     RaiseInOutError(deAccessDenied);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(fd, F_SETFL, 0);  // none of the status flags changeable here were asked for but O_NONBLOCK
   return std::make_unique<HostFile>(fd, p);
 }
 
@@ -457,6 +505,75 @@ std::optional<EntryId> HostFileSystem::Identity(const RelPath& path) {
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return std::nullopt;
   return EntryId{true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), {}};
+}
+
+std::vector<EntryId> HostFileSystem::RealAncestors(const RelPath& path) {
+  std::vector<EntryId> out;
+  std::string host;
+  try {
+    host = Join(path);
+  } catch (const EInOutError&) {
+    return out;
+  }
+  // The directories the entry really lies in: its path with every link
+  // resolved (its parent's, for an entry that does not exist yet).
+  std::string real;
+  if (char* r = ::realpath(host.c_str(), nullptr)) {
+    real = r;
+    std::free(r);
+  } else {
+    const std::size_t cut = host.find_last_of('/');
+    if (cut == std::string::npos || cut == 0) return out;
+    char* parent = ::realpath(host.substr(0, cut).c_str(), nullptr);
+    if (!parent) return out;
+    real = std::string(parent) + host.substr(cut);
+    std::free(parent);
+  }
+  for (std::size_t cut = real.find_last_of('/'); cut != std::string::npos && cut > 0; cut = real.find_last_of('/', cut - 1)) {
+    struct stat st;
+    if (::stat(real.substr(0, cut).c_str(), &st) == 0)
+      out.push_back(EntryId{true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), {}});
+  }
+  struct stat rootSt;
+  if (::stat("/", &rootSt) == 0) out.push_back(EntryId{true, std::uint64_t(rootSt.st_dev), std::uint64_t(rootSt.st_ino), {}});
+  return out;
+}
+
+std::optional<std::string> HostFileSystem::ReadLink(const RelPath& path) {
+  const std::string p = Join(path);
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+    if (n < 0) {
+      if (errno == EINVAL || errno == ENOENT || errno == ENOTDIR) return std::nullopt;  // no link there
+      RaiseFromErrno(errno);
+    }
+    if (std::size_t(n) < target.size()) {
+      target.resize(std::size_t(n));
+      return target;
+    }
+    target.resize(target.size() * 2);  // the text may have been cut: read again with more room
+  }
+}
+
+void HostFileSystem::MakeLink(const RelPath& path, const std::string& target) {
+  const std::string p = Join(path);
+  if (::symlink(target.c_str(), p.c_str()) != 0) RaiseFor(errno, p);
+}
+
+void HostFileSystem::MarkExecutable(const RelPath& path) {
+  const std::string p = Join(path);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) RaiseFor(errno, p);
+  if (!S_ISREG(st.st_mode)) return;
+  const mode_t readable = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  const mode_t mode = (st.st_mode & 07777) | (readable >> 2);
+  if (mode != (st.st_mode & 07777) && ::chmod(p.c_str(), mode) != 0) RaiseFromErrno(errno);
+}
+
+bool IsExecutableHostFile(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
 SpaceInfo HostFileSystem::SpaceAt(const RelPath& dir) {

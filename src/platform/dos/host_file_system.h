@@ -36,6 +36,11 @@ class HostFileSystem final : public FileSystem {
   SpaceInfo Space() override;
   SpaceInfo SpaceAt(const RelPath& dir) override;
   std::optional<EntryId> Identity(const RelPath& path) override;
+  std::vector<EntryId> RealAncestors(const RelPath& path) override;
+  bool HoldsLinks() const override { return true; }
+  std::optional<std::string> ReadLink(const RelPath& path) override;
+  void MakeLink(const RelPath& path, const std::string& target) override;
+  void MarkExecutable(const RelPath& path) override;
   std::uint8_t MediaByte() override { return 0xF8; }  // the fixed-disk media descriptor
   std::optional<std::string> HostPath(const RelPath& path) const override;
 
@@ -51,5 +56,10 @@ class HostFileSystem final : public FileSystem {
 // The DOS attributes of a host file (see HostFileSystem); fills entry from
 // the path's status. Returns false when the path does not exist.
 bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry, int dirFd = -1);
+
+// Whether a host path is a regular file with execute permission (links
+// followed): what makes a file on a host drive a program file besides its
+// extension (see IsProgramEntry).
+bool IsExecutableHostFile(const std::string& hostPath);
 
 }  // namespace dos

@@ -1,7 +1,6 @@
 #include "platform/win/gui/shell.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -9,7 +8,9 @@
 #include <optional>
 
 #include "platform/dos/dos_system.h"
+#include "platform/dos/host_file_system.h"
 #include "platform/dos/name_rules.h"
+#include "platform/dos/program_file.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "platform/win/desktop_apps.h"
@@ -20,17 +21,8 @@ namespace win {
 
 namespace {
 
-bool HasProgramExtension(const std::string& name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string ext = dos::LowerAscii(name.substr(dot));
-  return ext == ".exe" || ext == ".com" || ext == ".bat" || ext == ".pif";
-}
-
-bool IsExecutableFile(const std::string& host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
-}
+using dos::HasProgramExtension;
+using dos::IsExecutableHostFile;
 
 bool Exists(const std::string& host) {
   struct stat st;
@@ -88,7 +80,7 @@ bool IsEditorAlias(const std::string& name) {
 // How a program file runs here: an executable file by itself; a DOS or
 // Windows program through wine when the desktop has it.
 std::optional<std::vector<std::string>> ProgramArgv(const std::string& host) {
-  if (IsExecutableFile(host)) return std::vector<std::string>{host};
+  if (IsExecutableHostFile(host)) return std::vector<std::string>{host};
   if (HasProgramExtension(host)) {
     const std::string wine = FindInPath("wine");
     if (!wine.empty()) return std::vector<std::string>{wine, host};
@@ -197,11 +189,7 @@ int LaunchApp(const DesktopApp& app, const std::string& host, const std::string&
 
 }  // namespace
 
-bool IsProgramFile(const std::string& dosPath) {
-  if (HasProgramExtension(dosPath)) return true;
-  const auto host = dos::System().HostPath(dosPath);
-  return host && IsExecutableFile(*host);
-}
+bool IsProgramFile(const std::string& dosPath) { return dos::IsProgramFile(dosPath); }
 
 std::vector<std::string> SplitParams(const std::string& params) {
   std::vector<std::string> out;
@@ -247,7 +235,7 @@ int ShellExecute(const std::string& operation, const std::string& fileName, cons
     return Launch(argv, dir);
   }
   const std::string workDir = dir.empty() ? vcl::FromQ(QFileInfo(vcl::ToQ(*host)).absolutePath()) : dir;
-  if (!print && (IsProgramFile(fileName) || IsExecutableFile(*host))) {
+  if (!print && (IsProgramFile(fileName) || IsExecutableHostFile(*host))) {
     auto argv = ProgramArgv(*host);
     if (!argv) return SE_ERR_NOASSOC;
     argv->insert(argv->end(), extra.begin(), extra.end());
@@ -276,7 +264,7 @@ int FindExecutable(const std::string& givenName, const std::string& directory, s
     }
     return program.empty() ? int(SE_ERR_FNF) : int(SE_STARTED);
   }
-  if (IsExecutableFile(*host) || HasProgramExtension(*host)) {
+  if (IsExecutableHostFile(*host) || HasProgramExtension(*host)) {
     program = *host;
     return SE_STARTED;
   }
