@@ -46,6 +46,7 @@ std::int64_t KernelCopy(const std::string& from, const std::string& to, std::int
     }
     copied += n;
     vcl::Application::ProcessMessages();
+    StopPoint();
     // The kernel may copy less than asked before the end; only the end of
     // the file (or nothing more to read) is a short read here.
     if (n == 0 || (std::size_t(n) < KernelChunkSize && copied >= size)) break;
@@ -70,6 +71,7 @@ std::int64_t CopyChunks(dos::FileStream& In, dos::FileStream& Out, const std::op
       copied += std::int64_t(n);
     }
     vcl::Application::ProcessMessages();
+    StopPoint();
     if (n < ChunkSize) break;
   }
   return copied;

@@ -16,9 +16,21 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/message_box.h"
 
 namespace {
+
+std::int64_t transferredEntries = 0;
+int stopsHeld = 0;
+
+// While a file is overwritten in place no stop is taken: the file is finished.
+struct HoldStops {
+  HoldStops() { ++stopsHeld; }
+  ~HoldStops() { --stopsHeld; }
+  HoldStops(const HoldStops&) = delete;
+  HoldStops& operator=(const HoldStops&) = delete;
+};
 
 using dos::JoinName;
 using dos::NameOfPath;
@@ -221,6 +233,14 @@ void LeaveAsItIs(const std::string&) {}
 
 }  // namespace
 
+void StopPoint() {
+  if (stopsHeld == 0 && vcl::LongOperation::StopRequested()) throw ETransferStopped();
+}
+
+std::int64_t TransferredEntries() { return transferredEntries; }
+
+void CountTransferredEntry() { ++transferredEntries; }
+
 std::string TransferDestination(const std::string& FileName, const std::string& DestName) {
   std::string d = DestName;
   if (d.size() == 2 && d[1] == ':') d += '\\';
@@ -303,6 +323,8 @@ void CopyFile(const std::string& FileName, const std::string& DestName) {
     } catch (const dos::EInOutError&) {
     }
   };
+  std::optional<HoldStops> inPlace;
+  if (!scratch) inPlace.emplace();
   try {
     const std::int64_t copied = CopyChunks(*in, *out, Host(FileName), Host(target), size);
     out->Close();
@@ -359,12 +381,14 @@ void CopyTree(const std::string& Source, const std::string& Dest) {
       Source, Dest, [](const std::string&, const std::string& to) { return MakeTreeDirectory(to); },
       [](const std::string& from, const TreeEntry& e, const std::string& to) {
         RefuseCollision(from, to);
-        if (e.symlink)
-          CopyLink(from, to);
-        else
+        if (e.symlink) {
+          if (!CopyLink(from, to)) return;
+        } else {
           CopyFile(from, to);
+        }
+        CountTransferredEntry();
       },
-      LeaveAsItIs);
+      [](const std::string&) { CountTransferredEntry(); });
 }
 
 void MoveTree(const std::string& Source, const std::string& Dest) {
@@ -379,8 +403,12 @@ void MoveTree(const std::string& Source, const std::string& Dest) {
       [](const std::string& from, const TreeEntry&, const std::string& to) {
         RefuseCollision(from, to);
         MoveFile(from, to);
+        CountTransferredEntry();
       },
-      [](const std::string& dir) { dos::System().RmDir(dir); });
+      [](const std::string& dir) {
+        dos::System().RmDir(dir);
+        CountTransferredEntry();
+      });
 }
 
 void DeleteTree(const std::string& Path) {

@@ -10,6 +10,7 @@
 #include "icons/Scrlpnl2.h"
 #include "icons/Shelf.h"
 #include "platform/vcl/drag_drop.h"
+#include "settings/Prefs.h"
 
 class QAction;
 class QMenu;
@@ -162,8 +163,8 @@ class TForm1 : public QMainWindow {
   void ApplyPreferences();
   void WriteSettings();
   void CloseIniQuietly();
-  void SetListOrder(int order);
-  void SetSortKey(int key);
+  void SetListOrder(TListOrder order);
+  void SetSortKey(TSortKey key);
   // A click on a shelf or path panel icon: the browse panel goes there;
   // UseLeft lets it recompute its first visible column (shelf) or keeps it.
   void IconClicked(QObject* Sender, const std::string& Path, const std::string& Selected, bool UseLeft);
