@@ -163,6 +163,9 @@ class TForm1 : public QMainWindow {
   void ApplyPreferences();
   void WriteSettings();
   void CloseIniQuietly();
+  // A close request while a long operation runs: asks whether to stop it;
+  // on Yes it stops at its next safe point and the window then closes.
+  void AskToStopLongOperation();
   void SetListOrder(TListOrder order);
   void SetSortKey(TSortKey key);
   // A click on a shelf or path panel icon: the browse panel goes there;
@@ -175,6 +178,7 @@ class TForm1 : public QMainWindow {
 
   QWidget* client_ = nullptr;
   bool resizing_ = false;
+  bool askingToStop_ = false;
   QTimer snapTimer_;
   int refusedWidth_ = -1;  // a width the window kept after it was asked to snap
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "fileops/YesToAll.h"
@@ -308,6 +309,55 @@ TEST_F(MainFileCommandsTest, ATransferEndedByAnErrorLeavesTheListsTrue) {
   EXPECT_TRUE(fs::exists(Me() / "projects/src")) << "what was copied stays";
   EXPECT_TRUE(listedWhenTold) << "the target's list shows the copied tree";
   EXPECT_EQ(selectedWhenTold, "plan.txt");
+}
+
+// Closing the window during a copy keeps it until the copy has ended: it
+// asks whether to stop; Yes stops the copy at a safe point (no partial or
+// scratch file) and the window then closes, writing the settings; No lets
+// the copy finish and the window stays.
+TEST_F(MainFileCommandsTest, ClosingDuringACopyAsksWhetherToStopIt) {
+  const std::vector<std::string> files = {"a.bin", "b.bin", "c.bin"};
+  for (const std::string& n : files) dir_.WriteFile("root/home/me/src/" + n, std::string(100000, 'x'));
+  for (const int answer : {vcl::mrNo, vcl::mrYes}) {
+    SCOPED_TRACE(answer == vcl::mrYes ? "stopped" : "not stopped");
+    fs::remove_all(Me() / "projects/src");
+    auto f = StartAt("[projects]");
+    bool shownWhenAsked = false;
+    {
+      hvtest::ModalScript script;
+      script.Then(Fill("C:\\home\\me\\projects", "C:\\home\\me\\src"));
+      script.Then([&](const vcl::ModalRequest& r) {
+        // The close request arrives while the copy handles messages.
+        QMetaObject::invokeMethod(f.get(), "close", Qt::QueuedConnection);
+        return Confirm(vcl::mrYes, nullptr)(r);
+      });
+      script.Then([&](const vcl::ModalRequest& r) {
+        EXPECT_EQ(r.caption, "Confirm");
+        EXPECT_EQ(r.text, "A copy is in progress.\nStop it and close Holmvale?");
+        shownWhenAsked = f->isVisible();
+        return answer;
+      });
+      f->Copy1->trigger();
+      EXPECT_EQ(script.Pending(), 0u);
+    }
+    EXPECT_TRUE(shownWhenAsked) << "the window stays while the copy runs";
+    std::vector<std::string> copied;
+    for (const auto& e : fs::directory_iterator(Me() / "projects/src")) {
+      copied.push_back(e.path().filename().string());
+      EXPECT_EQ(hvtest::ReadFile(e.path()), std::string(100000, 'x')) << "no partial file";
+    }
+    std::sort(copied.begin(), copied.end());
+    if (answer == vcl::mrYes) {
+      EXPECT_LT(copied.size(), files.size()) << "the copy stopped";
+      for (const std::string& n : copied) EXPECT_NE(std::find(files.begin(), files.end(), n), files.end()) << n;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); })) << "and the window closes once it has";
+      f.reset();
+      EXPECT_TRUE(fs::exists(IniName())) << "with its settings written";
+    } else {
+      EXPECT_EQ(copied, files);
+      EXPECT_TRUE(f->isVisible());
+    }
+  }
 }
 
 // ---- Delete -----------------------------------------------------------------------------------
