@@ -60,11 +60,8 @@ void LongOperation::RequestStop() {
 bool LongOperation::StopRequested() { return Operations().stopRequested; }
 
 void LongOperation::WhenEnded(QObject* Context, std::function<void()> Action) {
-  if (!Running()) {
-    Action();
-    return;
-  }
   Operations().waiting.push_back({Context, std::move(Action)});
+  if (!Running()) RunWaiting();
 }
 
 }  // namespace vcl

@@ -29,9 +29,9 @@ class LongOperation {
   static void RequestStop();
   static bool StopRequested();
 
-  // Runs Action once no operation runs: at once when none does, else from
-  // the event loop after the last has ended (dropped when Context has gone
-  // by then).
+  // Runs Action from the event loop once no operation runs: soon when none
+  // does, else after the last has ended (dropped when Context has gone by
+  // then). Queued either way, so it never runs inside the handler that asks.
   static void WhenEnded(QObject* Context, std::function<void()> Action);
 };
 
