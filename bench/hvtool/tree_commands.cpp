@@ -10,7 +10,6 @@
 // error. Any failure, warning or refusal makes the exit status 1.
 #include <QApplication>
 #include <QLabel>
-#include <QObject>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,7 +23,6 @@
 #include "fileops/Filehelp.h"
 #include "fileops/Transfer.h"
 #include "fileops/YesToAll.h"
-#include "icons/Fileicn2.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/modal_seam.h"
@@ -149,16 +147,23 @@ int Transfer(const std::vector<std::string>& args, bool isMove) {
     std::fprintf(stderr, "hvtool %s: cannot %s a directory to a file\n", verb, verb);
     return 1;
   }
-  QObject sender;  // not an icon: the keyboard is not consulted, the source's shift state decides
-  TFileIcon2 source(nullptr), target(nullptr);
-  source.SetContents(from.path, from.names, 1, from.kind, " ");
-  target.SetContents(to.path, to.names, 1, to.kind, " ");
+  // As the Copy and Move commands drop: the keyboard is not consulted, the
+  // source's shift state decides.
+  TIconEntries source, target;
+  source.Path = from.path;
+  source.Names = from.names;
+  source.NumSelect = 1;
+  source.Kind = from.kind;
+  source.DriveKind = DriveKindOfPath(from.path);
   source.LastShift = isMove ? Qt::ShiftModifier : Qt::ControlModifier;
-  if (to.kind == ikDrive)
-    DropOnDrive(target, &sender, &source, 0, 0);
-  else
-    DropOnDirectory(target, &sender, &source, 0, 0);
-  if (target.Cancelled) run->failed = true;
+  target.Path = to.path;
+  target.Names = to.names;
+  target.NumSelect = 1;
+  target.Kind = to.kind;
+  target.DriveKind = DriveKindOfPath(to.path.empty() ? to.names : to.path);
+  TTransferAnswers answers;
+  DropOnTarget(source, target, to.kind == ikDrive ? dpDrive : dpDirectory, false, answers, nullptr, nullptr);
+  if (answers.Cancelled) run->failed = true;
   return Finish(*run);
 }
 
@@ -176,7 +181,7 @@ int DeleteCommand(const std::vector<std::string>& args) {
     return 1;
   }
   const bool tree = DirectoryExists(path);
-  const int answer = AskConfirm("Delete", path + (tree ? "?\r(Including All Sub-Directories)" : "?"), 0, nullptr);
+  const int answer = AskConfirm("Delete", dos::ShownName(path) + (tree ? "?\r(Including All Sub-Directories)" : "?"), 0, nullptr);
   if (answer != vcl::mrYes) return Finish(*run);
   if (tree)
     DeleteTree(path);

@@ -9,19 +9,9 @@
 #include "browse/Browse.h"
 #include "browse/directory_watch.h"
 #include "platform/vcl/panel.h"
+#include "shared/icon_kinds.h"
 
 class TIniFile;
-
-// What a selection (or an icon) stands for.
-enum IconKindType : std::uint8_t { ikDrive, ikDirectory, ikFile, ikHome, ikMultiple, ikBlank };
-
-// The browse panel's report of a new selection: the directory with a
-// trailing backslash (the drive text for a drive), the names list, the
-// count, the columns scrolled out to the left, the kind, and the column
-// that holds the selection (1 the drive list).
-using TMyNewPathEvent = std::function<void(const std::string& NewPathName, const std::string& MultiString,
-                                           int NumSelect, int newLeft, IconKindType SelectType, int PathLength)>;
-using TBrowseListDblClickEvent = std::function<void()>;
 
 // The last selection the browse panel reported.
 class TCurrentState {

@@ -7,6 +7,7 @@
 
 #include "browse/list_painter.h"
 #include "fileops/Filehelp.h"
+#include "shared/icon_kinds.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
@@ -359,19 +360,9 @@ TDriveList::~TDriveList() = default;
 void TDriveList::Loaded() {
   dos::DosSystem& sys = dos::System();
   for (int n = 0; n < 26; ++n) {
-    const int type = sys.DriveType(n);
-    if (type == 0) continue;
-    QPixmap picture;
-    if (IsCDROMDrive(n))
-      picture = CDROMBitmap();
-    else if (type == 3)
-      picture = HardDiskBitmap();
-    else if (type == 2)
-      picture = FloppyBitmap();
-    else if (type == 4)
-      picture = NetDriveBitmap();
-    else
-      picture = HardDiskBitmap();
+    if (sys.DriveType(n) == 0) continue;  // no such drive
+    const QPixmap& picture =
+        ByDriveKind(DriveKindOf(n), FloppyBitmap(), HardDiskBitmap(), CDROMBitmap(), NetDriveBitmap());
     model_.Add({std::string(1, char('A' + n)) + ":", picture});
   }
 }

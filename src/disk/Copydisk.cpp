@@ -13,6 +13,7 @@
 #include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/qt_strings.h"
@@ -75,6 +76,7 @@ bool TDiskProgForm::Report(QLabel* label, QProgressBar* gauge, const std::string
   label->setText(vcl::ToQ(drive + "  Track " + std::to_string(track)));
   gauge->setValue(percent);
   vcl::Application::ProcessMessages();
+  if (vcl::LongOperation::StopRequested()) modalResult_ = vcl::mrCancel;
   return modalResult_ != vcl::mrCancel;
 }
 
@@ -87,6 +89,8 @@ bool TDiskProgForm::DestProgress(std::uint16_t Percent, std::uint16_t Track) {
 }
 
 void RunCopy(TDiskProgForm& form) {
+  // The main window waits for the copy before it closes (a close request stops it).
+  const vcl::LongOperation operation("disk copy");
   form.CancelBtn->setText("Cancel");
   form.StatusLabel->setText("");
   form.modalResult_ = vcl::mrOk;

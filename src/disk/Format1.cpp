@@ -16,6 +16,7 @@
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/qt_strings.h"
@@ -73,6 +74,7 @@ bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack,
       StatusLabel->setText(vcl::ToQ("Formatting " + DriveText + " Track " + std::to_string(Value)));
       Gauge1->setValue(LastTrack ? Value * 100 / LastTrack : 100);
       vcl::Application::ProcessMessages();
+      if (vcl::LongOperation::StopRequested()) modalResult_ = vcl::mrCancel;
       return false;
     case 2: StatusLabel->setText(vcl::ToQ("Verifying Track... " + std::to_string(Value))); return false;
     case 3: StatusLabel->setText("Writing Boot, FAT and Volume Label"); return false;
@@ -90,6 +92,8 @@ bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack,
 }
 
 void RunFormat(TFormatProgForm& form) {
+  // The main window waits for the format before it closes (a close request stops it).
+  const vcl::LongOperation operation("format");
   bool ok = true;
   form.modalResult_ = vcl::mrOk;
   form.running_ = true;

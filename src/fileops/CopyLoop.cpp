@@ -16,6 +16,7 @@ std::int64_t CopyChunks(dos::FileStream& In, dos::FileStream& Out, std::int64_t 
     const std::size_t n = Out.CopyFrom(In, want);
     copied += std::int64_t(n);
     vcl::Application::ProcessMessages();
+    StopPoint();
     if (n < want || (want < ChunkSize && copied >= Size)) break;
   }
   return copied;

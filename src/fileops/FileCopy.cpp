@@ -12,9 +12,21 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/message_box.h"
 
 namespace {
+
+std::int64_t transferredEntries = 0;
+int stopsHeld = 0;
+
+// While a file is overwritten in place no stop is taken: the file is finished.
+struct HoldStops {
+  HoldStops() { ++stopsHeld; }
+  ~HoldStops() { --stopsHeld; }
+  HoldStops(const HoldStops&) = delete;
+  HoldStops& operator=(const HoldStops&) = delete;
+};
 
 using dos::JoinName;
 using dos::NameOfPath;
@@ -234,6 +246,14 @@ void LeaveAsItIs(const std::string&) {}
 
 }  // namespace
 
+void StopPoint() {
+  if (stopsHeld == 0 && vcl::LongOperation::StopRequested()) throw ETransferStopped();
+}
+
+std::int64_t TransferredEntries() { return transferredEntries; }
+
+void CountTransferredEntry() { ++transferredEntries; }
+
 namespace {
 
 // TransferDestination, with the entry now at the destination (nothing when
@@ -326,6 +346,8 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
     } catch (const dos::EInOutError&) {
     }
   };
+  std::optional<HoldStops> inPlace;
+  if (!scratch) inPlace.emplace();
   try {
     const std::int64_t copied = CopyChunks(*in, *out, size);
     out->Close();
@@ -390,12 +412,14 @@ void CopyTree(const std::string& Source, const std::string& Dest) {
       Source, Dest, [](const std::string&, const std::string& to) { return MakeTreeDirectory(to); },
       [](const std::string& from, const TreeEntry& e, const std::string& to) {
         RefuseCollision(from, to);
-        if (e.symlink)
-          CopyLink(from, to);
-        else
+        if (e.symlink) {
+          if (!CopyLink(from, to)) return;
+        } else {
           CopyFileAs(from, to, std::nullopt);  // the name is free: RefuseCollision has just seen it
+        }
+        CountTransferredEntry();
       },
-      LeaveAsItIs);
+      [](const std::string&) { CountTransferredEntry(); });
 }
 
 void MoveTree(const std::string& Source, const std::string& Dest) {
@@ -410,8 +434,12 @@ void MoveTree(const std::string& Source, const std::string& Dest) {
       [](const std::string& from, const TreeEntry&, const std::string& to) {
         RefuseCollision(from, to);
         MoveFile(from, to);
+        CountTransferredEntry();
       },
-      [](const std::string& dir) { dos::System().RmDir(dir); });
+      [](const std::string& dir) {
+        dos::System().RmDir(dir);
+        CountTransferredEntry();
+      });
 }
 
 void DeleteTree(const std::string& Path) {

@@ -31,6 +31,25 @@ class EFCantMove : public EStreamError {  // "Cannot move file %s"
   using EStreamError::EStreamError;
 };
 
+// Raised at a safe point of a copy once a stop of the running operation
+// has been asked for (vcl::LongOperation::RequestStop, the main window
+// closing): the copy in progress is discarded, nothing partial stays.
+class ETransferStopped : public std::runtime_error {
+ public:
+  ETransferStopped() : std::runtime_error("The transfer was stopped") {}
+};
+// The copy loop calls it after handling messages: raises ETransferStopped
+// when a stop has been asked for, except while a file is overwritten in
+// place (stopping then would destroy the old file; it is finished first).
+void StopPoint();
+
+// A running count of the entries the file and tree operations have
+// transferred (each file, link and directory once it is whole at its
+// destination): the transfer engine reads it around a drop to tell how far
+// the drop got when an error ends it.
+std::int64_t TransferredEntries();
+void CountTransferredEntry();
+
 // Bytes read and written at a time; messages are processed between chunks.
 inline constexpr std::size_t ChunkSize = std::size_t(1) << 20;
 

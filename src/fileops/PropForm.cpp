@@ -9,7 +9,6 @@
 
 #include "fileops/FileCopy.h"
 #include "fileops/Filehelp.h"
-#include "icons/Fileicn2.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
@@ -96,11 +95,11 @@ void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {
   }
 }
 
-void TPropertiesForm::ShowProperties(const TFileIcon2& icon) {
+void TPropertiesForm::ShowProperties(const TIconEntries& icon, const QPixmap& Picture) {
   IsDir = false;
   IsDrive = false;
   CalcSizeButton->setEnabled(true);
-  IconImage->setPixmap(icon.Picture());
+  IconImage->setPixmap(Picture);
   path_ = icon.Path;
   const std::string shown = dos::UpperDriveLetter(icon.Path);
   FilePathName->SetPath(vcl::ToQ(dos::ShownName(shown)));

@@ -9,11 +9,12 @@
 #include "platform/dos/attributes.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/path_label.h"
+#include "shared/icon_kinds.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class TFileIcon2;
+class QPixmap;
 
 // The Properties window: name, path, date, size and DOS attributes of what
 // the current icon stands for (a file, a directory, a drive, several
@@ -24,9 +25,9 @@ class TPropertiesForm : public vcl::Form {
  public:
   explicit TPropertiesForm(QWidget* parent = nullptr);
 
-  // Fills the window from an icon (its path, names list, count, picture);
-  // reads only the one item's directory entry.
-  void ShowProperties(const TFileIcon2& icon);
+  // Fills the window from what an icon stands for (its path, names list,
+  // count) and its picture; reads only the one item's directory entry.
+  void ShowProperties(const TIconEntries& Icon, const QPixmap& Picture);
   void CalcSizeButtonClick();
   // Applies changed attributes to the one item shown (errors are not
   // reported) and closes the window.

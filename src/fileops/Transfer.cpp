@@ -4,16 +4,18 @@
 #include <QLabel>
 #include <QPointer>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
 
 #include "fileops/FileCopy.h"
 #include "fileops/Filehelp.h"
 #include "fileops/YesToAll.h"
-#include "icons/Fileicn2.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/message_box.h"
 #include "settings/Prefs.h"
 
@@ -22,11 +24,10 @@ namespace {
 using dos::PathKey;
 using dos::SamePath;
 
-
-bool IsDriveEntry(const TFileIcon2& T) { return T.Path.empty() && T.Names.size() >= 2 && T.Names[1] == ':'; }
+bool IsDriveEntry(const TIconEntries& T) { return T.Path.empty() && T.Names.size() >= 2 && T.Names[1] == ':'; }
 
 // The directory a directory icon stands for: Path and its one entry's name.
-std::string IconDirectory(const TFileIcon2& T) { return T.Path + dos::EntryToName(T.Names); }
+std::string IconDirectory(const TIconEntries& T) { return T.Path + dos::EntryToName(T.Names); }
 
 bool Agreed(int r) { return r == vcl::mrOk || r == vcl::mrYes || r == vcl::mrAll; }
 
@@ -48,138 +49,102 @@ struct HourGlass {
   HourGlass& operator=(const HourGlass&) = delete;
 };
 
+// An error that ended a drop after some entries had been transferred: the
+// error's own message and how far the drop got, in one box.
+class ETransferFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string HowFarItGot(std::int64_t done, bool isMove) {
+  const std::string verb = isMove ? "moved" : "copied";
+  if (done == 1) return "1 entry had been " + verb + " before the error.";
+  return std::to_string(done) + " entries had been " + verb + " before the error.";
+}
+
 // Whether X may take Src's place: asks about replacing what is there. An
 // entry that is Src itself, lies inside Src or holds Src is never deleted
 // to make room (it would destroy what is being transferred).
-bool MayReplace(TFileIcon2& T, const std::string& Src, const std::string& X, int Mode, const QLabel* Picture) {
+bool MayReplace(TTransferAnswers& A, const std::string& Src, const std::string& X, int Mode,
+                const QLabel* Picture) {
   if (SameEntry(X, Src) || InsideTree(X, Src))
-    throw dos::EInOutError(dos::deAccessDenied, "Cannot transfer " + Src + " onto itself");
+    throw dos::EInOutError(dos::deAccessDenied, "Cannot transfer " + dos::ShownName(Src) + " onto itself");
   if (DirectoryExists(X)) {
     if (InsideTree(Src, X))
-      throw dos::EInOutError(dos::deAccessDenied, "Cannot replace directory " + X + ": it holds " + Src);
-    return T.ReplaceDirectory(X, Mode, Picture);
+      throw dos::EInOutError(dos::deAccessDenied, "Cannot replace directory " + dos::ShownName(X) + ": it holds " + dos::ShownName(Src));
+    return transfer::ReplaceDirectory(A, X, Mode, Picture);
   }
-  if (EntryExists(X)) return T.ReplaceFile(X, Mode, Picture);
+  if (EntryExists(X)) return transfer::ReplaceFile(A, X, Mode, Picture);
   return true;
 }
 
 // Asks the copy or move question unless a Yes to all was given or the
-// question is off; remembers Yes to all and Cancel in T.
-bool MayTransfer(TFileIcon2& T, const std::string& Operation, const std::string& Text, int Mode,
+// question is off; remembers Yes to all and Cancel.
+bool MayTransfer(TTransferAnswers& A, const std::string& Operation, const std::string& Text, int Mode,
                  const QLabel* Picture) {
   const int r = ConfirmCopyMove() ? Ask(Operation, Text, Mode, Picture) : int(vcl::mrAll);
-  if (r == vcl::mrAll) T.CopyMoveAll = true;
-  if (r == vcl::mrCancel) T.Cancelled = true;
+  if (r == vcl::mrAll) A.CopyMoveAll = true;
+  if (r == vcl::mrCancel) A.Cancelled = true;
   return Agreed(r);
 }
 
-void DragOver(TFileIcon2& T, QObject* Source, vcl::TDragState State, bool& Accept, bool onDrive) {
-  const auto* S = qobject_cast<TFileIcon2*>(Source);
-  if (!S || S->Kind == ikDrive || S->Kind == ikHome || IsInsideSource(*S, T) || IsSourceDirectory(*S, T) ||
-      T.DriveType == 2) {
-    Accept = false;
-    return;
-  }
-  SetDragCursor(IsCopyDrop(*S, T), *S);
-  Accept = true;
-  const std::string P = onDrive ? T.Names.substr(0, 2) + "\\" : IconDirectory(T);
-  if (!DirectoryExists(P)) {
-    if (T.PictureKind != TFileIcon2::piGhost) {
-      T.SetPicture(TFileIcon2::PictureTable(TFileIcon2::piGhost));
-      T.PictureKind = TFileIcon2::piGhost;
-    }
-    return;
-  }
-  T.PictureKind = 1;
-  if (State == vcl::dsDragMove) return;
-  const bool enter = State == vcl::dsDragEnter;
-  int picture = enter ? TFileIcon2::piOpenDir : TFileIcon2::piDirectory;
-  if (onDrive) {
-    switch (T.DriveType) {
-      case 0: picture = enter ? TFileIcon2::piOpenFloppy : TFileIcon2::piFloppy; break;
-      case 3: picture = enter ? TFileIcon2::piOpenNetDrive : TFileIcon2::piNetDrive; break;
-      default: picture = enter ? TFileIcon2::piOpenHDrive : TFileIcon2::piDrive; break;
-    }
-  }
-  T.SetPicture(TFileIcon2::PictureTable(picture));
-}
-
-void Drop(TFileIcon2& T, QObject* Sender, QObject* Source, bool onDrive) {
-  T.CopyMoveAll = T.ReplaceAll = T.Cancelled = false;
-  const auto* S = qobject_cast<TFileIcon2*>(Source);
-  if (!S || S->Kind == ikDrive || S->Kind == ikHome) return;
-  bool copy = IsCopyDrop(*S, T);
-  if (qobject_cast<TFileIcon2*>(Sender)) {
-    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-    const bool ctrl = keys & Qt::ControlModifier, shift = keys & Qt::ShiftModifier;
-    if (ctrl != shift) copy = ctrl;
-  }
-  const bool isMove = !copy;
-  const std::string D = onDrive ? T.Names.substr(0, 1) + ":\\" : IconDirectory(T);
+// The entries of S transferred to D (the target directory, or the drive's
+// root on a drive target), asking as they go.
+void TransferEntries(const TIconEntries& S, const TIconEntries& T, TDropPlace Place, const std::string& D,
+                     bool isMove, TTransferAnswers& A, const QPointer<QLabel>& picture) {
+  const bool onDrive = Place == dpDrive;
   const auto into = [&](const std::string& n) { return dos::JoinName(D, n); };
-
-  // Messages are handled while files are copied: the icons may be rebuilt
-  // or freed meanwhile, so what the drop needs of them is taken now.
-  const std::string sPath = S->Path, sNames = S->Names;
-  const IconKindType sKind = S->Kind;
-  const int sNumSelect = S->NumSelect;
-  const QPointer<QLabel> picture(S->GetImage());
-  const QPointer<TFileIcon2> target(&T);
-  const bool targetIsFile = T.Kind == ikFile;
-  const std::string report = targetIsFile ? T.Path : D;
-  {
-    HourGlass hourGlass;
-    switch (sKind) {
-      case ikDirectory: {
-        const std::string n = dos::EntryToName(sNames);
-        T.TransferDirectory(dos::JoinName(sPath, n), into(n), isMove, 0, picture.data());
-        break;
-      }
-      case ikMultiple: {
-        const std::optional<std::string> list = SafeStrNew(sNames);
-        if (!list) return;  // after the low-memory warning nothing is transferred
-        std::size_t cursor = 0;
-        for (int i = 0; i < sNumSelect && target && !T.Cancelled; ++i) {
-          std::string e;
-          NextName(e, *list, cursor);
-          if (e.empty()) continue;
-          const std::string n = dos::EntryToName(e);
-          if (e[0] == '[') {
-            if (!(!onDrive && IsSameDirectory(dos::JoinName(sPath, n), T)))
-              T.TransferDirectory(dos::JoinName(sPath, n), into(n), isMove, 1, picture.data());
-          } else {
-            T.TransferFile(dos::JoinName(sPath, n), D, isMove, 1, picture.data());
-          }
+  switch (S.Kind) {
+    case ikDirectory: {
+      const std::string n = dos::EntryToName(S.Names);
+      transfer::TransferDirectory(A, dos::JoinName(S.Path, n), into(n), isMove, cmOneItem, picture.data());
+      break;
+    }
+    case ikMultiple: {
+      const std::optional<std::string> list = SafeStrNew(S.Names);
+      if (!list) return;  // after the low-memory warning nothing is transferred
+      std::size_t cursor = 0;
+      for (int i = 0; i < S.NumSelect && !A.Cancelled; ++i) {
+        StopPoint();
+        std::string e;
+        NextName(e, *list, cursor);
+        if (e.empty()) continue;
+        const std::string n = dos::EntryToName(e);
+        if (e[0] == '[') {
+          if (!(!onDrive && IsSameDirectory(dos::JoinName(S.Path, n), T)))
+            transfer::TransferDirectory(A, dos::JoinName(S.Path, n), into(n), isMove, cmSeveralItems,
+                                        picture.data());
+        } else {
+          transfer::TransferFile(A, dos::JoinName(S.Path, n), D, isMove, cmSeveralItems, picture.data());
         }
-        break;
       }
-      default: {
-        const std::string dest = !onDrive && targetIsFile ? T.Path + dos::EntryToName(T.Names) : D;
-        T.TransferFile(dos::JoinName(sPath, dos::EntryToName(sNames)), dest, isMove, 0, picture.data());
-        break;
-      }
+      break;
+    }
+    default: {
+      const std::string dest = !onDrive && T.Kind == ikFile ? T.Path + dos::EntryToName(T.Names) : D;
+      transfer::TransferFile(A, dos::JoinName(S.Path, dos::EntryToName(S.Names)), dest, isMove, cmOneItem,
+                             picture.data());
+      break;
     }
   }
-  if (target) target->FireDirUpdate(report);
-  if (isMove && target) target->FireDirUpdate(sPath);
 }
 
 }  // namespace
 
-bool IsCopyDrop(const TFileIcon2& S, const TFileIcon2& T) {
+bool IsCopyDrop(const TIconEntries& S, const TIconEntries& T) {
   const int target = dos::DriveIndexOf(!T.Path.empty() ? T.Path : T.Names), source = dos::DriveIndexOf(S.Path);
   if (target == source) return S.LastShift.testFlag(Qt::ControlModifier);
   return !S.LastShift.testFlag(Qt::ShiftModifier);
 }
 
-bool IsSourceDirectory(const TFileIcon2& S, const TFileIcon2& T) {
+bool IsSourceDirectory(const TIconEntries& S, const TIconEntries& T) {
   const std::string td = IsDriveEntry(T) ? T.Names.substr(0, 2) : IconDirectory(T);
   return SamePath(td + "\\", S.Path);
 }
 
-bool IsSameDirectory(const std::string& P, const TFileIcon2& T) { return SamePath(P, IconDirectory(T)); }
+bool IsSameDirectory(const std::string& P, const TIconEntries& T) { return SamePath(P, IconDirectory(T)); }
 
-bool IsInsideSource(const TFileIcon2& S, const TFileIcon2& T) {
+bool IsInsideSource(const TIconEntries& S, const TIconEntries& T) {
   if (S.Kind != ikDirectory || (T.Kind != ikDirectory && T.Kind != ikDrive)) return false;
   if (T.Kind == ikDrive) return false;  // a drive's path is empty: nothing lies inside the source
   const std::string tp = PathKey(IconDirectory(T)), sp = PathKey(IconDirectory(S));
@@ -189,32 +154,82 @@ bool IsInsideSource(const TFileIcon2& S, const TFileIcon2& T) {
   return true;
 }
 
-void SetDragCursor(bool Copy, const TFileIcon2& S) {
+void SetDragCursor(bool Copy, const TIconEntries& S) {
   const bool several = S.NumSelect >= 2;
   vcl::Drag::SetDragCursor(Copy ? (several ? 2 : 1) : (several ? 4 : 3));
 }
 
-void DirectoryDragOver(TFileIcon2& T, QObject*, QObject* Source, int, int, vcl::TDragState State, bool& Accept) {
-  DragOver(T, Source, State, Accept, false);
+TDragOverAnswer DragOverTarget(const TIconEntries& S, const TIconEntries& T, TDropPlace Place,
+                               vcl::TDragState State) {
+  TDragOverAnswer answer;
+  if (S.Kind == ikDrive || S.Kind == ikHome || IsInsideSource(S, T) || IsSourceDirectory(S, T) ||
+      T.DriveKind == dkCDROM)
+    return answer;
+  SetDragCursor(IsCopyDrop(S, T), S);
+  answer.Accept = true;
+  const std::string P = Place == dpDrive ? T.Names.substr(0, 2) + "\\" : IconDirectory(T);
+  if (!DirectoryExists(P))
+    answer.Look = dlGhost;
+  else if (State == vcl::dsDragEnter)
+    answer.Look = dlOpen;
+  else if (State == vcl::dsDragLeave)
+    answer.Look = dlClosed;
+  return answer;
 }
 
-void DriveDragOver(TFileIcon2& T, QObject*, QObject* Source, int, int, vcl::TDragState State, bool& Accept) {
-  DragOver(T, Source, State, Accept, true);
+void DropOnTarget(const TIconEntries& S, const TIconEntries& T, TDropPlace Place, bool KeysDecide,
+                  TTransferAnswers& Answers, const QLabel* Picture,
+                  const std::function<void(const std::string& Dir)>& DirUpdate) {
+  Answers = TTransferAnswers();
+  if (S.Kind == ikDrive || S.Kind == ikHome) return;
+  bool copy = IsCopyDrop(S, T);
+  if (KeysDecide) {
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    const bool ctrl = keys & Qt::ControlModifier, shift = keys & Qt::ShiftModifier;
+    if (ctrl != shift) copy = ctrl;
+  }
+  const bool isMove = !copy;
+  const std::string D = Place == dpDrive ? T.Names.substr(0, 1) + ":\\" : IconDirectory(T);
+  // Messages are handled while files are copied: the source's picture may
+  // go meanwhile.
+  const QPointer<QLabel> picture(const_cast<QLabel*>(Picture));
+  // The lists of both ends are re-read however the transfer ends: what
+  // was transferred before an error or a stop is shown where it now is.
+  const std::string report = T.Kind == ikFile ? T.Path : D;
+  const auto reportChanges = [&] {
+    if (!DirUpdate) return;
+    DirUpdate(report);
+    if (isMove) DirUpdate(S.Path);
+  };
+  const std::int64_t before = TransferredEntries();
+  {
+    // The main window stays while this runs; closing it asks to stop.
+    const vcl::LongOperation operation(isMove ? "move" : "copy");
+    try {
+      HourGlass hourGlass;
+      TransferEntries(S, T, Place, D, isMove, Answers, picture);
+    } catch (const ETransferStopped&) {
+      // Asked for: the copy in progress is gone and nothing more is done.
+    } catch (const std::exception& e) {
+      reportChanges();
+      const std::int64_t done = TransferredEntries() - before;
+      if (done == 0) throw;
+      throw ETransferFailed(std::string(e.what()) + "\n" + HowFarItGot(done, isMove));
+    }
+  }
+  reportChanges();
 }
-
-void DropOnDirectory(TFileIcon2& T, QObject* Sender, QObject* Source, int, int) { Drop(T, Sender, Source, false); }
-
-void DropOnDrive(TFileIcon2& T, QObject* Sender, QObject* Source, int, int) { Drop(T, Sender, Source, true); }
 
 namespace transfer {
 
-void TransferDirectory(TFileIcon2& T, std::string Src, std::string Dst, bool IsMove, int Mode, const QLabel* Picture) {
+void TransferDirectory(TTransferAnswers& A, std::string Src, std::string Dst, bool IsMove, int Mode,
+                       const QLabel* Picture) {
   Dst = dos::UpperDriveLetter(Dst);
   Src = dos::UpperDriveLetter(Src);
   const std::string operation = IsMove ? "Move" : "Copy";
-  const std::string text = "Directory " + Src + "\r(Including All Sub-Directories)?";
-  if (!T.CopyMoveAll && !MayTransfer(T, operation, text, Mode, Picture)) return;
-  if (!MayReplace(T, Src, Dst, Mode, Picture)) return;
+  const std::string text = "Directory " + dos::ShownName(Src) + "\r(Including All Sub-Directories)?";
+  if (!A.CopyMoveAll && !MayTransfer(A, operation, text, Mode, Picture)) return;
+  if (!MayReplace(A, Src, Dst, Mode, Picture)) return;
   vcl::Screen::SetCursor(vcl::crHourGlass);
   if (IsMove)
     MoveTree(Src, Dst);
@@ -222,32 +237,34 @@ void TransferDirectory(TFileIcon2& T, std::string Src, std::string Dst, bool IsM
     CopyTree(Src, Dst);
 }
 
-void TransferFile(TFileIcon2& T, std::string Src, std::string Dst, bool IsMove, int Mode, const QLabel* Picture) {
+void TransferFile(TTransferAnswers& A, std::string Src, std::string Dst, bool IsMove, int Mode,
+                  const QLabel* Picture) {
   std::string f = dos::UpperDriveLetter(Dst);
   if (DirectoryExists(f)) f = dos::JoinName(f, dos::NameOfPath(Src));
   Src = dos::UpperDriveLetter(Src);
   const std::string operation = IsMove ? "Move" : "Copy";
-  if (!T.CopyMoveAll && !MayTransfer(T, operation, "File " + Src + "?", Mode, Picture)) return;
-  if (!MayReplace(T, Src, f, Mode, Picture)) return;
+  if (!A.CopyMoveAll && !MayTransfer(A, operation, "File " + dos::ShownName(Src) + "?", Mode, Picture)) return;
+  if (!MayReplace(A, Src, f, Mode, Picture)) return;
   vcl::Screen::SetCursor(vcl::crHourGlass);
   if (IsMove)
     MoveFile(Src, Dst);
   else
     CopyFile(Src, Dst);
+  CountTransferredEntry();
 }
 
-bool ReplaceDirectory(TFileIcon2& T, const std::string& Dir, int Mode, const QLabel* Picture) {
+bool ReplaceDirectory(TTransferAnswers& A, const std::string& Dir, int Mode, const QLabel* Picture) {
   const auto warning = [&] {
     if (!ConfirmReplace() && !ConfirmDelete()) return int(vcl::mrOk);
     vcl::Screen::SetCursor(vcl::crDefault);
-    return vcl::MessageDlg("This will Delete all files in: " + Dir, vcl::mtWarning, vcl::mbOKCancel, 0);
+    return vcl::MessageDlg("This will Delete all files in: " + dos::ShownName(Dir), vcl::mtWarning, vcl::mbOKCancel, 0);
   };
   int r;
-  if (T.ReplaceAll) {
+  if (A.ReplaceAll) {
     r = warning();
   } else {
-    r = ConfirmReplace() ? Ask("Replace", "Directory " + Dir + " ?", Mode, Picture) : int(vcl::mrAll);
-    if (r == vcl::mrAll) T.ReplaceAll = true;
+    r = ConfirmReplace() ? Ask("Replace", "Directory " + dos::ShownName(Dir) + " ?", Mode, Picture) : int(vcl::mrAll);
+    if (r == vcl::mrAll) A.ReplaceAll = true;
     if (!Agreed(r)) return false;
     r = warning();
   }
@@ -257,10 +274,10 @@ bool ReplaceDirectory(TFileIcon2& T, const std::string& Dir, int Mode, const QLa
   return true;
 }
 
-bool ReplaceFile(TFileIcon2& T, const std::string& FileName, int Mode, const QLabel* Picture) {
-  if (T.ReplaceAll) return true;
-  const int r = ConfirmReplace() ? Ask("Replace", "File " + FileName + "?", Mode, Picture) : int(vcl::mrAll);
-  if (r == vcl::mrAll) T.ReplaceAll = true;
+bool ReplaceFile(TTransferAnswers& A, const std::string& FileName, int Mode, const QLabel* Picture) {
+  if (A.ReplaceAll) return true;
+  const int r = ConfirmReplace() ? Ask("Replace", "File " + dos::ShownName(FileName) + "?", Mode, Picture) : int(vcl::mrAll);
+  if (r == vcl::mrAll) A.ReplaceAll = true;
   return Agreed(r);
 }
 

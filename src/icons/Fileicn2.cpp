@@ -10,7 +10,6 @@
 #include "fileops/Extlist.h"
 #include "fileops/Filehelp.h"
 #include "fileops/Launch.h"
-#include "fileops/Transfer.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
@@ -29,16 +28,6 @@ std::array<QPixmap, TFileIcon2::kPictures>& Table() {
 }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) { return dos::EqualIgnoringAsciiCase(a, b); }
-
-int DriveTypeOfLetter(char letter) {
-  const int d = dos::DriveIndexOf(std::string(1, letter) + ":");
-  if (IsCDROMDrive(d)) return 2;
-  switch (dos::System().DriveType(d)) {
-    case 2: return 0;
-    case 4: return 3;
-    default: return 1;
-  }
-}
 
 }  // namespace
 
@@ -131,7 +120,7 @@ void TFileIcon2::SetContents(const std::string& NewPath, const std::string& NewN
       case ikDirectory:
         if (DirectoryExists(Path + EntryName())) {
           SetPicture(PictureTable(piDirectory));
-          if (!Path.empty()) DriveType = DriveTypeOfLetter(Path[0]);
+          if (!Path.empty()) DriveType = DriveKindOfPath(Path);
         } else {
           ShowGhost();
         }
@@ -183,26 +172,39 @@ void TFileIcon2::SetDrivePicture() {
     ShowGhost();
     return;
   }
-  const int d = dos::DriveIndexOf(Names);
-  if (IsCDROMDrive(d)) {
-    SetPicture(PictureTable(piCDROM));
-    DriveType = 2;
+  DriveType = DriveKindOfPath(Names);
+  SetPicture(PictureTable(DrivePicture(DriveType, false)));
+}
+
+TFileIcon2::PictureIndex TFileIcon2::DrivePicture(TDriveKind Kind, bool Open) {
+  // No drop goes onto a CD-ROM, so it has no open picture.
+  if (Open) return ByDriveKind(Kind, piOpenFloppy, piOpenHDrive, piOpenHDrive, piOpenNetDrive);
+  return ByDriveKind(Kind, piFloppy, piDrive, piCDROM, piNetDrive);
+}
+
+TIconEntries TFileIcon2::Entries() const {
+  TIconEntries e;
+  e.Path = Path;
+  e.Names = Names;
+  e.NumSelect = NumSelect;
+  e.Kind = Kind;
+  e.DriveKind = DriveType;
+  e.LastShift = LastShift;
+  return e;
+}
+
+void TFileIcon2::ShowDropLook(TDropLook Look) {
+  if (Look == dlGhost) {
+    if (PictureKind != piGhost) ShowGhost();
     return;
   }
-  switch (dos::System().DriveType(d)) {
-    case 2:
-      SetPicture(PictureTable(piFloppy));
-      DriveType = 0;
-      break;
-    case 4:
-      SetPicture(PictureTable(piNetDrive));
-      DriveType = 3;
-      break;
-    default:
-      SetPicture(PictureTable(piDrive));
-      DriveType = 1;
-      break;
-  }
+  PictureKind = piDirectory;
+  if (Look == dlAsItIs) return;
+  const bool open = Look == dlOpen;
+  if (Kind == ikDrive)
+    SetPicture(PictureTable(DrivePicture(DriveType, open)));
+  else
+    SetPicture(PictureTable(open ? piOpenDir : piDirectory));
 }
 
 void TFileIcon2::ShowClosedPicture() {
@@ -252,24 +254,6 @@ void TFileIcon2::InstallDropHandlers() {
       drop_->OnDragDrop = [](QWidget*, int, int) {};
       break;
   }
-}
-
-bool TFileIcon2::ReplaceDirectory(const std::string& Dir, int Mode, const QLabel* Picture) {
-  return transfer::ReplaceDirectory(*this, Dir, Mode, Picture);
-}
-
-void TFileIcon2::TransferDirectory(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
-                                   const QLabel* Picture) {
-  transfer::TransferDirectory(*this, Source, Dest, IsMove, Mode, Picture);
-}
-
-bool TFileIcon2::ReplaceFile(const std::string& FileName, int Mode, const QLabel* Picture) {
-  return transfer::ReplaceFile(*this, FileName, Mode, Picture);
-}
-
-void TFileIcon2::TransferFile(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
-                              const QLabel* Picture) {
-  transfer::TransferFile(*this, Source, Dest, IsMove, Mode, Picture);
 }
 
 void TFileIcon2::LayoutNameEdit() {

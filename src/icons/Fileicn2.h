@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "browse/Bropanel.h"
-#include "icons/icon_events.h"
+#include "fileops/Transfer.h"
 #include "platform/vcl/drag_drop.h"
 #include "platform/vcl/panel.h"
+#include "shared/icon_kinds.h"
 
 class QLabel;
 class QLineEdit;
@@ -74,6 +74,14 @@ class TFileIcon2 : public QWidget {
   // The fifteen pictures every icon draws from, in PictureIndex order.
   static void SetPictureTable(const std::array<QPixmap, kPictures>& pictures);
   static const QPixmap& PictureTable(int index);
+  // The picture of a drive of that kind, drawn open while a drag is over it.
+  static PictureIndex DrivePicture(TDriveKind Kind, bool Open);
+
+  // What the icon stands for, as the transfer engine and the Properties
+  // window take it.
+  TIconEntries Entries() const;
+  // Shows how a drag over the icon wants it to look (directory and drive icons).
+  void ShowDropLook(TDropLook Look);
 
   // Persistence in the settings file: SaveToIni writes the icon header
   // fields (the caller sets Int1) and the chunks of the names list;
@@ -94,15 +102,6 @@ class TFileIcon2 : public QWidget {
   // The label as the icon shows it: the name, elided with "…" when it does
   // not fit the icon's width (the whole name is then the tooltip).
   QString ShownLabel() const;
-  // The transfer operations a drop calls on its target icon (the transfer
-  // engine's, fileops/Transfer.h). Picture is the source icon's picture for
-  // the questions; Mode 0 asks about one item, 1 about one of several.
-  virtual bool ReplaceDirectory(const std::string& Dir, int Mode, const QLabel* Picture);
-  virtual void TransferDirectory(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
-                                 const QLabel* Picture);
-  virtual bool ReplaceFile(const std::string& FileName, int Mode, const QLabel* Picture);
-  virtual void TransferFile(const std::string& Source, const std::string& Dest, bool IsMove, int Mode,
-                            const QLabel* Picture);
   // Opens the icon's one file with the shell (double click).
   virtual void OpenFile();
 
@@ -126,7 +125,7 @@ class TFileIcon2 : public QWidget {
   int DownX = 0, DownY = 0;
   bool DragStarted = false;
   bool OverForeignWindow = false;
-  bool CopyMoveAll = false, ReplaceAll = false, Cancelled = false;
+  TTransferAnswers Answers;  // those of the last drop on the icon
   std::string OldName;
   IconKindType Kind = ikBlank;
   int PictureKind = -1;
@@ -137,7 +136,7 @@ class TFileIcon2 : public QWidget {
   bool Editing = false;
   bool RenameAllowed = true;
   bool CopyDrag = true;
-  int DriveType = 1;  // 0 removable, 1 fixed, 2 CD-ROM, 3 network
+  TDriveKind DriveType = dkFixed;  // the drive of a drive or directory icon
   TNamePopUp* NamePopUp = nullptr;
   int PopUpX = -1, PopUpY = -1;
   bool ButtonDown = false;
@@ -176,3 +175,15 @@ class TFileIcon2 : public QWidget {
   std::string label_;             // the whole label text
   QPointer<QWidget> focusBack_;  // where a keyboard rename returns the focus
 };
+
+// The drag-over and drop handlers of directory and drive icons; T is the
+// icon they belong to. Sender is the control dropped on (the icon itself),
+// or the main window for the Copy and Move commands: then the keyboard is
+// not consulted and the source's LastShift alone decides. The work is the
+// transfer engine's (fileops/Transfer.h); errors raised by a drop reach the
+// caller after the directories it changed have been reported.
+void DirectoryDragOver(TFileIcon2& T, QObject* Sender, QObject* Source, int X, int Y, vcl::TDragState State,
+                       bool& Accept);
+void DriveDragOver(TFileIcon2& T, QObject* Sender, QObject* Source, int X, int Y, vcl::TDragState State, bool& Accept);
+void DropOnDirectory(TFileIcon2& T, QObject* Sender, QObject* Source, int X, int Y);
+void DropOnDrive(TFileIcon2& T, QObject* Sender, QObject* Source, int X, int Y);

@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "browse/Bropanel.h"
-#include "icons/icon_events.h"
 #include "platform/vcl/panel.h"
+#include "shared/icon_kinds.h"
 
 class QLabel;
 class QScrollBar;

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "browse/Browse.h"
 #include "fileops/Filehelp.h"
 #include "icons/Fileicn2.h"
 #include "platform/dos/dos_path.h"

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "browse/Bropanel.h"
-#include "icons/icon_events.h"
 #include "platform/vcl/drag_drop.h"
 #include "platform/vcl/grip.h"
 #include "platform/vcl/panel.h"
+#include "shared/icon_kinds.h"
 
 class TFileIcon2;
 class TIniFile;

@@ -13,7 +13,9 @@
 
 #include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/look.h"
+#include "platform/vcl/message_box.h"
 #include "platform/vcl/termination.h"
 #include "platform/win/system_info.h"
 #include "settings/Inifile.h"
@@ -325,8 +327,30 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() { WindowShown = true; }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (vcl::LongOperation::Running()) {
+    // The window stays while a copy runs inside one of its handlers; the
+    // user may stop it, and the window closes once it has ended.
+    event->ignore();
+    AskToStopLongOperation();
+    return;
+  }
   FormClose();
   event->accept();
+}
+
+void TForm1::AskToStopLongOperation() {
+  if (askingToStop_ || vcl::LongOperation::StopRequested()) return;
+  askingToStop_ = true;
+  const vcl::TCursor was = vcl::Screen::Cursor();
+  vcl::Screen::SetCursor(vcl::crDefault);
+  const int answer = vcl::MessageDlg("A " + vcl::LongOperation::What() + " is in progress.\nStop it and close " +
+                                         vcl::Application::Title() + "?",
+                                     vcl::mtConfirmation, vcl::mbYes | vcl::mbNo, 0);
+  vcl::Screen::SetCursor(was);
+  askingToStop_ = false;
+  if (answer != vcl::mrYes) return;
+  vcl::LongOperation::RequestStop();
+  vcl::LongOperation::WhenEnded(this, [this] { close(); });
 }
 
 void TForm1::FormClose() { BrowsePanel1->ClearAll(); }

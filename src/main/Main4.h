@@ -10,6 +10,7 @@
 #include "icons/Scrlpnl2.h"
 #include "icons/Shelf.h"
 #include "platform/vcl/drag_drop.h"
+#include "settings/Prefs.h"
 
 class QAction;
 class QMenu;
@@ -162,8 +163,11 @@ class TForm1 : public QMainWindow {
   void ApplyPreferences();
   void WriteSettings();
   void CloseIniQuietly();
-  void SetListOrder(int order);
-  void SetSortKey(int key);
+  // A close request while a long operation runs: asks whether to stop it;
+  // on Yes it stops at its next safe point and the window then closes.
+  void AskToStopLongOperation();
+  void SetListOrder(TListOrder order);
+  void SetSortKey(TSortKey key);
   // A click on a shelf or path panel icon: the browse panel goes there;
   // UseLeft lets it recompute its first visible column (shelf) or keeps it.
   void IconClicked(QObject* Sender, const std::string& Path, const std::string& Selected, bool UseLeft);
@@ -174,6 +178,7 @@ class TForm1 : public QMainWindow {
 
   QWidget* client_ = nullptr;
   bool resizing_ = false;
+  bool askingToStop_ = false;
   QTimer snapTimer_;
   int refusedWidth_ = -1;  // a width the window kept after it was asked to snap
 };

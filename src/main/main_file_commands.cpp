@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 #include "fileops/FileCopy.h"
 #include "fileops/Filehelp.h"
@@ -104,11 +105,36 @@ void CopyOrMove(TForm1& form, TCopyMoveForm& dlg, bool isMove) {
     DropOnDirectory(*target, &form, source.get(), 0, 0);
 }
 
-void DeleteFileQuietly(const std::string& F) {
+// What a Delete could not delete, told in one box once every entry has
+// been tried: each name with the drive's reason.
+class DeleteFailures {
+ public:
+  void Add(const std::string& F, const dos::EInOutError& e) { lines_.push_back("Cannot delete " + F + ": " + e.what()); }
+  void Report() const {
+    if (lines_.empty()) return;
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < lines_.size() && i < kShown; ++i) text += (i ? "\n" : "") + lines_[i];
+    if (lines_.size() > kShown)
+      text += "\n(" + std::to_string(lines_.size() - kShown) + " more entries could not be deleted.)";
+    vcl::Screen::SetCursor(vcl::crDefault);
+    vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0);
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Deletes a file or a tree; a failure is kept for the report and the
+// command goes on with the next entry.
+void DeleteEntry(const std::string& F, bool isDirectory, DeleteFailures& failures) {
   try {
-    dos::System().DeleteFile(F);
-  } catch (const dos::EInOutError&) {
-    // Left as it is; the refreshed browse panel shows it is still there.
+    if (isDirectory)
+      DeleteTree(F);
+    else
+      dos::System().DeleteFile(F);
+  } catch (const dos::EInOutError& e) {
+    failures.Add(F, e);
   }
 }
 
@@ -133,19 +159,20 @@ void TForm1::Delete1Click() {
   const QPointer<QLabel> picture(icon->GetImage());
   const bool confirm = Preferences().ConfirmDelete;
   const auto ask = [&](const std::string& text, int mode) {
-    return confirm ? AskConfirm("Delete", text, mode, picture.data()) : int(vcl::mrYes);
+    return confirm ? AskConfirm("Delete", dos::ShownName(text), mode, picture.data()) : int(vcl::mrYes);
   };
   const auto full = [&](const std::string& name) { return UpperFirst(P + name); };
 
+  DeleteFailures failures;
   try {
     if (kind == ikDirectory) {
       // An entry without a name would stand for P itself: nothing is deleted.
       const std::string name = FirstName(names);
-      if (!name.empty() && ask(full(name) + "?\r(Including All Sub-Directories)", 0) == vcl::mrYes)
-        DeleteTree(full(name));
+      if (!name.empty() && ask(full(name) + "?\r(Including All Sub-Directories)", cmOneItem) == vcl::mrYes)
+        DeleteEntry(full(name), true, failures);
     } else if (kind == ikFile || kind == ikBlank) {
       const std::string name = dos::EntryToName(names);
-      if (!name.empty() && ask(full(name) + "?", 0) == vcl::mrYes) DeleteFileQuietly(full(name));
+      if (!name.empty() && ask(full(name) + "?", cmOneItem) == vcl::mrYes) DeleteEntry(full(name), false, failures);
     } else if (kind == ikMultiple) {
       vcl::Screen::SetCursor(vcl::crHourGlass);
       int last = vcl::mrNone;
@@ -159,14 +186,11 @@ void TForm1::Delete1Click() {
         const bool isDir = entry[0] == '[';
         if (confirm && last != vcl::mrAll) {
           vcl::Screen::SetCursor(vcl::crDefault);
-          last = ask(full(name) + "?\r" + (isDir ? "(Including Any Sub-Directories)" : ""), 1);
+          last = ask(full(name) + "?\r" + (isDir ? "(Including Any Sub-Directories)" : ""), cmSeveralItems);
         }
         if (last == vcl::mrNo || last == vcl::mrCancel) continue;
         vcl::Screen::SetCursor(vcl::crHourGlass);
-        if (isDir)
-          DeleteTree(full(name));
-        else
-          DeleteFileQuietly(full(name));
+        DeleteEntry(full(name), isDir, failures);
       }
       vcl::Screen::SetCursor(vcl::crDefault);
     }
@@ -175,5 +199,7 @@ void TForm1::Delete1Click() {
     DirUpdate(this, P);
     throw;
   }
+  // The list shows what was deleted and what stayed before the reasons are told.
   DirUpdate(this, P);
+  failures.Report();
 }

@@ -178,8 +178,8 @@ void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::stri
   SetMenusEnabled(true);
   ScrollPanel21->ShowPath(NewPathName, MultiString, NumSelect, newLeft, SelectType, PathLength);
   InfoBar1->ShowItemCount(BrowsePanel1->CurrentState.GetItemCount());
-  if (PropertiesShown && PropertiesForm && ScrollPanel21->CurrentIcon())
-    PropertiesForm->ShowProperties(*ScrollPanel21->CurrentIcon());
+  if (const TFileIcon2* icon = ScrollPanel21->CurrentIcon(); PropertiesShown && PropertiesForm && icon)
+    PropertiesForm->ShowProperties(icon->Entries(), icon->Picture());
   if (const int drive = dos::DriveIndexOf(NewPathName); drive >= 0) InfoBar1->ShowDiskFree(drive);
   const int st = SelectType;
   Open1->setEnabled(st == ikDirectory || st == ikFile);
@@ -194,32 +194,32 @@ void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::stri
 
 // ---- View ------------------------------------------------------------------------------------
 
-void TForm1::SetListOrder(int order) {
-  ListDirectoriesFirst1->setChecked(order == 0);
-  ListFilesFirst1->setChecked(order == 1);
-  MixFilesandDirectories1->setChecked(order == 2);
+void TForm1::SetListOrder(TListOrder order) {
+  ListDirectoriesFirst1->setChecked(order == loDirectoriesFirst);
+  ListFilesFirst1->setChecked(order == loFilesFirst);
+  MixFilesandDirectories1->setChecked(order == loMixed);
   Preference->ListOrder = std::uint8_t(order);
   if (!Creating) BrowsePanel1->ApplyViewOptions(true);
 }
 
-void TForm1::SetSortKey(int key) {
-  SortbyName1->setChecked(key == 0);
-  SortbyDate1->setChecked(key == 1);
-  SortbyType1->setChecked(key == 2);
-  SortbySize1->setChecked(key == 3);
+void TForm1::SetSortKey(TSortKey key) {
+  SortbyName1->setChecked(key == skName);
+  SortbyDate1->setChecked(key == skDate);
+  SortbyType1->setChecked(key == skType);
+  SortbySize1->setChecked(key == skSize);
   Preference->SortKey = std::uint8_t(key);
   if (!Creating) BrowsePanel1->ApplyViewOptions(true);
 }
 
 void TForm1::Refresh1Click() { BrowsePanel1->RefreshVisible(); }
 
-void TForm1::ListDirectoriesFirst1Click() { SetListOrder(0); }
-void TForm1::ListFilesFirst1Click() { SetListOrder(1); }
-void TForm1::MixFilesandDirectories1Click() { SetListOrder(2); }
-void TForm1::SortbyName1Click() { SetSortKey(0); }
-void TForm1::SortbyDate1Click() { SetSortKey(1); }
-void TForm1::SortbyType1Click() { SetSortKey(2); }
-void TForm1::SortbySize1Click() { SetSortKey(3); }
+void TForm1::ListDirectoriesFirst1Click() { SetListOrder(loDirectoriesFirst); }
+void TForm1::ListFilesFirst1Click() { SetListOrder(loFilesFirst); }
+void TForm1::MixFilesandDirectories1Click() { SetListOrder(loMixed); }
+void TForm1::SortbyName1Click() { SetSortKey(skName); }
+void TForm1::SortbyDate1Click() { SetSortKey(skDate); }
+void TForm1::SortbyType1Click() { SetSortKey(skType); }
+void TForm1::SortbySize1Click() { SetSortKey(skSize); }
 
 void TForm1::Name1Click() {
   Name1->setChecked(true);
@@ -240,14 +240,14 @@ void TForm1::FileDetails1Click() {
 
 void TForm1::ApplyPreferences() {
   switch (Preference->ListOrder) {
-    case 1: ListFilesFirst1Click(); break;
-    case 2: MixFilesandDirectories1Click(); break;
+    case loFilesFirst: ListFilesFirst1Click(); break;
+    case loMixed: MixFilesandDirectories1Click(); break;
     default: ListDirectoriesFirst1Click(); break;
   }
   switch (Preference->SortKey) {
-    case 2: SortbyType1Click(); break;
-    case 3: SortbySize1Click(); break;
-    case 1: SortbyDate1Click(); break;
+    case skType: SortbyType1Click(); break;
+    case skSize: SortbySize1Click(); break;
+    case skDate: SortbyDate1Click(); break;
     default: SortbyName1Click(); break;
   }
   if (Preference->ShowDetails)
@@ -301,7 +301,7 @@ void TForm1::CreateDirectory1Click() {
 void TForm1::Properties1Click() {
   TFileIcon2* icon = ScrollPanel21->CurrentIcon();
   if (!icon) return;
-  if (!PropertiesShown) PropertiesForm->ShowProperties(*icon);
+  if (!PropertiesShown) PropertiesForm->ShowProperties(icon->Entries(), icon->Picture());
   PropertiesForm->show();
   PropertiesForm->raise();
   PropertiesShown = true;

@@ -70,7 +70,7 @@ void TForm1::IconRenamed() {
   TFileIcon2* icon = ScrollPanel21->CurrentIcon();
   if (!icon) return;
   BrowsePanel1->Reselect(icon->Names, 1);
-  if (PropertiesShown && PropertiesForm) PropertiesForm->ShowProperties(*icon);
+  if (PropertiesShown && PropertiesForm) PropertiesForm->ShowProperties(icon->Entries(), icon->Picture());
 }
 
 void TForm1::Open1Click() {

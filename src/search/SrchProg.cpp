@@ -11,6 +11,7 @@
 #include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
@@ -27,6 +28,7 @@ constexpr int kFlushInterval = 15;
 TSearchProgForm::TSearchProgForm(QWidget* parent)
     // A sizeable frame with a caption only: no system menu, no close box.
     : vcl::Form(parent, "SearchProgForm", "Search Results", {}, Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);  // unlike the other forms, it can be sized
   StatusLabel = new QLabel(this);
   StatusLabel->setObjectName("StatusLabel");
   StatusLabel->setGeometry(8, 8, 400, 16);
@@ -83,6 +85,9 @@ void TSearchProgForm::FormActivate() {
   searchPending_ = false;
   running_ = true;
   sinceFlush_.invalidate();  // the first point lets the status text through
+  // While the walk runs the main window may not close: a close request asks
+  // the search to stop, and the close follows once it has.
+  const vcl::LongOperation operation("search");
   try {
     RunSearch(StartDir, SearchName, GrepString);
   } catch (const std::exception& e) {
@@ -173,6 +178,7 @@ void TSearchProgForm::ProcessMessages() {
   if (sinceFlush_.isValid() && sinceFlush_.elapsed() < kFlushInterval) return;
   Flush();
   vcl::Application::ProcessMessages();
+  if (vcl::LongOperation::StopRequested() && Searching) CancelBtnClick();
   sinceFlush_.start();
 }
 

@@ -12,8 +12,8 @@ const TPreference& Preferences() {
 
 TPreference::TPreference() {
   ShowDetails = false;
-  SortKey = 0;
-  ListOrder = 0;
+  SortKey = skName;
+  ListOrder = loDirectoriesFirst;
   SaveOnExit = true;
   FileMask = "*.*";
   FileAttributes = 33;
@@ -58,8 +58,8 @@ void WritePreferenceRecords(TIniFile& ini, const TPreference& p) {
 void ReadPreferenceRecords(TIniFile& ini, TPreference& p) {
   ini.ReadRec();
   const TIniRec& r = ini.IniRec;
-  if (r.Int1 >= 1 && r.Int1 <= 4) p.SortKey = std::uint8_t(r.Int1 - 1);
-  if (r.Int2 >= 1 && r.Int2 <= 3) p.ListOrder = std::uint8_t(r.Int2 - 1);
+  if (r.Int1 >= 1 && r.Int1 <= skSize + 1) p.SortKey = std::uint8_t(r.Int1 - 1);
+  if (r.Int2 >= 1 && r.Int2 <= loMixed + 1) p.ListOrder = std::uint8_t(r.Int2 - 1);
   p.SaveOnExit = r.Int3 != 0;
   p.FileAttributes = std::uint16_t(std::int16_t(r.Int4));
   p.ShowDetails = r.Int5 != 0;

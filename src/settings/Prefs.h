@@ -4,13 +4,18 @@
 
 class TIniFile;
 
+// The file lists' sort keys and list orders, as the preference record and
+// the settings file number them.
+enum TSortKey : std::uint8_t { skName, skDate, skType, skSize };
+enum TListOrder : std::uint8_t { loDirectoriesFirst, loFilesFirst, loMixed };
+
 // The view and confirmation preferences that many parts of the program read.
 class TPreference {
  public:
   TPreference();
 
-  std::uint8_t SortKey;         // 0 name, 1 date, 2 type, 3 size
-  std::uint8_t ListOrder;       // 0 directories first, 1 files first, 2 mixed
+  std::uint8_t SortKey;         // a TSortKey
+  std::uint8_t ListOrder;       // a TListOrder
   bool SaveOnExit;
   std::string FileMask;         // at most 255 characters
   std::uint16_t FileAttributes; // 1 read-only, 2 hidden, 4 system, 32 archive

@@ -27,10 +27,11 @@ class PropertiesTest : public ::testing::Test {
     std::filesystem::create_directory_symlink(c_ / "dos", c_ / "dos/tree/loop");
     dos::ChDir("C:\\dos");
   }
-  TFileIcon2& Icon(const std::string& path, const std::string& names, int count, IconKindType kind) {
+  // Shows what an icon set up with these contents stands for.
+  void Show(const std::string& path, const std::string& names, int count, IconKindType kind) {
     icon_ = std::make_unique<TFileIcon2>(&owner_);
     icon_->SetContents(path, names, count, kind, "");
-    return *icon_;
+    form_.ShowProperties(icon_->Entries(), icon_->Picture());
   }
   hvtest::TempDir c_;
   dos::ScopedDosSystem sys_;
@@ -40,7 +41,7 @@ class PropertiesTest : public ::testing::Test {
 };
 
 TEST_F(PropertiesTest, OneFileShowsNameSizeDateAndAttributes) {
-  form_.ShowProperties(Icon("c:\\dos\\", "big.bin ", 1, ikFile));
+  Show("c:\\dos\\", "big.bin ", 1, ikFile);
   EXPECT_EQ(form_.FileName->text(), "big.bin");
   EXPECT_EQ(form_.Size->text(), "1,234,567 bytes");
   EXPECT_EQ(form_.FilePathName->Path(), "C:\\dos\\");
@@ -51,7 +52,7 @@ TEST_F(PropertiesTest, OneFileShowsNameSizeDateAndAttributes) {
 }
 
 TEST_F(PropertiesTest, SeveralItemsAndTreesAreAddedUpOnRequest) {
-  form_.ShowProperties(Icon("C:\\dos\\", "a.txt b.txt [tree] ", 3, ikMultiple));
+  Show("C:\\dos\\", "a.txt b.txt [tree] ", 3, ikMultiple);
   EXPECT_EQ(form_.FileName->text(), "3 Items");
   EXPECT_TRUE(form_.Size->text().isEmpty());
   EXPECT_TRUE(form_.ChangeDate->text().isEmpty());
@@ -63,14 +64,14 @@ TEST_F(PropertiesTest, SeveralItemsAndTreesAreAddedUpOnRequest) {
 
 TEST_F(PropertiesTest, ChangedAttributesAreAppliedToTheOneItem) {
   sys_->SetAttr("C:\\dos\\a.txt", dos::faReadOnly | dos::faArchive | dos::faHidden);
-  form_.ShowProperties(Icon("C:\\dos\\", "a.txt ", 1, ikFile));
+  Show("C:\\dos\\", "a.txt ", 1, ikFile);
   EXPECT_TRUE(form_.ReadOnly->isChecked());
   EXPECT_TRUE(form_.Hidden->isChecked());
   form_.ReadOnly->setChecked(false);
   form_.OKButtonClick();
   EXPECT_EQ(sys_->GetAttr("C:\\dos\\a.txt"), dos::faArchive | dos::faHidden);
 
-  form_.ShowProperties(Icon("C:\\dos\\", "[tree] ", 1, ikDirectory));
+  Show("C:\\dos\\", "[tree] ", 1, ikDirectory);
   EXPECT_TRUE(form_.IsDir);
   EXPECT_TRUE(form_.ReadOnly->isEnabled());
   form_.Hidden->setChecked(true);
@@ -79,7 +80,7 @@ TEST_F(PropertiesTest, ChangedAttributesAreAppliedToTheOneItem) {
 }
 
 TEST_F(PropertiesTest, ADriveShowsItsUsedSpace) {
-  form_.ShowProperties(Icon("", "C:", 1, ikDrive));
+  Show("", "C:", 1, ikDrive);
   EXPECT_TRUE(form_.IsDrive);
   EXPECT_EQ(form_.FileName->text(), "C:");
   EXPECT_TRUE(form_.ChangeDate->text().isEmpty());

@@ -130,6 +130,29 @@ TEST_F(SafetyCases, AnUnreadableDirectoryFailsTheTreeOperationsWithItsError) {
   EXPECT_EQ(readError, 0);
 }
 
+// The bytes of a FAT12 image, with the directory entries of the root and
+// of the root's subdirectories (first cluster only) found by 8.3 name.
+struct RawImage {
+  explicit RawImage(const std::string& file) : path(file), bytes(hvtest::ReadFile(file)) {}
+  unsigned U16(std::size_t at) const {
+    return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8;
+  }
+  std::size_t Root() const { return (U16(14) + std::uint8_t(bytes[16]) * U16(22)) * U16(11); }
+  std::size_t Cluster(unsigned n) const {
+    return Root() + U16(17) * 32 + (n - 2) * std::uint8_t(bytes[13]) * U16(11);
+  }
+  // The entry named name11 in the root (dir 0) or in the directory at that cluster.
+  std::size_t Entry(unsigned dirCluster, const std::string& name11) const {
+    const std::size_t from = dirCluster ? Cluster(dirCluster) : Root();
+    const std::size_t count = dirCluster ? std::uint8_t(bytes[13]) * U16(11) / 32 : U16(17);
+    for (std::size_t i = 0; i < count; ++i)
+      if (bytes.compare(from + i * 32, 11, name11) == 0) return from + i * 32;
+    return std::string::npos;
+  }
+  void Save() const { std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes; }
+  std::string path, bytes;
+};
+
 // A FAT directory whose entry points back at its own parent's cluster: a
 // loop no tree operation may follow for ever.
 TEST_F(SafetyCases, ADirectoryLoopOnAFloppyIsADamagedDisk) {
@@ -137,23 +160,15 @@ TEST_F(SafetyCases, ADirectoryLoopOnAFloppyIsADamagedDisk) {
   Write("A:\\KEEP.TXT", "kept");
   Write("A:\\A\\B\\F.TXT", "f");
   {
-    std::string img = hvtest::ReadFile(image_);
-    const auto u16 = [&](std::size_t at) { return unsigned(std::uint8_t(img[at])) | unsigned(std::uint8_t(img[at + 1])) << 8; };
-    const std::size_t bps = u16(11), spc = std::uint8_t(img[13]);
-    const std::size_t root = (u16(14) + std::uint8_t(img[16]) * u16(22)) * bps, data = root + u16(17) * 32;
-    const auto find = [&](std::size_t from, std::size_t count, const std::string& name) {
-      for (std::size_t i = 0; i < count; ++i)
-        if (img.compare(from + i * 32, 11, name) == 0) return from + i * 32;
-      return std::string::npos;
-    };
-    const std::size_t a = find(root, u16(17), "A          ");
+    RawImage img(image_);
+    const std::size_t a = img.Entry(0, "A          ");
     ASSERT_NE(a, std::string::npos);
-    const unsigned aCluster = u16(a + 26);
-    const std::size_t b = find(data + (aCluster - 2) * spc * bps, spc * bps / 32, "B          ");
+    const unsigned aCluster = img.U16(a + 26);
+    const std::size_t b = img.Entry(aCluster, "B          ");
     ASSERT_NE(b, std::string::npos);
-    img[b + 26] = char(aCluster & 0xFF);  // B is A again
-    img[b + 27] = char(aCluster >> 8);
-    std::ofstream(image_, std::ios::binary | std::ios::trunc) << img;
+    img.bytes[b + 26] = char(aCluster & 0xFF);  // B is A again
+    img.bytes[b + 27] = char(aCluster >> 8);
+    img.Save();
   }
   for (const auto& op : std::vector<std::function<void()>>{[] { TreeSize("A:\\A"); },
                                                           [] { CopyTree("A:\\A", "C:\\copy"); },
@@ -161,6 +176,26 @@ TEST_F(SafetyCases, ADirectoryLoopOnAFloppyIsADamagedDisk) {
     EXPECT_EQ(ErrorCodeOf(op), dos::deGeneralFailure);
   EXPECT_EQ(Read("A:\\KEEP.TXT"), "kept");
   EXPECT_FALSE(fs::exists(c_ / "copy/B/B")) << "no level is copied twice";
+}
+
+// A damaged FAT entry whose name bytes spell a climb out of its directory
+// is never joined into a path: the tree delete fails, the file it would
+// have named stays.
+TEST_F(SafetyCases, AFatEntryNamedToClimbIsNeverAPath) {
+  ASSERT_EQ(hvtest::RunTool({"mmd", "-i", image_, "::/SUB"}), 0);
+  Write("A:\\K.TXT", "kept");
+  Write("A:\\SUB\\X.TXT", "x");
+  {
+    RawImage img(image_);
+    const std::size_t sub = img.Entry(0, "SUB        ");
+    ASSERT_NE(sub, std::string::npos);
+    const std::size_t x = img.Entry(img.U16(sub + 26), "X       TXT");
+    ASSERT_NE(x, std::string::npos);
+    img.bytes.replace(x, 11, "\\..\\..\\KTXT");
+    img.Save();
+  }
+  EXPECT_NE(ErrorCodeOf([] { DeleteTree("A:\\SUB"); }), 0);
+  EXPECT_EQ(Read("A:\\K.TXT"), "kept");
 }
 
 }  // namespace

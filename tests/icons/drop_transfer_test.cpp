@@ -312,18 +312,47 @@ TEST_F(DropTransfer, ASeveralEntryMoveReportsTheTargetThenTheSource) {
   EXPECT_FALSE(hvtest::Exists(c_ / "a/sub"));
 }
 
-TEST_F(DropTransfer, AnErrorEndsTheDropWithoutAnUpdate) {
+// An error ends the drop, but what it transferred before is shown where it
+// now is: both ends' lists are re-read before the error box.
+TEST_F(DropTransfer, AnErrorEndsTheDropAndTheListsItTouchedAreStillReread) {
   ConfirmNothing();
   ::chmod((c_ / "a/w.txt").c_str(), 0444);
-  TFileIcon2& source = Icon("C:\\a\\", "w.txt x.txt ", 2, ikMultiple);
+  TFileIcon2& source = Icon("C:\\a\\", "x.txt w.txt y.txt ", 3, ikMultiple);
   TFileIcon2& target = Icon("D:\\", "[e] ", 1, ikDirectory);
   const DropResult r = Drag(source, target, Qt::ShiftModifier, {vcl::mrOk});
-  EXPECT_EQ(r.asked, std::vector<std::string>{vcl::Application::Title() + ": Cannot move file C:\\a\\w.txt"});
-  EXPECT_TRUE(r.updates.empty());
+  EXPECT_EQ(r.asked, std::vector<std::string>{vcl::Application::Title() + ": Cannot move file C:\\a\\w.txt\n" +
+                                              "1 entry had been moved before the error."});
+  EXPECT_EQ(r.updates, (std::vector<std::string>{"D:\\e", "C:\\a\\"}));
+  EXPECT_TRUE(hvtest::Exists(d_ / "e/x.txt"));
   EXPECT_TRUE(hvtest::Exists(c_ / "a/w.txt"));
-  EXPECT_TRUE(hvtest::Exists(c_ / "a/x.txt")) << "the entries after the error are not moved";
-  EXPECT_FALSE(hvtest::Exists(d_ / "e/x.txt"));
+  EXPECT_TRUE(hvtest::Exists(c_ / "a/y.txt")) << "the entries after the error are not moved";
+  EXPECT_FALSE(hvtest::Exists(d_ / "e/y.txt"));
   EXPECT_EQ(vcl::Screen::Cursor(), vcl::crDefault);
+}
+
+// A tree copy that an error stops part-way says in its one box how many
+// entries it had copied: each file, and each directory copied whole.
+TEST_F(DropTransfer, AnErrorPartWaySaysHowManyEntriesHadBeenCopied) {
+  ConfirmNothing();
+  c_.WriteFile("t/first/one.txt", "1");
+  c_.WriteFile("t/first/two.txt", "2");
+  c_.MakeDir("t/second");
+  ASSERT_EQ(::mkfifo((c_ / "t/second/pipe").c_str(), 0644), 0);
+  const std::string refusal = ": Cannot open file C:\\t\\second\\pipe: a device, fifo or socket is not copied";
+  const DropResult several = Drag(Icon("C:\\t\\", "[first] [second] ", 2, ikMultiple),
+                                  Icon("D:\\", "[e] ", 1, ikDirectory), Qt::NoModifier, {vcl::mrOk});
+  EXPECT_EQ(several.asked, std::vector<std::string>{vcl::Application::Title() + refusal + "\n" +
+                                                    "3 entries had been copied before the error."});
+  EXPECT_EQ(hvtest::SortedNames(d_ / "e/first"), (std::vector<std::string>{"one.txt", "two.txt"}));
+
+  // One tree: the files it reached before the pipe are the count.
+  c_.WriteFile("t/second/three.txt", "3");
+  const DropResult one = Drag(Icon("C:\\t\\", "[second] ", 1, ikDirectory), Icon("D:\\", "[e] ", 1, ikDirectory),
+                              Qt::NoModifier, {vcl::mrOk});
+  const bool reachedThree = hvtest::Exists(d_ / "e/second/three.txt");
+  EXPECT_EQ(one.asked, std::vector<std::string>{vcl::Application::Title() + refusal +
+                                                (reachedThree ? "\n1 entry had been copied before the error." : "")});
+  EXPECT_EQ(one.updates, std::vector<std::string>{"D:\\e"});
 }
 
 // The Copy and Move commands call the drop handlers with the main window as

@@ -108,4 +108,32 @@ TEST_F(FileSearchCommand, CancelPutsTheCurrentDirectoryBack) {
   EXPECT_EQ(cancel.Asked().size(), 1u);
 }
 
+// Closing the window while a search walks keeps it until the walk has
+// unwound: the close asks whether to stop, Yes stops the search, and the
+// window closes once it has ended.
+TEST_F(FileSearchCommand, ClosingDuringASearchStopsItFirst) {
+  for (int d = 0; d < 20; ++d) dir_.WriteFile("root/home/me/projects/d" + std::to_string(d) + "/f.txt", "x");
+  auto f = StartAt("[projects]");
+  bool shownWhenAsked = false, walkEndedFirst = false;
+  hvtest::ModalScript script;
+  script.Then(Ask("*.txt")).Then([&](const vcl::ModalRequest& r) {
+    auto* form = qobject_cast<TSearchProgForm*>(r.widget);
+    QMetaObject::invokeMethod(f.get(), "close", Qt::QueuedConnection);
+    form->FormActivate();
+    walkEndedFirst = f->isVisible();
+    EXPECT_LT(form->FoundList().Count(), 20) << "the walk stopped early";
+    return int(vcl::mrCancel);
+  });
+  script.Then([&](const vcl::ModalRequest& r) {
+    EXPECT_EQ(r.text, "A search is in progress.\nStop it and close Holmvale?");
+    shownWhenAsked = f->isVisible();
+    return int(vcl::mrYes);
+  });
+  f->FileSearch1->trigger();
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(shownWhenAsked);
+  EXPECT_TRUE(walkEndedFirst) << "nothing closed under the running walk";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); })) << "the window closes once the search has ended";
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The File menu's Copy, Move and Delete commands, their dialogs and the
 // directory browse dialog, checked on the disk afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "fileops/YesToAll.h"
@@ -283,6 +285,81 @@ TEST_F(MainFileCommandsTest, CopyToABrowsedDirectoryLandsThere) {
   EXPECT_EQ(hvtest::ReadFile(Me() / "projects/old/todo.txt"), "t");
 }
 
+// A copy that an error ends part-way still has the lists it touched
+// re-read before the error is shown, and their selections stay.
+TEST_F(MainFileCommandsTest, ATransferEndedByAnErrorLeavesTheListsTrue) {
+  dir_.WriteFile("root/home/me/src/a.txt", "a");
+  ASSERT_EQ(::mkfifo((Me() / "src/pipe").c_str(), 0644), 0);
+  auto f = StartAt("[projects]");
+  ClickEntry(*f, 5, "plan.txt");
+  TBrowseList* projects = f->BrowsePanel1->FileList(5);
+  ASSERT_EQ(projects->IndexOfEntry("[src]"), -1);
+  bool listedWhenTold = false;
+  std::string selectedWhenTold;
+  hvtest::ModalScript script;
+  script.Then(Fill("C:\\home\\me\\projects", "C:\\home\\me\\src")).Then(Confirm(vcl::mrYes, nullptr));
+  script.Then([&](const vcl::ModalRequest& r) {
+    EXPECT_EQ(r.kind, vcl::ModalRequest::Error);
+    listedWhenTold = projects->IndexOfEntry("[src]") >= 0;
+    selectedWhenTold = projects->GetSelectedName();
+    return int(vcl::mrOk);
+  });
+  f->Copy1->trigger();
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(fs::exists(Me() / "projects/src")) << "what was copied stays";
+  EXPECT_TRUE(listedWhenTold) << "the target's list shows the copied tree";
+  EXPECT_EQ(selectedWhenTold, "plan.txt");
+}
+
+// Closing the window during a copy keeps it until the copy has ended: it
+// asks whether to stop; Yes stops the copy at a safe point (no partial or
+// scratch file) and the window then closes, writing the settings; No lets
+// the copy finish and the window stays.
+TEST_F(MainFileCommandsTest, ClosingDuringACopyAsksWhetherToStopIt) {
+  const std::vector<std::string> files = {"a.bin", "b.bin", "c.bin"};
+  for (const std::string& n : files) dir_.WriteFile("root/home/me/src/" + n, std::string(100000, 'x'));
+  for (const int answer : {vcl::mrNo, vcl::mrYes}) {
+    SCOPED_TRACE(answer == vcl::mrYes ? "stopped" : "not stopped");
+    fs::remove_all(Me() / "projects/src");
+    auto f = StartAt("[projects]");
+    bool shownWhenAsked = false;
+    {
+      hvtest::ModalScript script;
+      script.Then(Fill("C:\\home\\me\\projects", "C:\\home\\me\\src"));
+      script.Then([&](const vcl::ModalRequest& r) {
+        // The close request arrives while the copy handles messages.
+        QMetaObject::invokeMethod(f.get(), "close", Qt::QueuedConnection);
+        return Confirm(vcl::mrYes, nullptr)(r);
+      });
+      script.Then([&](const vcl::ModalRequest& r) {
+        EXPECT_EQ(r.caption, "Confirm");
+        EXPECT_EQ(r.text, "A copy is in progress.\nStop it and close Holmvale?");
+        shownWhenAsked = f->isVisible();
+        return answer;
+      });
+      f->Copy1->trigger();
+      EXPECT_EQ(script.Pending(), 0u);
+    }
+    EXPECT_TRUE(shownWhenAsked) << "the window stays while the copy runs";
+    std::vector<std::string> copied;
+    for (const auto& e : fs::directory_iterator(Me() / "projects/src")) {
+      copied.push_back(e.path().filename().string());
+      EXPECT_EQ(hvtest::ReadFile(e.path()), std::string(100000, 'x')) << "no partial file";
+    }
+    std::sort(copied.begin(), copied.end());
+    if (answer == vcl::mrYes) {
+      EXPECT_LT(copied.size(), files.size()) << "the copy stopped";
+      for (const std::string& n : copied) EXPECT_NE(std::find(files.begin(), files.end(), n), files.end()) << n;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); })) << "and the window closes once it has";
+      f.reset();
+      EXPECT_TRUE(fs::exists(IniName())) << "with its settings written";
+    } else {
+      EXPECT_EQ(copied, files);
+      EXPECT_TRUE(f->isVisible());
+    }
+  }
+}
+
 // ---- Delete -----------------------------------------------------------------------------------
 
 TEST_F(MainFileCommandsTest, DeleteAsksAboutOneEntryAndDeletesOnYesOnly) {
@@ -319,6 +396,22 @@ TEST_F(MainFileCommandsTest, DeleteAsksAboutOneEntryAndDeletesOnYesOnly) {
     }
     if (c.gone && !isDir) dir_.WriteFile("root/home/me/notes.txt", "n");
   }
+}
+
+// The window's Delete of a tree holding a directory named to climb out of
+// it deletes that tree only.
+TEST_F(MainFileCommandsTest, DeleteOfATreeNeverReachesOutsideIt) {
+  dir_.WriteFile("root/home/me/keep2/k.txt", "k");
+  dir_.WriteFile("root/home/me/projects/x\\..\\..\\keep2/inner.txt", "i");
+  dir_.WriteFile("root/home/me/projects/a\\..\\..\\todo.txt", "t");
+  auto f = StartAt("[projects]");
+  hvtest::ModalScript script;
+  script.Then(Confirm(vcl::mrYes, nullptr));
+  f->Delete1->trigger();
+  EXPECT_FALSE(fs::exists(Me() / "projects"));
+  EXPECT_EQ(hvtest::ReadFile(Me() / "keep2/k.txt"), "k");
+  EXPECT_TRUE(fs::exists(Me() / "todo.txt"));
+  EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
 }
 
 TEST_F(MainFileCommandsTest, DeleteOfSeveralEntriesFollowsTheAnswers) {
@@ -401,6 +494,38 @@ TEST_F(MainFileCommandsTest, AnEntryWithoutANameNeverDeletesItsDirectory) {
   f->Delete1Click();
   EXPECT_TRUE(script.Asked().empty());
   EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
+}
+
+// A read-only file that a Delete answered Yes cannot delete is named with
+// the drive's reason, after the other entries have been deleted.
+TEST_F(MainFileCommandsTest, DeleteSaysWhyAReadOnlyFileStays) {
+  fs::permissions(Me() / "notes.txt", fs::perms::owner_write, fs::perm_options::remove);
+  {
+    auto f = StartAt("notes.txt");
+    hvtest::ModalScript script;
+    script.Then(Confirm(vcl::mrYes, nullptr)).Answer(vcl::mrOk);
+    f->Delete1->trigger();
+    ASSERT_EQ(script.Asked().size(), 2u);
+    EXPECT_EQ(script.Asked()[1].caption, "Warning");
+    EXPECT_EQ(script.Asked()[1].text, "Cannot delete C:\\home\\me\\notes.txt: File access denied");
+    EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
+  }
+  auto f = StartAt("notes.txt");
+  ClickEntry(*f, 4, "todo.txt", Qt::ControlModifier);
+  ClickEntry(*f, 4, "[projects]", Qt::ControlModifier);
+  hvtest::ModalScript script;
+  int listedWhenTold = -1;
+  script.Then(Confirm(vcl::mrAll, nullptr)).Then([&](const vcl::ModalRequest& r) {
+    EXPECT_EQ(r.text, "Cannot delete C:\\home\\me\\notes.txt: File access denied");
+    listedWhenTold = f->BrowsePanel1->FileList(4)->Count();
+    return int(vcl::mrOk);
+  });
+  f->Delete1->trigger();
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
+  EXPECT_FALSE(fs::exists(Me() / "todo.txt")) << "the entries after it are deleted";
+  EXPECT_FALSE(fs::exists(Me() / "projects"));
+  EXPECT_EQ(listedWhenTold, 1) << "the list shows what stayed before the box";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QTest>
 #include <filesystem>
@@ -233,6 +235,30 @@ TEST_F(MainWindowTest, ATruncatedFileIsReportedAndTheWindowStillOpens) {
   EXPECT_FALSE(f->Creating);
   EXPECT_EQ(vcl::Screen::Cursor(), vcl::crDefault);
   EXPECT_EQ(Preference->SortKey, 2) << "what was applied before the failure stays";
+}
+
+// A window record larger than any screen (a damaged file) is kept to the
+// screens' size, and so is what is written back.
+TEST_F(MainWindowTest, AWindowRecordIsKeptToTheScreen) {
+  {
+    TIniFile ini(IniName());
+    ini.OpenWrite();
+    WriteHeaderRecord(ini, true);
+    WritePreferenceRecords(ini, TPreference{});
+    WriteWindowRecord(ini, {0, 0, 32767, 32767, 32767});
+    ini.IniRec = {};  // an empty shelf
+    ini.WriteRec();
+    ini.IniRec.Int3 = 1;  // no browse path
+    ini.IniRec.Int4 = 1;
+    ini.WriteRec();
+    WriteTextChunks(ini, "");
+    ini.CloseFile();
+  }
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  auto f = Start();
+  EXPECT_LE(f->height(), screen.height());
+  EXPECT_LE(f->width(), screen.width());
+  EXPECT_LE(f->Resizer1->y(), f->height());
 }
 
 TEST_F(MainWindowTest, UnreadableSettingsGiveTheDefaultLayoutSilently) {

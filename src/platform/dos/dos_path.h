@@ -22,7 +22,8 @@ bool NeedsDosEscape(std::string_view hostName);
 // (empty, ".", "..", holding "/" or NUL).
 std::string HostNameOfDos(std::string_view dosName);
 // A name or path as the user sees it: the escapes shown as the characters
-// they stand for. Never used to build a path.
+// they stand for (for a host entry's name, its host name). Never used to
+// build a DOS path.
 std::string ShownName(std::string_view dosName);
 
 // Whether name is exactly one path component: not empty, not "." or "..",

@@ -7,6 +7,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "platform/vcl/long_operation.h"
+
 namespace vcl {
 
 namespace {
@@ -29,8 +31,13 @@ void CloseWindowsOnTerminationSignals() {
     char byte;
     [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
     signalled = true;
-    QApplication::closeAllWindows();
-    QApplication::quit();
+    // A copy in progress stops at its next safe point first (no one may be
+    // there to answer a question): the windows close once it has ended.
+    vcl::LongOperation::RequestStop();
+    vcl::LongOperation::WhenEnded(qApp, [] {
+      QApplication::closeAllWindows();
+      QApplication::quit();
+    });
   });
   struct sigaction action {};
   action.sa_handler = OnSignal;
