@@ -37,8 +37,8 @@ def copy(drive):
     if os.path.exists(target):
         os.remove(target)
     t0 = time.perf_counter()
-    subprocess.run([hv, "copy", os.path.join(work, "file4k.bin"), drive + ":\\sub\\"], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([hv, "copy", "--yes", os.path.join(work, "file4k.bin"), drive + ":\\sub\\"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - t0
 big, small = [], []
 for _ in range(runs):
