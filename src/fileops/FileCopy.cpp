@@ -216,8 +216,9 @@ bool MakeTreeDirectory(const std::string& Dest) {
 // it is never replaced unasked.
 void RefuseCollision(const std::string& From, const std::string& To) {
   if (dos::System().Find(To))
-    throw EFCreateError("Cannot create file " + To + ": the destination already holds an entry of that name (" +
-                        From + " not transferred)");
+    throw EFCreateError("Cannot create file " + dos::ShownName(To) +
+                        ": the destination already holds an entry of that name (" + dos::ShownName(From) +
+                        " not transferred)");
 }
 
 // Whether one of the directories on Path's way up is Tree, by what the
@@ -337,7 +338,7 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
   try {
     out = scratch ? CreateScratch(dest, target) : sys.Open(target, dos::OpenMode::Create);
   } catch (const dos::EInOutError& e) {
-    throw EFCreateError(CannotCreate("file " + dest, e));
+    throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
   }
   const auto discard = [&] {
     out.reset();
@@ -364,7 +365,7 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
     sys.RenameFile(target, dest);
   } catch (const dos::EInOutError& e) {
     discard();
-    throw EFCreateError(CannotCreate("file " + dest, e));
+    throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
   }
 }
 

@@ -185,3 +185,32 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileNames, ::testing::ValuesIn(Cases()),
                          });
 
 }  // namespace
+
+namespace {
+
+// A host name a FAT disk cannot hold is refused saying so, with the name as
+// the user knows it (not its escaped DOS form), and nothing is left behind.
+TEST(FloppyNames, ANameAFatDiskCannotHoldIsToldAsTheUserKnowsIt) {
+  hvtest::TempDir c;
+  c.WriteFile("a:b.txt", "colon");
+  const std::string image = c / "floppy.img";
+  hvtest::MakeImage(image, 360);
+  dos::DriveTable t = hvtest::TableWithC(c.Path());
+  t.Add({'A', dos::DriveKind::Floppy, "", 1, image, false});
+  dos::ScopedDosSystem sys(std::move(t));
+  std::string error;
+  try {
+    CopyFile("C:\\" + dos::DosNameOfHost("a:b.txt"), "A:\\");
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error,
+            "Cannot create file A:\\a:b.txt. A FAT disk cannot hold the name a:b.txt: names there may not hold "
+            "\\ / : * ? \" < > | or control characters, nor end in a dot or a blank.");
+  EXPECT_EQ(hvtest::Fsck(image), 0);
+  dos::TSearchRec rec;
+  EXPECT_NE(dos::FindFirst("A:\\*.*", dos::faAnyFile & ~dos::faVolumeID, rec), 0) << "no scratch file is left";
+  dos::FindClose(rec);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "platform/bios/int13.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/dos_path.h"
 #include "platform/fat/fat_volume.h"
 
 namespace dos {
@@ -16,7 +17,10 @@ auto TranslateErrors(char drive, F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const fat::Error& e) {
-    const std::string text = fat::Describe(e, std::string(1, drive) + ":");
+    // A refused name is told as the user knows it (a host name's escapes decoded).
+    fat::Error shown = e;
+    if (e.problem == fat::Problem::kInvalidName) shown.where = ShownName(e.where);
+    const std::string text = fat::Describe(shown, std::string(1, drive) + ":");
     if (text.empty()) RaiseInOutError(e.code);
     throw EInOutError(e.code, text);
   }

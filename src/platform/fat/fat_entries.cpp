@@ -17,7 +17,7 @@ Volume::NewName Volume::PlanName(const Dir& dir, std::string_view name, const Fo
     plan.shortName = *n;
     return plan;
   }
-  if (!IsValidLongName(name)) Fail(kPathNotFound);
+  if (!IsValidLongName(name)) Fail(kPathNotFound, Problem::kInvalidName, std::string(name));
   // A device name with any extension stays a device for DOS.
   if (const std::optional<ShortName> base = LookupName(name.substr(0, name.find('.'))); base && IsDeviceName(*base))
     Fail(kAccessDenied);

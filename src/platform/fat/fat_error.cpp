@@ -41,6 +41,9 @@ std::string Describe(const Error& e, const std::string& drive) {
     case Problem::kRootFull:
       return "The root directory of " + drive + " is full: a FAT root directory holds a fixed number of entries (" +
              std::to_string(e.limit) + " on this disk). Delete entries there or use a subdirectory.";
+    case Problem::kInvalidName:
+      return "A FAT disk cannot hold the name " + e.where +
+             ": names there may not hold \\ / : * ? \" < > | or control characters, nor end in a dot or a blank.";
   }
   return {};
 }

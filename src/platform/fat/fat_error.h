@@ -28,6 +28,7 @@ enum class Problem {
   kDamagedName,    // an entry whose stored name is not a FAT name (where: the entry)
   kDirectoryLoop,  // a directory that leads back into itself (where: the entry)
   kRootFull,       // the root directory has no room for the entry (limit: how many it holds)
+  kInvalidName,    // a new name a FAT disk cannot hold (where: the name)
 };
 
 class Error : public std::runtime_error {
