@@ -449,7 +449,8 @@ std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode m
     ::close(fd);
     RaiseInOutError(deAccessDenied);
   }
-  ::fcntl(fd, F_SETFL, 0);  // none of the status flags changeable here were asked for but O_NONBLOCK
+  // O_NONBLOCK stays: it only kept the open from waiting on a fifo, and on
+  // a regular file it changes nothing.
   return std::make_unique<HostFile>(fd, p);
 }
 
