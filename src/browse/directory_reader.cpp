@@ -6,6 +6,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/program_file.h"
+#include "settings/Prefs.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ bool SizeLess(const TFileInfo& a, const TFileInfo& b) { return a.Size > b.Size; 
 using InfoLess = bool (*)(const TFileInfo&, const TFileInfo&);
 InfoLess KeyLess(int sortKey) {
   switch (sortKey) {
-    case 1: return DateLess;
-    case 2: return TypeLess;
-    case 3: return SizeLess;
+    case skDate: return DateLess;
+    case skType: return TypeLess;
+    case skSize: return SizeLess;
     default: return NameLess;
   }
 }
@@ -148,9 +149,9 @@ void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder) {
   const auto any = [](const TListEntry&) { return true; };
   const auto dirs = [](const TListEntry& e) { return e.Info.Directory; };
   const auto files = [](const TListEntry& e) { return !e.Info.Directory; };
-  if (listOrder == 2 && sortKey == 0) {
+  if (listOrder == loMixed && sortKey == skName) {
     OrderGroup(found, any, NameLess, order);
-  } else if (listOrder == 1) {
+  } else if (listOrder == loFilesFirst) {
     OrderGroup(found, files, KeyLess(sortKey), order);
     OrderGroup(found, dirs, NameLess, order);
   } else {

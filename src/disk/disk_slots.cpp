@@ -1,15 +1,12 @@
 #include "disk/disk_slots.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/host_file.h"
 #include "platform/fat/boot_sector.h"
 
 namespace {
@@ -47,33 +44,21 @@ void SetImage(dos::Drive& drive, const std::string& image) {
 }  // namespace
 
 std::string CreateBlankImage(const std::string& hostPath, const bios::FloppyFormat& format) {
-  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return {};
-    return std::strerror(errno);
-  }
-  // A file extended by ftruncate reads as zeros.
-  const bool ok = ::ftruncate(fd, off_t(format.TotalBytes())) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!ok) {
-    ::unlink(hostPath.c_str());
-    return std::strerror(error);
-  }
-  return {};
+  const int error = dos::CreateNewHostFile(hostPath, format.TotalBytes());
+  return error && error != EEXIST ? std::strerror(error) : std::string();
 }
 
 std::string ImageProblem(const std::string& hostPath) {
-  struct stat st {};
-  if (::stat(hostPath.c_str(), &st) != 0) return hostPath + ": " + std::strerror(errno) + ".";
-  if (!S_ISREG(st.st_mode)) return hostPath + " is not a disk image file.";
-  if (st.st_size == 0 || bios::FormatOfSize(std::uint64_t(st.st_size))) return {};
+  const dos::HostFileInfo info = dos::QueryHostFile(hostPath);
+  if (info.error) return hostPath + ": " + std::strerror(info.error) + ".";
+  if (info.kind != dos::HostFileKind::Regular) return hostPath + " is not a disk image file.";
+  if (info.size == 0 || bios::FormatOfSize(info.size)) return {};
   std::uint8_t sector[bios::kSectorSize] = {};
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  const bool read = fd >= 0 && ::pread(fd, sector, sizeof sector, 0) == ssize_t(sizeof sector);
-  if (fd >= 0) ::close(fd);
-  if (read && fat::CheckBootSector(sector, std::uint32_t(st.st_size / bios::kSectorSize), nullptr)) return {};
-  return hostPath + " is not a floppy disk image (" + std::to_string(st.st_size) +
+  dos::HostFile image;
+  const bool read = image.OpenRegular(hostPath) == 0 && image.ReadExactly(sector, sizeof sector) == 0;
+  image.Close();
+  if (read && fat::CheckBootSector(sector, std::uint32_t(info.size / bios::kSectorSize), nullptr)) return {};
+  return hostPath + " is not a floppy disk image (" + std::to_string(info.size) +
          " bytes, not the size of a floppy format, and no FAT boot sector).";
 }
 
@@ -89,8 +74,7 @@ std::string InsertDiskImage(int drive, const std::string& hostPath) {
       return "That disk image is in drive " + std::string(1, char('A' + other)) + ": already.";
   }
   const bios::FloppyFormat* native = bios::NativeFormatOfDriveType(d->Config().biosDriveType);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (dos::QueryHostFile(path).error) {
     if (!native) return "Drive " + std::string(1, d->Letter()) + ": has no format of its own.";
     if (const std::string failed = CreateBlankImage(path, *native); !failed.empty())
       return "Could not create " + path + ": " + failed + ".";

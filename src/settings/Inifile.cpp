@@ -1,10 +1,5 @@
 #include "settings/Inifile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/dos/dos_error.h"
@@ -20,7 +15,7 @@ void Warn(const char* text) { vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0
 
 std::string TIniFile::DefaultFileName() {
   std::string dir = win::ProgramDirectory();
-  if (::access(dir.c_str(), W_OK) != 0) {
+  if (!dos::HostDirectoryWritable(dir)) {
     dir = dos::PlatformConfigDir();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -35,10 +30,7 @@ TIniFile::TIniFile(std::string fileName) : FileName(std::move(fileName)) {
   AssignName();
 }
 
-TIniFile::~TIniFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!tempName_.empty()) ::unlink(tempName_.c_str());
-}
+TIniFile::~TIniFile() = default;
 
 void TIniFile::AssignName() {
   if (IniState != isClosed) {
@@ -56,15 +48,7 @@ void TIniFile::OpenRead() {
   if (IniState == isClosed) AssignName();
   // Opened without waiting, so a fifo in the file's place cannot block the
   // start; only a regular file is read.
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) dos::RaiseFromErrno(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    dos::RaiseInOutError(dos::deAccessDenied);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
+  if (const int error = reader_.OpenRegular(FileName)) dos::RaiseFromErrno(error);
   IniState = isReadOpened;
 }
 
@@ -75,17 +59,10 @@ void TIniFile::OpenWrite() {
   }
   if (IniState == isClosed) AssignName();
   // A settings file the user made read-only stays as it is.
-  struct stat st;
-  if (::stat(FileName.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)))
+  const dos::HostFileInfo old = dos::QueryHostFile(FileName);
+  if (old.kind != dos::HostFileKind::Missing && (old.kind != dos::HostFileKind::Regular || !old.ownerWritable))
     dos::RaiseInOutError(dos::deAccessDenied);
-  // The new file is always made afresh: whatever a previous run left
-  // under its name (a file, or a fifo that would block) goes first.
-  const std::string temp = FileName + ".new";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) dos::RaiseFromErrno(errno);
-  fd_ = fd;
-  tempName_ = temp;
+  if (const int error = writer_.Begin(FileName)) dos::RaiseFromErrno(error);
   IniState = isWriteOpened;
 }
 
@@ -95,17 +72,10 @@ void TIniFile::ReadRec() {
     return;
   }
   TIniRec rec;
-  std::size_t got = 0;
-  while (got < sizeof rec) {
-    const ssize_t n = ::read(fd_, rec.Bytes() + got, sizeof rec - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) dos::RaiseFromErrno(errno);
-    if (n == 0) {
-      // A partial record at the end is as far beyond the end as no record.
-      if (got) ::lseek(fd_, -off_t(got), SEEK_CUR);
-      dos::RaiseInOutError(dos::deReadBeyondEnd);
-    }
-    got += std::size_t(n);
+  // A partial record at the end is as far beyond the end as no record.
+  if (const int result = reader_.ReadExactly(rec.Bytes(), sizeof rec)) {
+    if (result == dos::HostFile::kEndOfFile) dos::RaiseInOutError(dos::deReadBeyondEnd);
+    dos::RaiseFromErrno(result);
   }
   IniRec = rec;
 }
@@ -115,17 +85,7 @@ void TIniFile::WriteRec() {
     Warn("INI File Not WriteOpened: Cannot Write");
     return;
   }
-  std::size_t done = 0;
-  while (done < sizeof IniRec) {
-    const ssize_t n = ::write(fd_, IniRec.Bytes() + done, sizeof IniRec - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      if (done) ::lseek(fd_, -off_t(done), SEEK_CUR);
-      dos::RaiseFromErrno(err);
-    }
-    done += std::size_t(n);
-  }
+  if (const int error = writer_.Write(IniRec.Bytes(), sizeof IniRec)) dos::RaiseFromErrno(error);
 }
 
 void TIniFile::CloseFile() {
@@ -133,26 +93,12 @@ void TIniFile::CloseFile() {
   // Closing a file that was never opened fails as the run time's Close does.
   if (IniState == isAssigned) dos::RaiseInOutError(dos::deFileNotOpen);
   const bool writing = IniState == isWriteOpened;
-  const int fd = fd_;
-  fd_ = -1;
   IniState = isClosed;
   if (!writing) {
-    ::close(fd);
+    reader_.Close();
     return;
   }
-  const std::string temp = std::move(tempName_);
-  tempName_.clear();
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    const int err = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    dos::RaiseFromErrno(err);
-  }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), FileName.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    dos::RaiseFromErrno(err);
-  }
+  if (const int error = writer_.Commit()) dos::RaiseFromErrno(error);
 }
 
 int ChunkCount(std::size_t textLength) { return int(textLength / TIniRec::kChunkChars + 1); }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/host_file.h"
 #include "settings/Inirec.h"
 
 enum TIniState : std::uint8_t { isClosed, isAssigned, isReadOpened, isWriteOpened };
@@ -41,11 +42,11 @@ class TIniFile {
   TIniState IniState = isClosed;
 
  private:
-  int fd_ = -1;
+  dos::HostFile reader_;
   // Written records go to a new file beside the old one, which replaces it
   // only when the whole file has been closed without error, so a failed or
   // interrupted write never destroys the settings of the last run.
-  std::string tempName_;
+  dos::HostReplacement writer_;
 };
 
 // Text in chunk records: a text of n characters is n div 522 + 1 chunks.

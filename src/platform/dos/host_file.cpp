@@ -1,0 +1,131 @@
+#include "platform/dos/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace dos {
+
+HostFileInfo QueryHostFile(const std::string& path) {
+  HostFileInfo info;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    info.error = errno;
+    return info;
+  }
+  info.kind = S_ISREG(st.st_mode) ? HostFileKind::Regular
+              : S_ISDIR(st.st_mode) ? HostFileKind::Directory
+                                    : HostFileKind::Other;
+  info.size = std::uint64_t(st.st_size);
+  info.ownerWritable = (st.st_mode & S_IWUSR) != 0;
+  return info;
+}
+
+bool HostDirectoryWritable(const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; }
+
+int CreateNewHostFile(const std::string& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return errno;
+  // A file extended by ftruncate reads as zeros.
+  const int error = ::ftruncate(fd, off_t(size)) == 0 ? 0 : errno;
+  ::close(fd);
+  if (error) ::unlink(path.c_str());
+  return error;
+}
+
+int HostFile::OpenRegular(const std::string& path) {
+  Close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return EACCES;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  return 0;
+}
+
+namespace {
+
+// Moves exactly n bytes by repeated calls of step (read or write at an
+// offset into the piece), retrying interrupted calls. A call that moves
+// nothing gives `atEnd`; after any failure the file position goes back to
+// where it was, so a partial piece is neither consumed nor half-written.
+template <class Step>
+int MoveExactly(int fd, std::size_t n, int atEnd, Step step) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t moved = step(done);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) {
+      const int result = moved < 0 ? errno : atEnd;
+      if (done) ::lseek(fd, -off_t(done), SEEK_CUR);
+      return result;
+    }
+    done += std::size_t(moved);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int HostFile::ReadExactly(void* data, std::size_t n) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  return MoveExactly(fd_, n, kEndOfFile, [&](std::size_t done) { return ::read(fd_, bytes + done, n - done); });
+}
+
+int HostFile::WriteExactly(const void* data, std::size_t n) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return MoveExactly(fd_, n, ENOSPC, [&](std::size_t done) { return ::write(fd_, bytes + done, n - done); });
+}
+
+int HostFile::Close() {
+  if (fd_ < 0) return 0;
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+int HostReplacement::Begin(const std::string& target, unsigned mode) {
+  Abandon();
+  const std::string temp = target + ".new";
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+  if (fd < 0) return errno;
+  file_.fd_ = fd;
+  target_ = target;
+  temp_ = temp;
+  return 0;
+}
+
+int HostReplacement::Commit() {
+  if (!file_.IsOpen()) return EBADF;
+  // A file system without fsync (EINVAL) still gets the rename.
+  int error = ::fsync(file_.fd_) != 0 && errno != EINVAL ? errno : 0;
+  if (const int closed = file_.Close(); !error) error = closed;
+  if (!error && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error) ::unlink(temp_.c_str());
+  target_.clear();
+  temp_.clear();
+  return error;
+}
+
+void HostReplacement::Abandon() {
+  file_.Close();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  target_.clear();
+  temp_.clear();
+}
+
+int ReplaceHostFile(const std::string& target, std::string_view text, unsigned mode) {
+  HostReplacement file;
+  if (const int error = file.Begin(target, mode)) return error;
+  if (const int error = file.Write(text.data(), text.size())) return error;
+  return file.Commit();
+}
+
+}  // namespace dos
