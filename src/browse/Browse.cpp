@@ -167,7 +167,6 @@ void TBrowseList::Reload() {
 }
 
 void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
-  dos::DosSystem& sys = dos::System();
   rules_ = dos::RulesOfPath("");  // the current drive's
   const TPreference& prefs = Preferences();
   std::vector<TListEntry> entries =
