@@ -14,7 +14,6 @@ packages=(
   desktop-file-utils poppler-utils
   libglib2.0-dev cups printer-driver-cups-pdf
   clang
-  cups printer-driver-cups-pdf
   qemu-system-x86 nasm
 )
 
