@@ -17,7 +17,6 @@
 #include "command.h"
 #include "main/Main4.h"
 #include "platform/dos/dos_system.h"
-#include "platform/dos/name_rules.h"
 
 namespace {
 
@@ -27,14 +26,11 @@ int ClickCommand(const std::vector<std::string>& args) {
   const std::string entry = args[1];
   int repeat = 20;
   if (args.size() >= 4 && args[2] == "--repeat") repeat = std::max(1, std::atoi(args[3].c_str()));
-  dos::DosSystem& sys = dos::System();
-  if (!dir.empty() && dir[0] == '/') {
-    const std::optional<std::string> dosPath = sys.DosPathOfHost(dir);
-    if (!dosPath) {
-      std::fprintf(stderr, "hvtool click: no drive holds %s\n", dir.c_str());
-      return 1;
-    }
+  if (const std::optional<std::string> dosPath = hvtool::DosPathArgument(dir)) {
     dir = *dosPath;
+  } else {
+    std::fprintf(stderr, "hvtool click: no drive holds %s\n", dir.c_str());
+    return 1;
   }
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   // The column of DIR: the drive list is 1, a drive's root 2, and one more

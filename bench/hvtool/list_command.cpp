@@ -49,13 +49,11 @@ int ListCommand(const std::vector<std::string>& args) {
     }
   }
   dos::DosSystem& sys = dos::System();
-  if (!dir.empty() && dir[0] == '/') {
-    const std::optional<std::string> dosPath = sys.DosPathOfHost(dir);
-    if (!dosPath) {
-      std::fprintf(stderr, "hvtool list: no drive holds %s\n", dir.c_str());
-      return 1;
-    }
+  if (const std::optional<std::string> dosPath = hvtool::DosPathArgument(dir)) {
     dir = *dosPath;
+  } else {
+    std::fprintf(stderr, "hvtool list: no drive holds %s\n", dir.c_str());
+    return 1;
   }
   sys.ChDir(dir);
   int readError = 0;

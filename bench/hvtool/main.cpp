@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "command.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 
 namespace hvtool {
@@ -35,7 +36,7 @@ int UsageError(const std::string& message) {
 }
 
 std::optional<std::string> DosPathArgument(const std::string& arg) {
-  if ((arg.size() >= 2 && arg[1] == ':') || arg.find('\\') != std::string::npos) return arg;
+  if (dos::DriveIndexOf(arg) >= 0 || arg.find('\\') != std::string::npos) return arg;
   return dos::System().DosPathOfHost(std::filesystem::absolute(arg).lexically_normal().string());
 }
 

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,12 +37,6 @@ struct Run {
   bool failed = false;
 };
 
-// "X:..." or a path with a backslash is a DOS path; anything else a host path.
-std::optional<std::string> DosPath(const std::string& arg) {
-  if (dos::DriveIndexOf(arg) >= 0 || arg.find('\\') != std::string::npos) return arg;
-  return dos::System().DosPathOfHost(std::filesystem::absolute(arg).lexically_normal().string());
-}
-
 std::optional<Run> Parse(const std::string& verb, const std::vector<std::string>& args, std::size_t count,
                          bool asks) {
   Run run;
@@ -52,7 +45,7 @@ std::optional<Run> Parse(const std::string& verb, const std::vector<std::string>
       run.answer = a == "--yes" ? Answer::Yes : Answer::No;
       continue;
     }
-    const std::optional<std::string> p = DosPath(a);
+    const std::optional<std::string> p = hvtool::DosPathArgument(a);
     if (!p) {
       std::fprintf(stderr, "hvtool %s: no drive holds %s\n", verb.c_str(), a.c_str());
       return std::nullopt;
@@ -108,27 +101,6 @@ std::unique_ptr<QApplication> MakeApplication() {
   return std::make_unique<QApplication>(argc, argv);
 }
 
-// An end of a transfer as an icon holds it: a drive, a directory or a file
-// (one that need not exist yet).
-struct End {
-  IconKindType kind = ikFile;
-  std::string path, names;
-};
-
-End Classify(const std::string& p) {
-  const std::string x = dos::WithoutBackslash(dos::ExpandFileName(p));
-  End e;
-  if (dos::DriveIndexOf(x) >= 0 && x.size() <= 3) {
-    e.kind = ikDrive;
-    e.names = x.substr(0, 2) + "\\";
-    return e;
-  }
-  e.kind = DirectoryExists(x) ? ikDirectory : ikFile;
-  e.path = dos::ParentOfPath(x);
-  e.names = dos::NameToEntry(dos::NameOfPath(x), e.kind == ikDirectory) + " ";
-  return e;
-}
-
 int Finish(const Run& run) { return run.failed ? 1 : 0; }
 
 int Transfer(const std::vector<std::string>& args, bool isMove) {
@@ -137,32 +109,22 @@ int Transfer(const std::vector<std::string>& args, bool isMove) {
   if (!run) return hvtool::UsageError(std::string("usage: ") + verb + " [--yes|--no] SRC DST");
   const auto app = MakeApplication();
   AnswerQuestions(*run);
-  const End from = Classify(run->paths[0]), to = Classify(run->paths[1]);
-  if (from.kind == ikDrive || !EntryExists(run->paths[0])) {
+  const auto end = [](const std::string& p) { return TransferEndOf(dos::WithoutBackslash(dos::ExpandFileName(p))); };
+  TIconEntries source = end(run->paths[0]), target = end(run->paths[1]);
+  if (source.Kind == ikDrive || !EntryExists(run->paths[0])) {
     std::fprintf(stderr, "hvtool %s: %s: %s\n", verb, run->paths[0].c_str(),
-                 from.kind == ikDrive ? "cannot transfer a drive's root directory" : "no such file or directory");
+                 source.Kind == ikDrive ? "cannot transfer a drive's root directory" : "no such file or directory");
     return 1;
   }
-  if (from.kind == ikDirectory && to.kind == ikFile) {
+  if (source.Kind == ikDirectory && target.Kind == ikFile) {
     std::fprintf(stderr, "hvtool %s: cannot %s a directory to a file\n", verb, verb);
     return 1;
   }
   // As the Copy and Move commands drop: the keyboard is not consulted, the
   // source's shift state decides.
-  TIconEntries source, target;
-  source.Path = from.path;
-  source.Names = from.names;
-  source.NumSelect = 1;
-  source.Kind = from.kind;
-  source.DriveKind = DriveKindOfPath(from.path);
   source.LastShift = isMove ? Qt::ShiftModifier : Qt::ControlModifier;
-  target.Path = to.path;
-  target.Names = to.names;
-  target.NumSelect = 1;
-  target.Kind = to.kind;
-  target.DriveKind = DriveKindOfPath(to.path.empty() ? to.names : to.path);
   TTransferAnswers answers;
-  DropOnTarget(source, target, to.kind == ikDrive ? dpDrive : dpDirectory, false, answers, nullptr, nullptr);
+  DropOnTarget(source, target, target.Kind == ikDrive ? dpDrive : dpDirectory, false, answers, nullptr, nullptr);
   if (answers.Cancelled) run->failed = true;
   return Finish(*run);
 }

@@ -19,6 +19,21 @@
 #include "platform/vcl/message_box.h"
 #include "settings/Prefs.h"
 
+TIconEntries TransferEndOf(const std::string& FullPath) {
+  TIconEntries e;
+  e.NumSelect = 1;
+  if (FullPath.size() <= 3 && DirectoryExists(FullPath)) {
+    e.Kind = ikDrive;
+    e.Names = FullPath.substr(0, 1) + ":\\";
+  } else {
+    e.Kind = DirectoryExists(FullPath) ? ikDirectory : ikFile;
+    e.Path = dos::ParentOfPath(FullPath);
+    e.Names = dos::NameToEntry(dos::NameOfPath(FullPath), e.Kind == ikDirectory) + " ";
+  }
+  e.DriveKind = DriveKindOfPath(e.Path.empty() ? e.Names : e.Path);
+  return e;
+}
+
 namespace {
 
 using dos::PathKey;

@@ -15,6 +15,12 @@ class QLabel;
 // user-interface thread; window messages are handled between the chunks of
 // every file copied.
 
+// One end of a transfer that a path names, as an icon holds it: a drive
+// (its root), a directory, or a file (one that need not exist yet), with
+// one entry selected. FullPath is an expanded DOS path without a trailing
+// backslash, except that a drive alone may keep its root's.
+TIconEntries TransferEndOf(const std::string& FullPath);
+
 // The drop rules, plain functions of the two ends.
 // Copy (true) or move: on one drive a move unless Ctrl is in the source's
 // LastShift, across drives a copy unless Shift is.

@@ -368,7 +368,7 @@ void TFileIcon2::EndRename() {
   std::string typed = LabelText();
   Editing = false;
   NameEdit->setReadOnly(true);
-  const std::string name = dos::TypedName(dos::RulesOfPath(Path), typed);
+  const std::string name = dos::TypedName(typed);
   SetLabel(name.empty() ? typed : dos::ShownName(name));
   if (OldName != name) {
     bool renamed = false;

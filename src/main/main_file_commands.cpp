@@ -38,27 +38,10 @@ std::string FirstName(const std::string& names) {
   return dos::EntryToName(entry);
 }
 
-// A typed From or To, expanded and classified for an icon's SetContents.
-struct TEnd {
-  IconKindType Kind = ikFile;
-  std::string Path;
-  std::string Names;
-};
-
-TEnd Classify(const std::string& typed) {
-  // Full path, shown as the drive shows names, without a trailing
-  // backslash unless it is a root.
-  const std::string x = dos::WithoutBackslash(BrowsedCommand(dos::ExpandFileName(typed)));
-  TEnd e;
-  if (DirectoryExists(x) && x.size() <= 3) {
-    e.Kind = ikDrive;
-    e.Names = x.substr(0, 1) + ":\\";
-    return e;
-  }
-  e.Kind = DirectoryExists(x) ? ikDirectory : ikFile;
-  e.Path = dos::ParentOfPath(x);
-  e.Names = dos::NameToEntry(dos::NameOfPath(x), e.Kind == ikDirectory) + " ";
-  return e;
+// A typed From or To as the end of a transfer: the full path, shown as the
+// drive shows names, without a trailing backslash unless it is a root.
+TIconEntries Classify(const std::string& typed) {
+  return TransferEndOf(dos::WithoutBackslash(BrowsedCommand(dos::ExpandFileName(typed))));
 }
 
 bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
@@ -76,8 +59,8 @@ void CopyOrMove(TForm1& form, TCopyMoveForm& dlg, bool isMove) {
   // An empty field would stand for the process's current directory, which
   // the user never sees: nothing is transferred.
   if (Blank(dlg.FromEdit->text()) || Blank(dlg.ToEdit->text())) return;
-  const TEnd from = Classify(vcl::FromQ(dlg.FromEdit->text()));
-  const TEnd to = Classify(vcl::FromQ(dlg.ToEdit->text()));
+  const TIconEntries from = Classify(vcl::FromQ(dlg.FromEdit->text()));
+  const TIconEntries to = Classify(vcl::FromQ(dlg.ToEdit->text()));
   const std::string verb = isMove ? "move" : "copy";
   if (from.Kind == ikDrive) {
     vcl::MessageDlg("Cannot " + verb + " the root directory", vcl::mtWarning, vcl::mbOK, 0);
@@ -89,7 +72,7 @@ void CopyOrMove(TForm1& form, TCopyMoveForm& dlg, bool isMove) {
   }
 
   // Two icons that are never shown; freed when the command ends, also by an error.
-  const auto makeIcon = [&form](const TEnd& e) {
+  const auto makeIcon = [&form](const TIconEntries& e) {
     auto icon = std::make_unique<TFileIcon2>(&form);
     icon->hide();
     icon->OnDirUpdate = [&form](QObject* Sender, const std::string& Dir) { form.DirUpdate(Sender, Dir); };

@@ -162,8 +162,7 @@ bool SamePath(std::string_view a, std::string_view b, const NameRules& rules) {
   return DriveIndexOf(a) == DriveIndexOf(b) && rules.SameName(a.substr(2), b.substr(2));
 }
 
-std::string TypedName(const NameRules& rules, std::string_view typed) {
-  (void)rules;  // every drive takes the typed name whole; a FAT drive refuses what it cannot store
+std::string TypedName(std::string_view typed) {
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
   if (typed.empty() || typed == "." || typed == ".." || typed.find_first_of("/\\") != std::string_view::npos)
     return {};

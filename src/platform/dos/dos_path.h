@@ -61,11 +61,11 @@ bool SamePath(std::string_view a, std::string_view b);
 // The same with the rules given (the drive letter still without regard to case).
 bool SamePath(std::string_view a, std::string_view b, const NameRules& rules);
 
-// The DOS name a rename takes from the name typed on a drive with these
-// rules: the DOS name of the typed text without trailing blanks (labels
-// show real names), kept whole on every drive: FAT drives hold long names
-// and refuse the characters they cannot store. Empty when the drive cannot
-// take it as one entry (empty, ".", "..", holding "/" or "\").
-std::string TypedName(const NameRules& rules, std::string_view typed);
+// The DOS name a rename takes from the typed name: the DOS name of the
+// typed text without trailing blanks (labels show real names), the same on
+// every drive: FAT drives hold long names and refuse the characters they
+// cannot store. Empty when no drive can take it as one entry (empty, ".",
+// "..", holding "/" or "\").
+std::string TypedName(std::string_view typed);
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/floppy_drive.h"
+#include "platform/dos/host_file.h"
 #include "platform/dos/host_file_system.h"
 
 namespace dos {
@@ -262,8 +263,7 @@ DriveTable DriveTable::Load(const std::string& configDir) {
       configs = DefaultConfigs();
       std::error_code ec;
       std::filesystem::create_directories(configDir, ec);
-      std::ofstream out(file);
-      out << FormatTable(configs);
+      ReplaceHostFile(file, FormatTable(configs));
     }
   }
   std::ifstream mounts("/proc/self/mounts");
@@ -291,13 +291,7 @@ void DriveTable::Save(const std::string& configDir) const {
   for (const auto& d : drives_) configs.push_back(d->Config());
   std::error_code ec;
   std::filesystem::create_directories(configDir, ec);
-  const std::string file = configDir + "/drives.conf", temp = file + ".new";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << FormatTable(configs);
-    if (!out.flush()) return;
-  }
-  std::filesystem::rename(temp, file, ec);
+  ReplaceHostFile(configDir + "/drives.conf", FormatTable(configs));
 }
 
 int GetDriveTypeOf(const DriveTable& table, int number) {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/dos/host_file.h"
 #include "platform/win/desktop_entry.h"
 
 namespace win {
@@ -67,25 +67,12 @@ bool UsableDirectory(const std::string& dir) {
   return fs::is_directory(p, ec) && ::access(p.c_str(), W_OK | X_OK) == 0;
 }
 
-// Writes the whole file under a temporary name beside it, then renames it
-// into place, so a reader never sees half a file.
+// Writes the whole file through the one atomic replacement, so a reader
+// never sees half a file.
 bool WriteWhole(const std::string& path, const std::string& text) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
-  if (ec) return false;
-  const std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) fs::remove(temp, ec);
-  return !ec;
+  return !ec && dos::ReplaceHostFile(path, text) == 0;
 }
 
 std::string HomeOr(const char* variable, const char* underHome) {

@@ -72,13 +72,13 @@ TEST(DosPaths, PartsOfAPath) {
 }
 
 TEST(DosPaths, TypedNamesOfARename) {
-  EXPECT_EQ(dos::TypedName(dos::kFatNameRules, "Report_2023.text "), "Report_2023.text") << "FAT drives keep long names";
-  EXPECT_EQ(dos::TypedName(dos::kHostNameRules, "Report 2023.text  "), "Report 2023.text");
-  EXPECT_EQ(dos::TypedName(dos::kHostNameRules, "a:b|c"), "a|3Ab|7Cc") << "a real name, as labels show it";
+  EXPECT_EQ(dos::TypedName("Report_2023.text "), "Report_2023.text") << "FAT drives keep long names";
+  EXPECT_EQ(dos::TypedName("Report 2023.text  "), "Report 2023.text");
+  EXPECT_EQ(dos::TypedName("a:b|c"), "a|3Ab|7Cc") << "a real name, as labels show it";
   for (const char* bad : {"", "  ", ".", "..", "a\\b", "a/b"}) {
-    EXPECT_EQ(dos::TypedName(dos::kHostNameRules, bad), "") << bad;
+    EXPECT_EQ(dos::TypedName(bad), "") << bad;
   }
-  EXPECT_EQ(dos::TypedName(dos::kFatNameRules, "a\\b"), "");
+  EXPECT_EQ(dos::TypedName("a\\b"), "");
 }
 
 // On a host drive a listed name with "\" is one entry that opens as itself,
