@@ -92,6 +92,9 @@ TEST_F(HvtoolTrees, ListingAnUnreadableDirectorySaysAccessDenied) {
     if (!hvtest::HaveProgram("setpriv")) GTEST_SKIP() << "permissions do not stop root";
     asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     ::chmod(t_.Path().c_str(), 0755);
+    // A build inside a directory closed to other users (a private temporary
+    // clone) cannot be run as nobody at all.
+    if (Hvtool({"list", t_.Path()}, asUser).exitCode == 127) GTEST_SKIP() << "the build is not open to other users";
   }
   t_.WriteFile("locked/secret.txt", "s");
   ::chmod((t_ / "locked").c_str(), 0);
