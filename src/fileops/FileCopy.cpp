@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "fileops/CopyLoop.h"
 #include "fileops/Filehelp.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/host_copy_queue.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/long_operation.h"
 #include "platform/vcl/message_box.h"
@@ -214,11 +218,14 @@ bool MakeTreeDirectory(const std::string& Dest) {
 // entry's destination is another entry of the tree that the destination
 // drive takes for the same name (names differing only in case on a floppy):
 // it is never replaced unasked.
+EFCreateError Collision(const std::string& From, const std::string& To) {
+  return EFCreateError("Cannot create file " + dos::ShownName(To) +
+                       ": the destination already holds an entry of that name (" + dos::ShownName(From) +
+                       " not transferred)");
+}
+
 void RefuseCollision(const std::string& From, const std::string& To) {
-  if (dos::System().Find(To))
-    throw EFCreateError("Cannot create file " + dos::ShownName(To) +
-                        ": the destination already holds an entry of that name (" + dos::ShownName(From) +
-                        " not transferred)");
+  if (dos::System().Find(To)) throw Collision(From, To);
 }
 
 // Whether one of the directories on Path's way up is Tree, by what the
@@ -365,9 +372,113 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
     sys.RenameFile(target, dest);
   } catch (const dos::EInOutError& e) {
     discard();
+    // The rename never replaces: a name found taken now was taken by an
+    // entry the drive holds for the same name, which stays as it is.
+    if (!exists && sys.Find(dest)) throw Collision(FileName, dest);
     throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
   }
 }
+
+// The file copies of one tree copy. Files between host drives are handed
+// to a HostCopyQueue and copied side by side while the walk goes on; the
+// rest are copied here and now. Whatever the queue fails to copy is copied
+// again here, in the walk's order, once nothing else is under way, and so
+// is the rest of the tree: the ordinary copy then succeeds or raises the
+// error that names the file and the reason.
+class TreeFileCopies {
+ public:
+  TreeFileCopies() {
+    if (dos::HostCopyQueue::Worthwhile()) queue_.emplace();
+  }
+  // Ended by an error or a stop: the copies under way finish or leave
+  // nothing, the ones not started are not made; those made are counted.
+  ~TreeFileCopies() {
+    if (!queue_) return;
+    queue_->Stop();
+    for (const dos::HostCopyQueue::Outcome& o : queue_->TakeOutcomes())
+      if (o.copied) Copied(o.tag);
+  }
+  TreeFileCopies(const TreeFileCopies&) = delete;
+  TreeFileCopies& operator=(const TreeFileCopies&) = delete;
+
+  // Copies the file From to the free name To.
+  void Copy(const std::string& From, const std::string& To) {
+    if (queue_) {
+      dos::DosSystem& sys = dos::System();
+      std::optional<std::string> from = sys.HostPath(From), to = from ? sys.HostPath(To) : std::nullopt;
+      if (from && to) {
+        const std::size_t tag = next_++;
+        jobs_.emplace(tag, std::make_pair(From, To));
+        queue_->Add(std::move(*from), std::move(*to), tag);
+        Collect(kAhead);
+        return;
+      }
+    }
+    CopyFileAs(From, To, std::nullopt);
+    CountTransferredEntry();
+  }
+
+  // The walk has left a directory: it counts as copied once every file
+  // handed on before is.
+  void LeaveDirectory() {
+    if (jobs_.empty())
+      CountTransferredEntry();
+    else
+      leftDirectories_.push_back(next_);
+  }
+
+  // Waits for every copy handed on.
+  void Finish() {
+    if (queue_) Collect(0);
+  }
+
+ private:
+  // How many copies may wait or be under way while the walk goes on.
+  static constexpr std::size_t kAhead = 64;
+
+  // Takes the outcomes in, waiting while more than most are pending, with
+  // window messages handled and a stop taken meanwhile.
+  void Collect(std::size_t most) {
+    std::vector<std::size_t> failed;
+    for (;;) {
+      LetMessagesThrough();
+      StopPoint();
+      for (const dos::HostCopyQueue::Outcome& o : queue_->TakeOutcomes()) {
+        if (o.copied)
+          Copied(o.tag);
+        else
+          failed.push_back(o.tag);
+      }
+      if (!failed.empty()) most = 0;
+      if (queue_->Pending() <= most) break;
+      queue_->WaitForOutcome(10);
+    }
+    if (failed.empty()) return;
+    queue_.reset();  // nothing is pending: the queue has no part in the rest
+    std::sort(failed.begin(), failed.end());
+    for (const std::size_t tag : failed) {
+      const auto& [from, to] = jobs_.at(tag);
+      CopyFileAs(from, to, std::nullopt);
+      Copied(tag);
+    }
+  }
+
+  void Copied(std::size_t tag) {
+    jobs_.erase(tag);
+    CountTransferredEntry();
+    // Directories left before the oldest copy still owed are whole.
+    const std::size_t owed = jobs_.empty() ? next_ : jobs_.begin()->first;
+    while (!leftDirectories_.empty() && leftDirectories_.front() <= owed) {
+      leftDirectories_.pop_front();
+      CountTransferredEntry();
+    }
+  }
+
+  std::optional<dos::HostCopyQueue> queue_;
+  std::map<std::size_t, std::pair<std::string, std::string>> jobs_;  // handed on, not yet copied, by tag
+  std::size_t next_ = 0;                                            // the next tag
+  std::deque<std::size_t> leftDirectories_;  // directories left, each by the next tag when it was
+};
 
 }  // namespace
 
@@ -409,18 +520,22 @@ void CopyTree(const std::string& Source, const std::string& Dest) {
   }
   CheckNotIntoItself(Source, Dest);
   LeaveCurrentDirectoryAtParent(Source);
+  TreeFileCopies files;
   WalkTree(
       Source, Dest, [](const std::string&, const std::string& to) { return MakeTreeDirectory(to); },
-      [](const std::string& from, const TreeEntry& e, const std::string& to) {
-        RefuseCollision(from, to);
+      [&](const std::string& from, const TreeEntry& e, const std::string& to) {
         if (e.symlink) {
-          if (!CopyLink(from, to)) return;
+          RefuseCollision(from, to);  // a link copy replaces what is there
+          if (CopyLink(from, to)) CountTransferredEntry();
         } else {
-          CopyFileAs(from, to, std::nullopt);  // the name is free: RefuseCollision has just seen it
+          // The directory is new, so the name is free unless the drive
+          // takes another entry of the tree for it; the final rename,
+          // which never replaces, finds that out without a query per file.
+          files.Copy(from, to);
         }
-        CountTransferredEntry();
       },
-      [](const std::string&) { CountTransferredEntry(); });
+      [&](const std::string&) { files.LeaveDirectory(); });
+  files.Finish();
 }
 
 void MoveTree(const std::string& Source, const std::string& Dest) {

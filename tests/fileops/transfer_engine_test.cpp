@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "fileops/FileCopy.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
+#include "platform/vcl/long_operation.h"
 #include "platform/vcl/modal_seam.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
@@ -170,6 +172,34 @@ TEST_F(TransferEngine, CopyTreeOntoAFloppyIsACleanFatTree) {
   CopyTree("C:\\t", "A:\\T");
   EXPECT_EQ(hvtest::MtoolsTree(image_), (std::vector<std::string>{"/T/", "/T/ONE.TXT", "/T/SUB/", "/T/SUB/TWO.TXT"}));
   EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+// However a tree copy between host drives ends early, by a stop or by a
+// file it cannot copy, the destination holds whole copies only: no scratch
+// file, no file cut short.
+TEST_F(TransferEngine, ATreeCopyEndedPartWayLeavesOnlyWholeFiles) {
+  const std::string big(3 * 1024 * 1024, 'b');
+  for (int d = 0; d < 4; ++d)
+    for (int f = 0; f < 60; ++f)
+      c_.WriteFile("t/d" + std::to_string(d) + "/f" + std::to_string(f), f % 20 == 0 ? big : "small " + std::to_string(f));
+  ASSERT_EQ(::mkfifo((c_ / "t/d2/pipe").c_str(), 0644), 0);
+  const auto expectWholeCopies = [&](const std::string& dest) {
+    for (const auto& e : fs::recursive_directory_iterator(dest)) {
+      const std::string rel = fs::relative(e.path(), dest).string();
+      EXPECT_NE(e.path().filename().string().rfind("~HV", 0), 0u) << "scratch file left: " << rel;
+      if (e.is_regular_file()) {
+        EXPECT_EQ(hvtest::ReadFile(e.path()), hvtest::ReadFile(c_ / ("t/" + rel))) << rel;
+      }
+    }
+  };
+  {
+    const vcl::LongOperation operation("copy");
+    QTimer::singleShot(0, [] { vcl::LongOperation::RequestStop(); });
+    EXPECT_THROW(CopyTree("C:\\t", "D:\\stopped"), ETransferStopped);
+  }
+  expectWholeCopies(d_ / "stopped");
+  EXPECT_NE(ErrorOf([] { CopyTree("C:\\t", "D:\\failed"); }).find("C:\\t\\d2\\pipe"), std::string::npos);
+  expectWholeCopies(d_ / "failed");
 }
 
 TEST_F(TransferEngine, ADestinationThatCannotBeMadeIsWarnedAndSkipped) {

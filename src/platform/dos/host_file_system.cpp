@@ -71,11 +71,13 @@ std::int64_t NanoSeconds(const struct timespec& ts) {
 
 class HostFile final : public FileStream {
  public:
-  HostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  HostFile(int fd, std::string path, std::int64_t sizeAtOpen = -1)
+      : fd_(fd), path_(std::move(path)), sizeAtOpen_(sizeAtOpen) {}
   ~HostFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
   std::size_t Read(void* buf, std::size_t n) override {
+    sizeAtOpen_ = -1;
     for (;;) {
       const ssize_t r = ::read(fd_, buf, n);
       if (r >= 0) return std::size_t(r);
@@ -83,6 +85,7 @@ class HostFile final : public FileStream {
     }
   }
   void Write(const void* buf, std::size_t n) override {
+    sizeAtOpen_ = -1;
     auto* p = static_cast<const char*>(buf);
     while (n > 0) {
       const ssize_t w = ::write(fd_, p, n);
@@ -101,17 +104,23 @@ class HostFile final : public FileStream {
     return r;
   }
   std::int64_t Size() override {
+    // Right after the open, the status the open took still holds (a copy
+    // asks for the size first); afterwards it is asked again.
+    if (sizeAtOpen_ >= 0) return sizeAtOpen_;
     struct stat st;
     if (::fstat(fd_, &st) != 0) RaiseFromErrno(errno);
     return st.st_size;
   }
   void Truncate() override {
+    sizeAtOpen_ = -1;
     const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
     if (pos < 0 || ::ftruncate(fd_, pos) != 0) RaiseFromErrno(errno);
   }
   void SetTime(PackedDateTime, std::int64_t mtimeNs) override { pendingTime_ = mtimeNs; }
   std::size_t CopyFrom(FileStream& source, std::size_t n) override {
+    sizeAtOpen_ = -1;
     auto* from = dynamic_cast<HostFile*>(&source);
+    if (from) from->sizeAtOpen_ = -1;
     if (!from || !kernelCopies_) return FileStream::CopyFrom(source, n);
     std::size_t copied = 0;
     while (copied < n) {
@@ -148,15 +157,10 @@ class HostFile final : public FileStream {
   int fd_;
   std::string path_;
   std::int64_t pendingTime_ = 0;
+  std::int64_t sizeAtOpen_;  // -1 once anything has been done with the file
   bool kernelCopies_ = true;
 };
 
-// The processors this process may run on, asked once (the answer reads
-// /sys, which no small listing should pay for).
-std::size_t Cores() {
-  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return cores;
-}
 
 // DOS tells a missing file (2) from a missing directory on the way (3).
 [[noreturn]] void RaiseFor(int err, const std::string& hostPath) {
@@ -170,6 +174,12 @@ std::size_t Cores() {
 }
 
 }  // namespace
+
+std::size_t HostProcessors() {
+  // Asked once: the answer reads /sys, which no small listing should pay for.
+  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return cores;
+}
 
 // The entry at hostPath; dirFd, when not -1, is its directory opened, so the
 // status is found from there without walking the whole path again.
@@ -266,7 +276,7 @@ std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
   };
   constexpr std::size_t kPerThread = 4096;
   const std::size_t wanted = std::min<std::size_t>(names.size() / kPerThread + 1, 8);
-  const std::size_t threads = wanted <= 1 ? 1 : std::min<std::size_t>(wanted, Cores());
+  const std::size_t threads = wanted <= 1 ? 1 : std::min<std::size_t>(wanted, HostProcessors());
   if (threads <= 1) {
     work(0, names.size());
   } else {
@@ -451,7 +461,7 @@ std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode m
   }
   // O_NONBLOCK stays: it only kept the open from waiting on a fifo, and on
   // a regular file it changes nothing.
-  return std::make_unique<HostFile>(fd, p);
+  return std::make_unique<HostFile>(fd, p, std::int64_t(st.st_size));
 }
 
 void HostFileSystem::Remove(const RelPath& path) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/dos/file_system.h"
@@ -56,6 +57,10 @@ class HostFileSystem final : public FileSystem {
 // The DOS attributes of a host file (see HostFileSystem); fills entry from
 // the path's status. Returns false when the path does not exist.
 bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry, int dirFd = -1);
+
+// The processors this process may run on: how many threads the drives'
+// listings and copies spread over.
+std::size_t HostProcessors();
 
 // Whether a host path is a regular file with execute permission (links
 // followed): what makes a file on a host drive a program file besides its
