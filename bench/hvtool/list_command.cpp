@@ -4,6 +4,7 @@
 // by the code the browse panel's lists use. DIR is a host path (mapped
 // through the drive table) or a DOS path.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,13 @@ int ListCommand(const std::vector<std::string>& args) {
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+  // The process ends here, its entries not given back one by one: for a
+  // million of them that, and the allocator tidying its free lists at the
+  // exit after it, takes a fifth of the whole run and returns nothing the
+  // exit does not.
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (!written) std::fprintf(stderr, "hvtool list: the list could not be written\n");
+  std::_Exit(written ? 0 : 1);
 }
 
 HVTOOL_COMMAND("list", "DIR [--sort name|date|type|size] [--order dirs|files|mixed] [--mask M] [--attr N]",

@@ -20,6 +20,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/host_listing.h"
 
 namespace dos {
 
@@ -243,64 +244,7 @@ bool HostFileSystem::Ready() {
   return ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(root_.c_str(), R_OK | X_OK) == 0;
 }
 
-std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) {
-  const std::string base = Join(dir);
-  DIR* d = ::opendir(base.c_str());
-  if (!d) RaiseInOutError(errno == ENOENT || errno == ENOTDIR ? dePathNotFound : DosErrorFromErrno(errno));
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
-  }
-  const int dirFd = ::dirfd(d);
-  std::string prefix = base;
-  if (prefix.back() != '/') prefix += '/';
-  // Each entry costs a status and an attribute query; a large directory
-  // has them made by several threads at once (all joined before returning),
-  // which is what lets a 100,000-entry directory list in a fraction of a second.
-  std::vector<DirEntry> entries(names.size());
-  std::vector<char> found(names.size(), 0);
-  std::vector<int> failures(names.size(), 0);
-  const auto work = [&](std::size_t from, std::size_t to) {
-    std::string path = prefix;
-    for (std::size_t i = from; i < to; ++i) {
-      path.resize(prefix.size());
-      path += names[i];
-      // Each name is kept once: moved into its entry, escaped there if need be.
-      DirEntry& entry = entries[i];
-      entry.name = std::move(names[i]);
-      found[i] = HostEntry(path, entry.name, entry, dirFd) ? 1 : 0;
-      if (!found[i]) failures[i] = errno;
-      if (NeedsDosEscape(entry.name)) entry.name = DosNameOfHost(entry.name);
-    }
-  };
-  constexpr std::size_t kPerThread = 4096;
-  const std::size_t wanted = std::min<std::size_t>(names.size() / kPerThread + 1, 8);
-  const std::size_t threads = wanted <= 1 ? 1 : std::min<std::size_t>(wanted, HostProcessors());
-  if (threads <= 1) {
-    work(0, names.size());
-  } else {
-    std::vector<std::thread> pool;
-    const std::size_t step = (names.size() + threads - 1) / threads;
-    for (std::size_t t = 0; t < threads; ++t)
-      pool.emplace_back(work, std::min(names.size(), t * step), std::min(names.size(), (t + 1) * step));
-    for (std::thread& th : pool) th.join();
-  }
-  ::closedir(d);
-  // An entry removed meanwhile is simply gone; one whose status cannot be
-  // read (a directory readable but not searchable) makes the listing fail
-  // rather than look shorter than it is.
-  for (const int err : failures)
-    if (err != 0 && err != ENOENT) RaiseFromErrno(err);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (found[i]) {
-      if (kept != i) entries[kept] = std::move(entries[i]);
-      ++kept;
-    }
-  entries.resize(kept);
-  return entries;
-}
+std::vector<DirEntry> HostFileSystem::List(const RelPath& dir) { return ListHostDirectory(Join(dir)); }
 
 namespace {
 
