@@ -91,10 +91,12 @@ void AnswerQuestions(Run& run) {
   });
 }
 
-// The widgets of the engine need an application; none is ever shown.
+// The widgets of the engine need an application; none is ever shown, so
+// the minimal platform serves, which unlike offscreen reads no fonts at
+// start (a third of a short command's time).
 std::unique_ptr<QApplication> MakeApplication() {
   if (QCoreApplication::instance()) return nullptr;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "minimal", 1);
   static int argc = 1;
   static char name[] = "hvtool";
   static char* argv[] = {name, nullptr};

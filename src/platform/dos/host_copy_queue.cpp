@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "platform/dos/host_file_system.h"
 
@@ -53,9 +54,28 @@ int CreateScratch(const std::string& to, std::size_t worker, std::string& scratc
   return -1;
 }
 
+// Up to n bytes from in to out through a buffer: for file systems the
+// kernel does not copy between (a stick of another kind, say). -1 on a
+// failure.
+ssize_t CopyThroughBuffer(int in, int out, std::size_t n, std::vector<char>& buffer) {
+  if (buffer.empty()) buffer.resize(kChunk);
+  ssize_t got;
+  do {
+    got = ::read(in, buffer.data(), std::min(n, buffer.size()));
+  } while (got < 0 && errno == EINTR);
+  for (ssize_t written = 0; got > 0 && written < got;) {
+    const ssize_t w = ::write(out, buffer.data() + written, std::size_t(got - written));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return -1;
+    written += w;
+  }
+  return got;
+}
+
 // The copy of one file, as a single copy makes it: chunks until a short
 // one once the size the file had at the open is reached.
-bool CopyData(int in, int out, std::int64_t size, const std::atomic<bool>& stop) {
+bool CopyData(int in, int out, std::int64_t size, const std::atomic<bool>& stop, std::vector<char>& buffer) {
+  bool kernelCopies = true;
   std::int64_t copied = 0;
   for (;;) {
     if (stop) return false;
@@ -63,9 +83,11 @@ bool CopyData(int in, int out, std::int64_t size, const std::atomic<bool>& stop)
     const std::size_t want = left > 0 && left < std::int64_t(kChunk) ? std::size_t(left) : kChunk;
     std::size_t n = 0;
     while (n < want) {
-      const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, want - n, 0);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return false;  // a file system the kernel cannot copy on: the ordinary copy can
+      ssize_t got = kernelCopies ? ::copy_file_range(in, nullptr, out, nullptr, want - n, 0) : -1;
+      if (got < 0 && kernelCopies && errno == EINTR) continue;
+      if (got < 0 && kernelCopies && copied == 0 && n == 0 && KernelCannotCopy(errno)) kernelCopies = false;
+      if (!kernelCopies) got = CopyThroughBuffer(in, out, want - n, buffer);
+      if (got < 0) return false;
       if (got == 0) break;
       n += std::size_t(got);
     }
@@ -75,7 +97,8 @@ bool CopyData(int in, int out, std::int64_t size, const std::atomic<bool>& stop)
   return copied >= size;  // a read that ended early is a failed copy
 }
 
-bool CopyWhole(const std::string& from, const std::string& to, std::size_t worker, const std::atomic<bool>& stop) {
+bool CopyWhole(const std::string& from, const std::string& to, std::size_t worker, const std::atomic<bool>& stop,
+               std::vector<char>& buffer) {
   struct stat st;
   if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -83,7 +106,7 @@ bool CopyWhole(const std::string& from, const std::string& to, std::size_t worke
   std::string scratch;
   Descriptor out(CreateScratch(to, worker, scratch));
   if (out.get() < 0) return false;
-  const bool whole = CopyData(in.get(), out.get(), std::int64_t(st.st_size), stop) && out.Close() &&
+  const bool whole = CopyData(in.get(), out.get(), std::int64_t(st.st_size), stop, buffer) && out.Close() &&
                      ::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
   if (!whole) ::unlink(scratch.c_str());
   return whole;
@@ -141,6 +164,7 @@ void HostCopyQueue::Stop() {
 }
 
 void HostCopyQueue::Work(std::size_t worker) {
+  std::vector<char> buffer;  // made when a copy first needs one
   std::unique_lock lock(mutex_);
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
@@ -149,7 +173,7 @@ void HostCopyQueue::Work(std::size_t worker) {
     jobs_.pop_front();
     ++running_;
     lock.unlock();
-    const bool copied = CopyWhole(job.from, job.to, worker, stopping_);
+    const bool copied = CopyWhole(job.from, job.to, worker, stopping_, buffer);
     lock.lock();
     --running_;
     outcomes_.push_back({job.tag, copied});

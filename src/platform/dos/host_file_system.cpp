@@ -130,8 +130,7 @@ class HostFile final : public FileStream {
         if (errno == EINTR) continue;
         // File systems the kernel cannot copy between: the streams copy,
         // from here on, as long as nothing has been copied by the kernel.
-        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                            errno == EBADF || errno == EPERM)) {
+        if (copied == 0 && KernelCannotCopy(errno)) {
           kernelCopies_ = false;
           return FileStream::CopyFrom(source, n);
         }
@@ -175,6 +174,10 @@ class HostFile final : public FileStream {
 }
 
 }  // namespace
+
+bool KernelCannotCopy(int err) {
+  return err == EXDEV || err == ENOSYS || err == EINVAL || err == EOPNOTSUPP || err == EBADF || err == EPERM;
+}
 
 std::size_t HostProcessors() {
   // Asked once: the answer reads /sys, which no small listing should pay for.

@@ -58,6 +58,11 @@ class HostFileSystem final : public FileSystem {
 // the path's status. Returns false when the path does not exist.
 bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry, int dirFd = -1);
 
+// Whether copy_file_range failed with err because the kernel cannot copy
+// between the two files' file systems (the data must pass through the
+// program then), not because reading or writing failed.
+bool KernelCannotCopy(int err);
+
 // The processors this process may run on: how many threads the drives'
 // listings and copies spread over.
 std::size_t HostProcessors();

@@ -1,6 +1,7 @@
 #include "platform/dos/host_copy_queue.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -69,6 +70,32 @@ TEST(HostCopyQueue, CopiesWholeFilesAndLeavesNothingOfTheRest) {
   }
   EXPECT_EQ(ReadFile(dir / "dst/taken.txt"), "old");
   EXPECT_EQ(SortedNames(dir / "dst"), (std::vector<std::string>{"big.bin", "empty", "small.txt", "taken.txt"}));
+}
+
+// Between file systems of different kinds the kernel copies nothing; the
+// data then passes through the worker, whole.
+TEST(HostCopyQueue, CopiesAcrossFileSystemsThroughABuffer) {
+  TempDir dir;
+  char shm[] = "/dev/shm/hvqueue.XXXXXX";
+  struct stat a, b;
+  if (::stat(dir.Path().c_str(), &a) != 0 || ::mkdtemp(shm) == nullptr) GTEST_SKIP() << "no /dev/shm here";
+  const std::string other = shm;
+  if (::stat(other.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    fs::remove_all(other);
+    GTEST_SKIP() << "/dev/shm is on the temporary directory's file system";
+  }
+  std::string content(2 * 1024 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = char(i * 7 % 253);
+  dir.WriteFile("src.bin", content);
+  dos::HostCopyQueue queue;
+  queue.Add(dir / "src.bin", other + "/copy.bin", 0);
+  const std::map<std::size_t, bool> outcomes = AllOutcomes(queue);
+  const std::string copied = ReadFile(other + "/copy.bin");
+  const std::vector<std::string> names = SortedNames(other);
+  fs::remove_all(other);
+  EXPECT_TRUE(outcomes.at(0));
+  EXPECT_EQ(copied, content);
+  EXPECT_EQ(names, std::vector<std::string>{"copy.bin"});
 }
 
 // A stop drops what has not started and lets what is under way finish or
