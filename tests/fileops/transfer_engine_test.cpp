@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fileops/FileCopy.h"
@@ -195,6 +197,9 @@ TEST_F(TransferEngine, ATreeCopyEndedPartWayLeavesOnlyWholeFiles) {
   {
     const vcl::LongOperation operation("copy");
     QTimer::singleShot(0, [] { vcl::LongOperation::RequestStop(); });
+    // Messages are let through at most every few milliseconds: after this
+    // the copy's first look at them is due at once, and the stop comes in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_THROW(CopyTree("C:\\t", "D:\\stopped"), ETransferStopped);
   }
   expectWholeCopies(d_ / "stopped");
