@@ -1,6 +1,7 @@
 #include "disk/format_floppy.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -127,29 +128,25 @@ class Formatter {
     return true;
   }
 
-  // Boot sector, both FATs and the root directory, sector by sector from
-  // track 0 head 0 sector 1 (the system area of every format fits in
-  // cylinder 0).
+  // Boot sector, both FATs and the root directory from track 0 head 0
+  // sector 1 on, a track side per write (the system area of every format
+  // fits in cylinder 0).
   int WriteSystemArea(int type, const std::string& label, std::time_t stamp) {
-    std::array<std::uint8_t, 512> boot = FormatBootSector(type);
-    if (BiosWrite(drive_, 0, 0, 1, 1, boot) != 0) return frSystemArea;
-    std::uint8_t head = 0, sector = 2;
-    const auto next = [&](std::span<std::uint8_t> data) {
-      const bool ok = BiosWrite(drive_, 0, head, sector, 1, data) == 0;
-      if (++sector > record_.SectorsPerTrack) {
-        sector = 1;
-        ++head;
-      }
-      return ok;
-    };
-    for (int copy = 0; copy < 2; ++copy)
-      for (int s = 0; s < record_.FatSectors; ++s)
-        if (!next(std::span<std::uint8_t>(fat_).subspan(std::size_t(s) * kSector, kSector))) return frSystemArea;
-    const std::span<std::uint8_t> root(fat_.data(), kSector);
-    for (int s = 0; s < record_.RootSectors; ++s) {
-      std::fill(root.begin(), root.end(), 0);
-      if (s == 0 && !label.empty()) WriteLabelEntry(root, label, stamp);
-      if (!next(root)) return frSystemArea;
+    const std::size_t fatBytes = std::size_t(record_.FatSectors) * kSector;
+    const std::size_t sectors = 1 + 2 * std::size_t(record_.FatSectors) + std::size_t(record_.RootSectors);
+    std::vector<std::uint8_t> area(sectors * kSector, 0);
+    const std::array<std::uint8_t, 512> boot = FormatBootSector(type);
+    std::copy(boot.begin(), boot.end(), area.begin());
+    for (std::size_t copy = 0; copy < 2; ++copy)
+      std::copy_n(fat_.begin(), fatBytes, area.begin() + std::ptrdiff_t(kSector + copy * fatBytes));
+    if (!label.empty())
+      WriteLabelEntry(std::span<std::uint8_t>(area).subspan(kSector + 2 * fatBytes, kSector), label, stamp);
+    std::size_t first = 0;
+    for (std::uint8_t head = 0; first < sectors; ++head) {
+      const std::size_t n = std::min<std::size_t>(record_.SectorsPerTrack, sectors - first);
+      const std::span<std::uint8_t> side = std::span<std::uint8_t>(area).subspan(first * kSector, n * kSector);
+      if (BiosWrite(drive_, 0, head, 1, std::uint8_t(n), side) != 0) return frSystemArea;
+      first += n;
     }
     return frSuccess;
   }
