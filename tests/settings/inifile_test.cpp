@@ -18,6 +18,7 @@
 #include "platform/vcl/modal_seam.h"
 #include "platform/win/system_info.h"
 #include "settings/Prefs.h"
+#include "support/ends_without_blocking.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 
@@ -246,24 +247,13 @@ TEST_F(IniFileTest, LivesBesideTheProgramOrInTheConfigDirectory) {
   win::SetProgramDirectory("");
 }
 
-// Runs fn on a thread and reports whether it ended within a generous
-// bound; a fifo that fn blocks on is then opened here, which lets it go.
-bool EndsWithoutBlocking(const std::function<void()>& fn, const std::string& fifo) {
-  auto done = std::async(std::launch::async, fn);
-  if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
-  const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  done.wait();
-  if (fd >= 0) ::close(fd);
-  return false;
-}
-
 // A fifo in a settings file's place is never opened: the start does not
 // wait for a writer that never comes.
 TEST_F(IniFileTest, AFifoInTheSettingsFilesPlaceDoesNotBlock) {
   ASSERT_EQ(::mkfifo(Name().c_str(), 0644), 0);
   TIniFile ini(Name());
   int code = 0;
-  EXPECT_TRUE(EndsWithoutBlocking(
+  EXPECT_TRUE(hvtest::EndsWithoutBlocking(
       [&] {
         try {
           ini.OpenRead();
@@ -278,7 +268,7 @@ TEST_F(IniFileTest, AFifoInTheSettingsFilesPlaceDoesNotBlock) {
   const std::string other = dir_ / "other.ini";
   ASSERT_EQ(::mkfifo((other + ".new").c_str(), 0644), 0);
   TIniFile writer(other);
-  EXPECT_TRUE(EndsWithoutBlocking(
+  EXPECT_TRUE(hvtest::EndsWithoutBlocking(
       [&] {
         writer.OpenWrite();
         writer.IniRec = {};
@@ -291,7 +281,7 @@ TEST_F(IniFileTest, AFifoInTheSettingsFilesPlaceDoesNotBlock) {
   // The drive table is a settings file too.
   hvtest::TempDir config;
   ASSERT_EQ(::mkfifo((config / "drives.conf").c_str(), 0644), 0);
-  EXPECT_TRUE(EndsWithoutBlocking([&] { dos::DriveTable::Load(config.Path()); }, config / "drives.conf"));
+  EXPECT_TRUE(hvtest::EndsWithoutBlocking([&] { dos::DriveTable::Load(config.Path()); }, config / "drives.conf"));
 }
 
 }  // namespace

@@ -49,6 +49,20 @@ int HostFile::OpenRegular(const std::string& path) {
   return 0;
 }
 
+int ReadWholeHostFile(const std::string& path, std::string& text) {
+  HostFile file;
+  if (const int error = file.OpenRegular(path)) return error;
+  text.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    text.append(buffer, std::size_t(n));
+  }
+}
+
 namespace {
 
 // Moves exactly n bytes by repeated calls of step (read or write at an

@@ -31,6 +31,10 @@ bool HostDirectoryWritable(const std::string& dir);
 // the errno; a file that could not be given its size is removed again.
 int CreateNewHostFile(const std::string& path, std::uint64_t size);
 
+// The whole of a regular host file, read without waiting on a fifo in its
+// place (see HostFile::OpenRegular). Returns 0 or the errno.
+int ReadWholeHostFile(const std::string& path, std::string& text);
+
 // One open host file, read or written in whole pieces.
 class HostFile {
  public:
@@ -58,6 +62,7 @@ class HostFile {
 
  private:
   friend class HostReplacement;
+  friend int ReadWholeHostFile(const std::string& path, std::string& text);
   int fd_ = -1;
 };
 

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/dos/host_file.h"
 
@@ -110,19 +108,6 @@ void WriteKeys(const ClassStore::Key& key, std::string& out, std::size_t& record
     ++records;
     WriteKeys(*sub, out, records);
   }
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& file, int& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = errno;
-    return std::nullopt;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  error = in.bad() ? EIO : 0;
-  if (in.bad()) return std::nullopt;
-  return ss.str();
 }
 
 }  // namespace
@@ -251,11 +236,13 @@ bool ClassStore::Parse(const std::string& text) {
 }
 
 void ClassStore::Load() {
-  int error = 0;
-  const auto text = ReadWholeFile(file_, error);
+  // A fifo in the file's place is never waited on: it counts as a file
+  // that cannot be read.
+  std::string text;
+  const int error = dos::ReadWholeHostFile(file_, text);
   bool loaded = false;
-  if (text) {
-    loaded = Parse(*text);
+  if (error == 0) {
+    loaded = Parse(text);
     if (!loaded) {
       // Keep the damaged copy for whoever wants to look at it; start again
       // from the desktop.

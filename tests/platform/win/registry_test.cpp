@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/ends_without_blocking.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -153,6 +155,19 @@ TEST_F(RegistryTest, ADamagedOrCutFileIsSetAsideAndTheTreeRebuiltFromTheDesktop)
   // The rebuilt store is whole again.
   ScopedClassStore store(File(), Seed());
   EXPECT_FALSE(store->WasDamaged());
+}
+
+// A fifo in the file's place is never waited on, nor replaced: the store
+// works from the desktop, as for a file it cannot read.
+TEST_F(RegistryTest, AFifoInTheFilesPlaceDoesNotBlockAndStays) {
+  fs::create_directories(dir_ / "config");
+  ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+  desktop_ = {{".txt", "editor"}};
+  std::unique_ptr<ScopedClassStore> store;
+  EXPECT_TRUE(hvtest::EndsWithoutBlocking([&] { store = std::make_unique<ScopedClassStore>(File(), Seed()); }, File()));
+  EXPECT_EQ(Value(".txt"), "editor");
+  EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".log", REG_SZ, "editor"), ERROR_CANTWRITE);
+  EXPECT_EQ(fs::status(File()).type(), fs::file_type::fifo);
 }
 
 TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
