@@ -10,6 +10,7 @@
 #include "fileops/Helpfile.h"
 #include "fileops/Run.h"
 #include "main/DirBrows.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
@@ -74,8 +75,13 @@ void TCopyMoveForm::Arrange() {
 
 void TCopyMoveForm::FormShow() { ToEdit->setFocus(); }
 
+void TCopyMoveForm::SetCurrentDirectory(const std::string& DosDir) {
+  currentDir_ = DosDir;
+  CurrentDirLabel->SetPath(vcl::ToQ(dos::ShownName(DosDir)));
+}
+
 void TCopyMoveForm::FromBrowseBtnClick() {
-  if (const auto command = BrowseCommand(this, {"All Files (*)"}, vcl::FromQ(CurrentDirLabel->Path())))
+  if (const auto command = BrowseCommand(this, {"All Files (*)"}, currentDir_))
     FromEdit->setText(vcl::ToQ(*command));
 }
 

@@ -22,6 +22,9 @@ class TCopyMoveForm : public vcl::Form {
   TCopyMoveForm(QWidget* parent, const QString& Caption, const std::string& HelpKey, const char* Name);
 
   void FormShow() override;
+  // The directory the command works from (a DOS path): the label shows it
+  // as the user sees its names, Browse for From starts there.
+  void SetCurrentDirectory(const std::string& DosDir);
   // Picks a file for From (the "BrowseDlg" common dialog).
   void FromBrowseBtnClick();
   // Picks a directory for To with the directory browse dialog.
@@ -29,7 +32,7 @@ class TCopyMoveForm : public vcl::Form {
   void HelpBtnClick();
 
   QLabel* Label1;
-  vcl::PathLabel* CurrentDirLabel;  // the whole path is its Path()
+  vcl::PathLabel* CurrentDirLabel;  // the whole shown path is its Path()
   QLabel* FromLabel;
   QLineEdit* FromEdit;
   QPushButton* FromBrowseBtn;
@@ -45,6 +48,7 @@ class TCopyMoveForm : public vcl::Form {
   void Arrange();
 
   std::string helpKey_;
+  std::string currentDir_;
 };
 
 // The Copy command's dialog, caption "Copy", help topic "copy".

@@ -54,7 +54,7 @@ void CopyOrMove(TForm1& form, TCopyMoveForm& dlg, bool isMove) {
   const std::string D = UpperFirst(icon->Path);
   const std::string sel = icon->NumSelect == 1 ? FirstName(icon->Names) : std::string();
   dlg.FromEdit->setText(vcl::ToQ(D + sel));
-  dlg.CurrentDirLabel->SetPath(vcl::ToQ(D.size() > 0 && D.back() == '\\' ? D.substr(0, D.size() - 1) : D));
+  dlg.SetCurrentDirectory(D.size() > 0 && D.back() == '\\' ? D.substr(0, D.size() - 1) : D);
   if (vcl::ShowModal(dlg) != vcl::mrOk) return;
   // An empty field would stand for the process's current directory, which
   // the user never sees: nothing is transferred.

@@ -283,8 +283,8 @@ void TForm1::CreateDirectory1Click() {
   if (!icon) return;
   // The selected directory's own name; empty for a drive.
   const std::string n = icon->Kind == ikDirectory ? dos::EntryToName(icon->Names) : std::string();
-  const std::string shown = dos::UpperDriveLetter(BrowsePanel1->CurrentState.GetPath() + n);
-  CreateDirForm->CurrentDirName->SetPath(vcl::ToQ(shown));
+  const std::string where = dos::UpperDriveLetter(BrowsePanel1->CurrentState.GetPath() + n);
+  CreateDirForm->CurrentDirName->SetPath(vcl::ToQ(dos::ShownName(where)));
   if (vcl::ShowModal(*CreateDirForm) != vcl::mrOk) return;
   dos::DosSystem& sys = dos::System();
   if (!n.empty()) sys.ChDir(n);

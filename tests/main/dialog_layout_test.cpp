@@ -97,7 +97,7 @@ TEST_F(DialogLayoutTest, LongPathsAreCutInTheMiddleAndShownWholeInTheTooltip) {
   const std::string dos = "C:\\home\\me\\a rather long directory name\\another long subdirectory name\\projects";
   auto f = Start();
   ASSERT_TRUE(DirBrowseDlg->SetDirectory(dos));
-  CopyForm1->CurrentDirLabel->SetPath(QString::fromStdString(dos));
+  CopyForm1->SetCurrentDirectory(dos);
   CreateDirForm->CurrentDirName->SetPath(QString::fromStdString(dos));
   for (const vcl::PathLabel* label : {DirBrowseDlg->DirLabel, CopyForm1->CurrentDirLabel, CreateDirForm->CurrentDirName}) {
     SCOPED_TRACE(label->window()->objectName().toStdString());

@@ -95,6 +95,22 @@ TEST_F(MainFileCommandsTest, CopyOfAFileShowsItAndCopiesItWhereToSays) {
   }
 }
 
+// A directory whose host name holds a character DOS paths escape is shown
+// by its real name; From keeps the DOS path, which is what a copy takes.
+TEST_F(MainFileCommandsTest, TheCurrentDirectoryIsShownByItsRealName) {
+  dir_.WriteFile("root/home/me/a:b/x.txt", "x");
+  auto f = StartAt("[a|3Ab]");
+  ClickEntry(*f, 5, "x.txt");
+  std::string shownFrom, shownDir;
+  hvtest::ModalScript script;
+  script.Then(Fill("C:\\home\\me", "", &shownFrom, &shownDir)).Then(Confirm(vcl::mrYes, nullptr));
+  f->Copy1->trigger();
+  EXPECT_EQ(script.Pending(), 0u);
+  EXPECT_EQ(shownDir, "C:\\home\\me\\a:b");
+  EXPECT_EQ(shownFrom, "C:\\home\\me\\a|3Ab\\x.txt");
+  EXPECT_EQ(hvtest::ReadFile(Me() / "x.txt"), "x");
+}
+
 TEST_F(MainFileCommandsTest, CopyOfADirectoryTreeLandsInTheDirectoryToNames) {
   // The projects tree, selected or typed over the From field the command
   // filled with another selection, is copied into C:\home.
