@@ -10,14 +10,14 @@
 set -euo pipefail
 build=${1:-build}
 count=${2:-100000}
-runs=${3:-9}
+runs=${3:-21}
 hvtool="$build/bin/hvtool"
 [ -x "$hvtool" ] || { echo "no $hvtool; build the hvtool target first" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
+export XDG_RUNTIME_DIR="$work/run"
 mkdir -p -m 700 "$work/run"; mkdir -p "$XDG_CONFIG_HOME/holmvale" "$work/big/sub" "$work/small/sub"
 echo one >"$work/big/sub/one.txt"
 echo one >"$work/small/sub/one.txt"
@@ -49,6 +49,7 @@ print("copy 4 KB into the small root's sub %.1f ms" % (s * 1000))
 print("ratio %.2f (target <= 1.2)" % (b / s))
 for drive, name in (("D", "big"), ("E", "small")):
     out = subprocess.run([hv, "click", drive + ":\\", "[sub]", "--repeat", "20"], check=True,
-                         capture_output=True, text=True).stdout.strip()
+                         capture_output=True, text=True,
+                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.strip()
     print("click [sub] in the %s root: %s (target < 50 ms)" % (name, out))
 PY
