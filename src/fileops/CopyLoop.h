@@ -5,12 +5,9 @@ namespace dos {
 class FileStream;
 }
 
-// The chunk loop of a file copy: copies up to ChunkSize bytes at a time
-// the fastest way the two streams allow (between host files the kernel
-// copies, no buffer passing through the program; elsewhere each drive
-// moves its own blocks), lets pending window messages be handled between
-// chunks (at most every few milliseconds), and stops on a short chunk once Size bytes (the source's size when
-// the copy began) have been copied. Returns the bytes copied. Read and
+// The chunk loop of a file copy (dos::CopyStream), with pending window
+// messages let through between chunks (LetMessagesThrough) and a stop
+// asked for taken there (StopPoint). Returns the bytes copied. Read and
 // write failures raise dos::EInOutError.
 std::int64_t CopyChunks(dos::FileStream& In, dos::FileStream& Out, std::int64_t Size);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -84,18 +83,11 @@ bool CopyLink(const std::string& Source, const std::string& Dest) {
 // creating the file, never after a test, so no entry is ever replaced.
 std::unique_ptr<dos::FileStream> CreateScratch(const std::string& Dest, std::string& name) {
   const std::string dir = ParentOfPath(Dest);
-  for (int n = 0; n < 100000; ++n) {
-    char scratch[16];
-    std::snprintf(scratch, sizeof scratch, "~HV%05d.TMP", n);
-    try {
-      auto out = dos::System().Open(dir + scratch, dos::OpenMode::CreateNew);
-      name = dir + scratch;
-      return out;
-    } catch (const dos::EInOutError& e) {
-      if (e.ErrorCode != dos::deFileExists) throw;
-    }
-  }
-  dos::RaiseInOutError(dos::deAccessDenied);
+  std::string scratch;
+  auto out = dos::CreateScratchFile(
+      [&](const std::string& n) { return dos::System().Open(dir + n, dos::OpenMode::CreateNew); }, 0, scratch);
+  name = dir + scratch;
+  return out;
 }
 
 // Whether a file of size bytes fits where one of oldSize bytes is now, on

@@ -50,9 +50,6 @@ void StopPoint();
 std::int64_t TransferredEntries();
 void CountTransferredEntry();
 
-// Bytes read and written at a time; messages are processed between chunks.
-inline constexpr std::size_t ChunkSize = std::size_t(1) << 20;
-
 // Where a copy or move of FileName to DestName lands: DestName expanded (a
 // bare "D:" means its root), with FileName's own name added when it names
 // a directory.

@@ -1,6 +1,8 @@
 #include "platform/dos/file_system.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "platform/dos/attributes.h"
@@ -34,6 +36,48 @@ std::size_t FileStream::CopyFrom(FileStream& source, std::size_t n) {
     if (got < want) break;
   }
   return copied;
+}
+
+std::int64_t CopyStream(FileStream& In, FileStream& Out, std::int64_t Size,
+                        const std::function<bool()>& BetweenChunks) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::size_t kFirstChunk = std::size_t(1) << 20, kLargestChunk = std::size_t(64) << 20;
+  constexpr auto kFast = std::chrono::microseconds(2500);
+  constexpr auto kSlow = std::chrono::milliseconds(40);
+  std::int64_t copied = 0;
+  std::size_t chunk = kFirstChunk;
+  for (;;) {
+    // Asking for no more than is left ends a file that has not grown in
+    // one call, where a full chunk would need a second to find the end.
+    const std::int64_t left = Size - copied;
+    const std::size_t want = left > 0 && left < std::int64_t(chunk) ? std::size_t(left) : chunk;
+    const Clock::time_point began = Clock::now();
+    const std::size_t n = Out.CopyFrom(In, want);
+    const Clock::duration took = Clock::now() - began;
+    copied += std::int64_t(n);
+    if (!BetweenChunks()) break;
+    if (n < want || (want < chunk && copied >= Size)) break;
+    if (took < kFast && chunk < kLargestChunk)
+      chunk *= 2;
+    else if (took > kSlow && chunk > kFirstChunk)
+      chunk /= 2;
+  }
+  return copied;
+}
+
+std::unique_ptr<FileStream> CreateScratchFile(const StreamMaker& CreateNew, std::size_t First, std::string& Name) {
+  for (std::size_t i = 0; i < 100000; ++i) {
+    char scratch[16];
+    std::snprintf(scratch, sizeof scratch, "~HV%05zu.TMP", (First + i) % 100000);
+    try {
+      std::unique_ptr<FileStream> made = CreateNew(scratch);
+      Name = scratch;
+      return made;
+    } catch (const EInOutError& e) {
+      if (e.ErrorCode != deFileExists) throw;
+    }
+  }
+  RaiseInOutError(deAccessDenied);
 }
 
 void FileSystem::MakeLink(const RelPath&, const std::string&) { RaiseInOutError(deAccessDenied); }

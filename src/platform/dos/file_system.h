@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,27 @@ class FileStream {
   // copied; fewer than n only at the end of source.
   virtual std::size_t CopyFrom(FileStream& source, std::size_t n);
 };
+
+// The chunk loop of a file copy: copies from In to Out the fastest way the
+// two streams allow (CopyFrom) and stops on a short chunk once Size bytes
+// (the source's size when the copy began) have been copied. The first
+// chunk is 1 MiB; chunks grow while they go fast (a fast disk copies a
+// large file in few calls) and shrink again when they go slowly, so that
+// BetweenChunks, called after each, comes often on a slow disk too. A false
+// from BetweenChunks ends the copy there. Returns the bytes copied; read
+// and write failures raise EInOutError.
+std::int64_t CopyStream(FileStream& In, FileStream& Out, std::int64_t Size, const std::function<bool()>& BetweenChunks);
+
+// Opens a stream by the name it is given (the caller binds the directory).
+using StreamMaker = std::function<std::unique_ptr<FileStream>(const std::string& name)>;
+
+// Makes the scratch file a copy is written to before it takes its name:
+// CreateNew (an OpenMode::CreateNew of a name in the destination's
+// directory) of the first free one of ~HV00000.TMP to ~HV99999.TMP, from
+// number First on; 8.3, so every drive can hold it. The name is taken by
+// creating the file, never after a test, so no entry is ever replaced. Name
+// receives the name made; deAccessDenied when every one is taken.
+std::unique_ptr<FileStream> CreateScratchFile(const StreamMaker& CreateNew, std::size_t First, std::string& Name);
 
 // The file system behind one drive letter. Paths are inside the drive; the
 // DOS layer above resolves drive letters, current directories, "." and "..".

@@ -1,115 +1,52 @@
 #include "platform/dos/host_copy_queue.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <vector>
+#include <exception>
+#include <memory>
 
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file_system.h"
 #include "platform/dos/host_file_system.h"
 
 namespace dos {
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t(1) << 20;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 || errno == EINTR;
-  }
-
- private:
-  int fd_;
-};
-
-// Creates a free scratch name in the directory of to; numbers start where
-// this worker's own range does, so workers in one directory seldom try the
-// same name. -1 when none can be made.
-int CreateScratch(const std::string& to, std::size_t worker, std::string& scratch) {
+// Creates a scratch file in the directory of to, the host path of it in
+// scratch; numbers start where this worker's own range does, so workers in
+// one directory seldom try the same name.
+std::unique_ptr<FileStream> CreateScratch(const std::string& to, std::size_t worker, std::string& scratch) {
   const std::string dir = to.substr(0, to.rfind('/') + 1);
-  for (std::size_t i = 0; i < 100000; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "~HV%05zu.TMP", (10000 + worker * 1000 + i) % 100000);
-    scratch = dir + name;
-    const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+  std::string name;
+  auto made = CreateScratchFile([&](const std::string& n) { return OpenHostFile(dir + n, OpenMode::CreateNew); },
+                                10000 + worker * 1000, name);
+  scratch = dir + name;
+  return made;
 }
 
-// Up to n bytes from in to out through a buffer: for file systems the
-// kernel does not copy between (a stick of another kind, say). -1 on a
-// failure.
-ssize_t CopyThroughBuffer(int in, int out, std::size_t n, std::vector<char>& buffer) {
-  if (buffer.empty()) buffer.resize(kChunk);
-  ssize_t got;
-  do {
-    got = ::read(in, buffer.data(), std::min(n, buffer.size()));
-  } while (got < 0 && errno == EINTR);
-  for (ssize_t written = 0; got > 0 && written < got;) {
-    const ssize_t w = ::write(out, buffer.data() + written, std::size_t(got - written));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return -1;
-    written += w;
-  }
-  return got;
-}
-
-// The copy of one file, as a single copy makes it: chunks until a short
-// one once the size the file had at the open is reached.
-bool CopyData(int in, int out, std::int64_t size, const std::atomic<bool>& stop, std::vector<char>& buffer) {
-  bool kernelCopies = true;
-  std::int64_t copied = 0;
-  for (;;) {
-    if (stop) return false;
-    const std::int64_t left = size - copied;
-    const std::size_t want = left > 0 && left < std::int64_t(kChunk) ? std::size_t(left) : kChunk;
-    std::size_t n = 0;
-    while (n < want) {
-      ssize_t got = kernelCopies ? ::copy_file_range(in, nullptr, out, nullptr, want - n, 0) : -1;
-      if (got < 0 && kernelCopies && errno == EINTR) continue;
-      if (got < 0 && kernelCopies && copied == 0 && n == 0 && KernelCannotCopy(errno)) kernelCopies = false;
-      if (!kernelCopies) got = CopyThroughBuffer(in, out, want - n, buffer);
-      if (got < 0) return false;
-      if (got == 0) break;
-      n += std::size_t(got);
-    }
-    copied += std::int64_t(n);
-    if (n < want || (want < kChunk && copied >= size)) break;
-  }
-  return copied >= size;  // a read that ended early is a failed copy
-}
-
-bool CopyWhole(const std::string& from, const std::string& to, std::size_t worker, const std::atomic<bool>& stop,
-               std::vector<char>& buffer) {
-  struct stat st;
-  if (::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool CopyWhole(const std::string& from, const std::string& to, std::size_t worker, const std::atomic<bool>& stop) {
   std::string scratch;
-  Descriptor out(CreateScratch(to, worker, scratch));
-  if (out.get() < 0) return false;
-  const bool whole = CopyData(in.get(), out.get(), std::int64_t(st.st_size), stop, buffer) && out.Close() &&
-                     ::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-  if (!whole) ::unlink(scratch.c_str());
-  return whole;
+  try {
+    const std::unique_ptr<FileStream> in = OpenHostFile(from, OpenMode::Read);
+    const std::int64_t size = in->Size();
+    std::unique_ptr<FileStream> out = CreateScratch(to, worker, scratch);
+    bool stopped = false;
+    const std::int64_t copied = CopyStream(*in, *out, size, [&] { return !(stopped = stop); });
+    out->Close();
+    // A read that ended early is a failed copy, not a shorter file.
+    if (!stopped && copied >= size &&
+        ::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+      return true;
+  } catch (const std::exception&) {  // nothing escapes a worker: the ordinary copy says what failed
+  }
+  if (!scratch.empty()) ::unlink(scratch.c_str());
+  return false;
 }
 
 }  // namespace
@@ -164,7 +101,6 @@ void HostCopyQueue::Stop() {
 }
 
 void HostCopyQueue::Work(std::size_t worker) {
-  std::vector<char> buffer;  // made when a copy first needs one
   std::unique_lock lock(mutex_);
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
@@ -173,7 +109,7 @@ void HostCopyQueue::Work(std::size_t worker) {
     jobs_.pop_front();
     ++running_;
     lock.unlock();
-    const bool copied = CopyWhole(job.from, job.to, worker, stopping_, buffer);
+    const bool copied = CopyWhole(job.from, job.to, worker, stopping_);
     lock.lock();
     --running_;
     outcomes_.push_back({job.tag, copied});

@@ -130,7 +130,8 @@ class HostFile final : public FileStream {
         if (errno == EINTR) continue;
         // File systems the kernel cannot copy between: the streams copy,
         // from here on, as long as nothing has been copied by the kernel.
-        if (copied == 0 && KernelCannotCopy(errno)) {
+        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                            errno == EBADF || errno == EPERM)) {
           kernelCopies_ = false;
           return FileStream::CopyFrom(source, n);
         }
@@ -174,10 +175,6 @@ class HostFile final : public FileStream {
 }
 
 }  // namespace
-
-bool KernelCannotCopy(int err) {
-  return err == EXDEV || err == ENOSYS || err == EINVAL || err == EOPNOTSUPP || err == EBADF || err == EPERM;
-}
 
 std::size_t HostProcessors() {
   // Asked once: the answer reads /sys, which no small listing should pay for.
@@ -373,7 +370,10 @@ void HostFileSystem::SetAttr(const RelPath& path, std::uint8_t attr) {
 }
 
 std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode mode) {
-  const std::string p = Join(path);
+  return OpenHostFile(Join(path), mode);
+}
+
+std::unique_ptr<FileStream> OpenHostFile(const std::string& p, OpenMode mode) {
   if (mode == OpenMode::CreateNew) {
     // O_EXCL fails for any entry of the name, a link included: a new,
     // regular file is all this can open.
@@ -388,7 +388,7 @@ std::unique_ptr<FileStream> HostFileSystem::Open(const RelPath& path, OpenMode m
   if (::stat(p.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) RaiseInOutError(deAccessDenied);
   // Writing is refused for read-only files; reading needs no attributes.
   DirEntry existing;
-  if (mode != OpenMode::Read && HostEntry(p, path.empty() ? "" : path.back(), existing) &&
+  if (mode != OpenMode::Read && HostEntry(p, p.substr(p.rfind('/') + 1), existing) &&
       (existing.attr & faReadOnly))
     RaiseInOutError(deAccessDenied);
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;

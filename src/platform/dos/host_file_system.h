@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/dos/file_system.h"
@@ -54,14 +55,14 @@ class HostFileSystem final : public FileSystem {
   std::string root_;  // no trailing slash, except for "/" itself
 };
 
+// HostFileSystem::Open of the file at a host path: the one way host files
+// are opened as streams, with the same rules (no device, fifo or socket is
+// opened; CreateNew never replaces anything).
+std::unique_ptr<FileStream> OpenHostFile(const std::string& hostPath, OpenMode mode);
+
 // The DOS attributes of a host file (see HostFileSystem); fills entry from
 // the path's status. Returns false when the path does not exist.
 bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry, int dirFd = -1);
-
-// Whether copy_file_range failed with err because the kernel cannot copy
-// between the two files' file systems (the data must pass through the
-// program then), not because reading or writing failed.
-bool KernelCannotCopy(int err);
 
 // The processors this process may run on: how many threads the drives'
 // listings and copies spread over.
