@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos/dos_system.h"
+#include "platform/dos/host_file_system.h"
 #include "platform/dos/program_file.h"
 #include "platform/fat/image_tools.h"
 #include "support/temp_dir.h"
@@ -189,6 +190,30 @@ TEST_F(DriveAccess, AFloppyDriveWithoutADiskIsNotReadyAndFindsNothing) {
   EXPECT_EQ(sys_->Find("B:\\X.TXT"), std::nullopt);
   EXPECT_FALSE(sys_->Exists("B:\\X.TXT"));
   EXPECT_TRUE(sys_->Drives().Find(0)->Fs().Ready());
+}
+
+// A host drive is ready when its root can be opened: nothing is listed to
+// find that out.
+TEST(HostDriveReady, IsWhetherTheRootCanBeOpened) {
+  hvtest::TempDir dir;
+  dir.MakeDir("root");
+  dir.WriteFile("file", "not a directory");
+  dir.MakeDir("closed");
+  ::chmod((dir / "closed").c_str(), 0);
+  const bool rootReadsAll = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::string root;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"a directory", dir / "root", true},
+      {"a missing directory", dir / "gone", false},
+      {"a file", dir / "file", false},
+      {"a directory that cannot be read", dir / "closed", rootReadsAll},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos::HostFileSystem(c.root).Ready(), c.ready) << c.what;
+  ::chmod((dir / "closed").c_str(), 0700);
 }
 
 TEST_F(DriveAccess, WhereAnEntryReallyLiesFollowsItsLinks) {
