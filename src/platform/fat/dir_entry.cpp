@@ -8,8 +8,6 @@ namespace fat {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // The bytes a stored 8.3 name may hold (Microsoft's FAT documentation): not
 // control characters, nor " * + , . / : ; < = > ? [ \ ] |.
 bool IsShortNameChar(unsigned char c) { return c >= 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr; }
@@ -49,8 +47,8 @@ std::optional<ShortName> LookupName(std::string_view name) {
     return std::nullopt;
   ShortName out;
   out.fill(' ');
-  for (std::size_t i = 0; i < base.size(); ++i) out[i] = std::uint8_t(Upper(base[i]));
-  for (std::size_t i = 0; i < ext.size(); ++i) out[8 + i] = std::uint8_t(Upper(ext[i]));
+  for (std::size_t i = 0; i < base.size(); ++i) out[i] = std::uint8_t(UpperAscii(base[i]));
+  for (std::size_t i = 0; i < ext.size(); ++i) out[8 + i] = std::uint8_t(UpperAscii(ext[i]));
   if (out[0] == kEntryDeleted) out[0] = kEntryE5Escape;
   return out;
 }
@@ -120,7 +118,7 @@ std::optional<ShortName> LabelName(std::string_view label) {
 
 bool SameShortName(const std::uint8_t (&raw)[11], const ShortName& name) {
   for (std::size_t i = 0; i < 11; ++i)
-    if (Upper(char(raw[i])) != Upper(char(name[i]))) return false;
+    if (UpperAscii(char(raw[i])) != UpperAscii(char(name[i]))) return false;
   return true;
 }
 

@@ -60,6 +60,10 @@ static_assert(sizeof(RawLongNameEntry) == 32);
 
 using ShortName = std::array<std::uint8_t, 11>;
 
+// a-z in upper case, every other byte as it is (UTF-8 sequences unchanged):
+// the case folding of FAT names.
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
 inline constexpr ShortName kDotName{'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 inline constexpr ShortName kDotDotName{'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
