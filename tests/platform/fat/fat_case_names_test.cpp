@@ -50,7 +50,7 @@ class FatCaseNamesTest : public FatVolumeTest {
     Mount(image_, 4);
   }
 
-  // What each of the five names holds, by the volume and by mtools.
+  // What each of the five entries holds.
   void ExpectUntouched() {
     EXPECT_EQ(Get("Readme.txt"), "one");
     EXPECT_EQ(Get("README.txt"), "two");
@@ -163,6 +163,8 @@ TEST_F(FatCaseNamesTest, ANameThatMatchesSeveralOnlyWithoutCaseIsRefused) {
        kAmbiguous},
       {"mkdir", [&] { Vol().MakeDir(P("readme.TXT")); }, fat::kAccessDenied, kAmbiguous},
       {"mkdir over an entry", [&] { Vol().MakeDir(P("README.TXT")); }, fat::kAccessDenied, fat::Problem::kNone},
+      {"mkdir over one entry but for case", [&] { Vol().MakeDir(P("Readme~1.txt")); }, fat::kAccessDenied,
+       fat::Problem::kNone},
       {"attributes", [&] { Vol().SetAttributes(P("Readme.TXT"), fat::kAttrHidden); }, fat::kAccessDenied,
        kAmbiguous},
       {"rmdir", [&] { Vol().RemoveDir(P("DoCs")); }, fat::kAccessDenied, kAmbiguous},
