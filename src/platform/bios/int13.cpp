@@ -123,6 +123,7 @@ void Int13(Registers& r) {
 void ResetMachine() {
   Machine& m = TheMachine();
   for (auto& u : m.units) {
+    u->AbortReplace();
     u->Eject();
     u->SetDriveType(0);
     u->ClearFaults();
