@@ -10,6 +10,7 @@
 #include "disk/Diskbios.h"
 #include "disk/InsertDisk.h"
 #include "disk/disk_questions.h"
+#include "disk/disk_replacement.h"
 #include "disk/drive_fields.h"
 #include "fileops/Filehelp.h"
 #include "fileops/Helpfile.h"
@@ -64,11 +65,16 @@ void TFormatProgForm::CancelBtnClick() {
 }
 
 bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack, std::uint8_t Stage) {
+  // A stopped or failed format is reported before it is abandoned: the box
+  // can still say what it leaves on the disk.
+  const auto withLeft = [this](const std::string& message) {
+    return WithDiskLeftSentence(message, std::uint8_t(std::max(0, drive_fields::DriveOfText(DriveText))), "The disk");
+  };
   switch (Stage) {
     case 1:
       if (modalResult_ == vcl::mrCancel) {
         hide();
-        DiskMessage("Formatting has been cancelled!!", vcl::mtInformation, vcl::mbOK);
+        DiskMessage(withLeft("Formatting has been cancelled!!"), vcl::mtInformation, vcl::mbOK);
         return true;
       }
       StatusLabel->setText(vcl::ToQ("Formatting " + DriveText + " Track " + std::to_string(Value)));
@@ -83,8 +89,8 @@ bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack,
         StatusLabel->setText("Finished: Format Successful");
       } else if (modalResult_ != vcl::mrCancel) {
         StatusLabel->setText("Finished: Format UnSuccessful");
-        DiskMessage("Unable to properly format disk.\n\rBe sure to select the correct disk size.", vcl::mtError,
-                        vcl::mbOK);
+        DiskMessage(withLeft("Unable to properly format disk.\n\rBe sure to select the correct disk size."),
+                    vcl::mtError, vcl::mbOK);
       }
       return false;
     default: return false;
