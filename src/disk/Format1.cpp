@@ -166,6 +166,9 @@ void TFormatForm::FillCapacities(int drive) {
 }
 
 void TFormatForm::OKBtnClick() {
+  // A label no disk can hold is refused before anything is asked; the
+  // dialog stays open to correct it.
+  if (!VolumeLabelAccepted(vcl::FromQ(VolumeEdit->text().left(11)))) return;
   hide();
   const std::string drive = vcl::FromQ(DriveCombo->currentText());
   if (drive.empty() || DiskMessage("All data on disk in " + drive + " will be overwritten.\rContinue?",

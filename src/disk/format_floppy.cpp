@@ -140,7 +140,7 @@ class Formatter {
     std::copy(boot.begin(), boot.end(), area.begin());
     for (std::size_t copy = 0; copy < 2; ++copy)
       std::copy_n(fat_.begin(), fatBytes, area.begin() + std::ptrdiff_t(kSector + copy * fatBytes));
-    if (!label.empty())
+    if (!fat::IsBlankLabel(label))
       WriteLabelEntry(std::span<std::uint8_t>(area).subspan(kSector + 2 * fatBytes, kSector), label, stamp);
     std::size_t first = 0;
     for (std::uint8_t head = 0; first < sectors; ++head) {
@@ -155,8 +155,8 @@ class Formatter {
  private:
   static void WriteLabelEntry(std::span<std::uint8_t> sector, const std::string& label, std::time_t stamp) {
     fat::RawDirEntry e{};
-    std::memset(e.name, ' ', sizeof e.name);
-    std::memcpy(e.name, label.data(), std::min(label.size(), sizeof e.name));
+    const fat::ShortName name = *fat::LabelName(label);
+    std::memcpy(e.name, name.data(), sizeof e.name);
     e.attr = kLabelAttribute;
     const dos::PackedDateTime packed = dos::PackDateTime(stamp ? stamp : std::time(nullptr));
     e.time.set(std::uint16_t(packed & 0xFFFF));
@@ -177,6 +177,9 @@ int Run(std::uint8_t drive, std::uint8_t type, bool verify, std::uint8_t maxBad,
         const TFormatCallback& callback, std::time_t stamp, TDiskReplacement& replacement) {
   const TFormatRecord& record = *FormatRecord(type);
   const std::uint8_t last = record.LastTrack;
+  // A label no volume can hold fails before anything is written (the
+  // callers check it beforehand and say why).
+  if (!fat::LabelProblem(label).empty()) return frSystemArea;
   if (!DriveFormats(BiosDriveType(drive), type)) return frWrongDrive;
   Formatter formatter(drive, type, maxBad);
   if (!SetParameterTable(type)) return frNoMemory;
