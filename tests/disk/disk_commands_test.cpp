@@ -31,15 +31,6 @@ constexpr const char* kMismatch =
 const std::string kCopyLeft = "\rThe destination disk was left unchanged.";
 const std::string kFormatLeft = "\rThe disk was left unchanged.";
 
-// Answers an insert prompt by putting the image into the drive, as the
-// box's Disk Image button does, then OK.
-ModalScript::Handler InsertThenOk(int drive, const std::string& image) {
-  return [drive, image](const vcl::ModalRequest&) {
-    EXPECT_EQ(InsertDiskImage(drive, image), "");
-    return int(vcl::mrOk);
-  };
-}
-
 // Escape pressed in a window.
 void PressEscape(QWidget& window) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
