@@ -12,12 +12,6 @@ namespace bios {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The image's bytes into the scratch file: the kernel's copy where the
 // file system offers one, else through a buffer.
 int CopyImage(int from, int to, off_t size) {
@@ -77,15 +71,11 @@ int PutScratchInPlace(ScratchImage& scratch, const std::string& imagePath, int i
   if (::fsync(scratch.fd) != 0) return errno;
   // The exclusive lock on the old image (imageFd) is taken here, before the
   // rename: no other writer may be using the image it replaces.
+  // The directory is not flushed after the rename: after a crash the name
+  // leads to the old image or to the new one, both whole, which is all a
+  // disk needs (and a flush more would double a floppy copy's time).
   if (::rename(scratch.path.c_str(), imagePath.c_str()) != 0) return errno;
   scratch.path.clear();
-  // The new name lasts once the directory is on the disk too; a directory
-  // that cannot be flushed costs only that guarantee.
-  const int dir = ::open(DirectoryOf(imagePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
   return 0;
 }
 

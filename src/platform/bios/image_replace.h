@@ -45,7 +45,7 @@ int CreateScratchImage(const std::string& imagePath, int imageFd, const struct s
                        ScratchImage& out);
 
 // Puts the complete scratch file in the image's place: flushed to the
-// disk, renamed over the image, the directory flushed. Returns 0 or the
+// disk, then renamed over the image. Returns 0 or the
 // errno of the failure (the scratch file and the image are then as they
 // were). `imageFd` is an open descriptor of the image being replaced.
 int PutScratchInPlace(ScratchImage& scratch, const std::string& imagePath, int imageFd);
