@@ -114,10 +114,11 @@ class FloppyUnit {
   // the operation has written it. The replacement belongs to this disk:
   // ejected (a one-drive copy changes disks), it waits, and it holds again
   // when the same image file is inserted.
-  // BeginReplace: kOk; kTimeout without a disk; kWriteProtected;
-  // kControllerFailure when the scratch image cannot be made (LastIoError).
-  // CommitReplace: kOk, or kControllerFailure with the replacement still
-  // open (to retry or abort). Begun twice on one disk it simply goes on.
+  // BeginReplace: kOk (also when begun already on this disk); kTimeout
+  // without a disk; kWriteProtected; kBadCommand while another disk than
+  // the one of an open replacement is in the drive; kControllerFailure when
+  // the scratch image cannot be made (LastIoError). CommitReplace: kOk, or
+  // kControllerFailure with the replacement still open (to retry or abort).
   std::uint8_t BeginReplace(ReplaceSeed seed);
   std::uint8_t CommitReplace();
   void AbortReplace();
