@@ -4,6 +4,7 @@
 // Built twice: hvtool-full has every verb; hvtool (HVTOOL_FULL_TOOL set)
 // has only the verbs that need no window, links no Qt, and runs
 // hvtool-full from its own directory for anything else.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,6 +60,9 @@ namespace {
 #endif
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write fails (EFBIG) and the command reports
+  // it, rather than the process dying of the signal with its work half done.
+  ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty()) {
     for (const auto& c : hvtool::Commands()) {

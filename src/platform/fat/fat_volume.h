@@ -122,7 +122,7 @@ class Volume {
   void DeleteLabel();
   // Creates the label entry (its first 11 bytes, as given). kAccessDenied
   // when a label exists or the root directory is full, kPathNotFound for a
-  // label with control characters or wildcards.
+  // label LabelProblem refuses (dir_entry.h).
   void CreateLabel(const std::string& label);
 
  private:
