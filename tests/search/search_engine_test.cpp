@@ -193,6 +193,41 @@ TEST_F(SearchEngine, TextSearchesFollowTheCaseRuleAndSearchEveryByte) {
   }
 }
 
+// Files are read in blocks of kSearchBlock bytes; a text is found wherever
+// it lies against the seam between the first two, down to one byte on
+// either side, and a text cut short by the seam is not found.
+TEST_F(SearchEngine, ATextIsFoundWhereverItLiesAgainstABlockSeam) {
+  const std::string needle = "needle";
+  const struct {
+    const char* name;
+    std::size_t at;  // where the text begins
+    std::string text;
+    bool found;
+  } files[] = {
+      {"before.dat", kSearchBlock - needle.size(), needle, true},           // ends at the seam
+      {"lastpast.dat", kSearchBlock - needle.size() + 1, needle, true},     // only its last byte after it
+      {"firstbefore.dat", kSearchBlock - 1, needle, true},                  // only its first byte before it
+      {"after.dat", kSearchBlock, needle, true},                            // begins at the seam
+      {"cut.dat", kSearchBlock - needle.size() + 1, "needlX", false},       // the seam's far side differs
+      {"secondseam.dat", 2 * kSearchBlock - needle.size() + 1, needle, true},
+  };
+  for (const auto& f : files) {
+    std::string bytes(3 * kSearchBlock, 'x');
+    bytes.replace(f.at, f.text.size(), f.text);
+    c_.WriteFile(std::string("seams/") + f.name, bytes);
+  }
+  for (const bool ignoreCase : {false, true})
+    for (const unsigned threads : {0u, 4u}) {
+      Recorder r;
+      r.IgnoreCase = ignoreCase;
+      r.ReadingThreads = threads;
+      const std::vector<std::string> found = r.Run("C:\\seams", "*.*", ignoreCase ? "NeEdLe" : needle, true);
+      for (const auto& f : files)
+        EXPECT_EQ(std::count(found.begin(), found.end(), std::string("C:\\seams\\") + f.name), f.found ? 1 : 0)
+            << f.name << (ignoreCase ? " ignoring case" : "") << " threads " << threads;
+    }
+}
+
 TEST_F(SearchEngine, TextResultsComeInTheWalksOrder) {
   for (int d = 0; d < 6; ++d)
     for (int f = 0; f < 30; ++f)
