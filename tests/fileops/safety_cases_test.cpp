@@ -285,15 +285,6 @@ class DamagedFloppySource : public ::testing::Test {
     EXPECT_EQ(hvtest::ReadFile(c_ / "dest.bin"), "the old destination, kept byte for byte");
     EXPECT_EQ(hvtest::SortedNames(c_.Path()), (std::vector<std::string>{"dest.bin", "floppy.img"}));
   }
-  static std::string ErrorOf(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "";
-  }
-
   hvtest::TempDir c_;
   std::string image_;
   const std::string source_ = [] {
@@ -310,9 +301,9 @@ TEST_F(DamagedFloppySource, ABadSectorPartWayLeavesTheOldDestinationWhole) {
   RawImage img(image_);
   const std::size_t firstSector = img.Cluster(FirstCluster()) / 512;
   bios::Unit(0).AddBadSector(std::uint32_t(firstSector + 2300), bios::kFaultRead);
-  EXPECT_NE(ErrorOf([] { CopyFile("A:\\SRC.BIN", "C:\\dest.bin"); }), "");
+  EXPECT_THROW(CopyFile("A:\\SRC.BIN", "C:\\dest.bin"), dos::EInOutError);
   ExpectHostUntouched();
-  EXPECT_NE(ErrorOf([] { MoveFile("A:\\SRC.BIN", "C:\\dest.bin"); }), "");
+  EXPECT_THROW(MoveFile("A:\\SRC.BIN", "C:\\dest.bin"), dos::EInOutError);
   ExpectHostUntouched();
   bios::Unit(0).ClearFaults();
   std::string kept;
@@ -341,9 +332,9 @@ TEST_F(DamagedFloppySource, ASourceThatReadsShortOfItsSizeFailsTheCopy) {
   }
   for (const char* dest : {"C:\\dest.bin", "C:\\new.bin"}) {
     SCOPED_TRACE(dest);
-    EXPECT_NE(ErrorOf([&] { CopyFile("A:\\SRC.BIN", dest); }), "");
+    EXPECT_THROW(CopyFile("A:\\SRC.BIN", dest), dos::EInOutError);
     ExpectHostUntouched();
-    EXPECT_NE(ErrorOf([&] { MoveFile("A:\\SRC.BIN", dest); }), "");
+    EXPECT_THROW(MoveFile("A:\\SRC.BIN", dest), dos::EInOutError);
     ExpectHostUntouched();
     EXPECT_TRUE(dos::System().Find("A:\\SRC.BIN")) << "the move keeps its source";
   }

@@ -186,9 +186,15 @@ TEST_F(MainAssocTest, ADamagedStoreIsToldOnceWithWhereItsDamagedPartWent) {
   const vcl::ModalRequest& told = script.Asked().at(0);
   EXPECT_EQ(told.kind, vcl::ModalRequest::Message);
   EXPECT_EQ(told.type, vcl::mtWarning);
-  const std::string aside = told.text.substr(told.text.find(dir_ / "classes.reg.damaged-"));
-  EXPECT_EQ(told.text, "The associations file " + dir_ / "classes.reg" + " was damaged: 1 damaged entry was set aside in " + aside);
-  EXPECT_EQ(hvtest::ReadFile(aside.substr(0, aside.find(". Every other"))).find("Soon damaged"), std::string("V\tother\t").size());
+  const std::string said = "The associations file " + dir_ / "classes.reg" +
+                           " was damaged: 1 damaged entry was set aside in ",
+                    rest = ". Every other association is kept.";
+  ASSERT_EQ(told.text.rfind(said, 0), 0u) << told.text;
+  ASSERT_GT(told.text.size(), said.size() + rest.size());
+  EXPECT_EQ(told.text.substr(told.text.size() - rest.size()), rest);
+  const std::string aside = told.text.substr(said.size(), told.text.size() - said.size() - rest.size());
+  EXPECT_EQ(aside.rfind(dir_ / "classes.reg.damaged-", 0), 0u) << aside;
+  EXPECT_EQ(hvtest::ReadFile(aside).rfind("V\tother\tSoon damaged\t", 0), 0u) << "the damaged line is kept there";
   std::string command;
   EXPECT_EQ(win::RegQueryValue(win::HKEY_CLASSES_ROOT, ".log\\shell\\open\\command", command), win::ERROR_SUCCESS);
   EXPECT_EQ(command, "recorder %1");

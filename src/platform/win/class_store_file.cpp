@@ -163,7 +163,8 @@ ClassFileContents ReadClassFile(std::string_view text) {
     const auto nl = text.find('\n', pos);
     const bool cut = nl == std::string_view::npos;  // a last line without its line end
     const std::size_t next = cut ? text.size() : nl + 1;
-    const std::string_view whole = text.substr(pos, next - pos), line = text.substr(pos, (cut ? text.size() : nl) - pos);
+    const std::string_view whole = text.substr(pos, next - pos);
+    const std::string_view line = cut ? whole : whole.substr(0, whole.size() - 1);
     if (pos == 0) {
       c.current = line == kHeader;
       checked = line != kOldHeader;

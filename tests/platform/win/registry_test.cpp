@@ -167,13 +167,15 @@ TEST_F(RegistryTest, DamageCostsOnlyTheEntriesItTouched) {
       {"a changed byte in a desktop entry", damagedFile("Editor", 'X'), damagedLine("Editor", 'X'), 1, allKept},
       {"a changed byte in the user's entry", damagedFile("own program", 'O'), damagedLine("own program", 'O'), 1,
        {{".txt", "mine"}, {".log", "<none>"}, {"editor", "Editor"}, {"mine", "<none>"}}},
+      {"a changed byte in the header", damagedFile("CLASSES", 'c'), damagedLine("CLASSES", 'c'), 1, allKept},
       {"cut inside its last entry", cutAt, cutAt.substr(cutAt.rfind('\n') + 1) + "\n", 1,
        {{".txt", "mine"}, {".log", "<none>"}, {"editor", "Editor"}, {"mine", "<none>"}}},
       {"cut before its end line", good.substr(0, good.rfind("E\t")), good.substr(0, good.rfind("E\t")), 0, allKept},
       {"lines after its end line", good + earlier, earlier, [&] {
          return std::size_t(std::count(earlier.begin(), earlier.end(), '\n'));
        }(), allKept},
-      {"not a store at all", std::string("\x7f" "ELF\x02\x01\x01", 7), std::string("\x7f" "ELF\x02\x01\x01\n", 8), 1, rebuilt},
+      {"not a store at all", std::string("\x7f" "ELF\x02\x01\x01", 7), std::string("\x7f" "ELF\x02\x01\x01\n", 8), 1,
+       rebuilt},
       {"empty", "", "", 0, rebuilt},
   };
   for (const auto& c : cases) {
