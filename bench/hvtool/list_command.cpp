@@ -3,8 +3,8 @@
 // Prints a file list column's entry texts in list order, read and ordered
 // by the code the browse panel's lists use, in the names-list form (space,
 // "%", brackets and control characters as %XX), so each is one line. With
-// -0 each entry is printed with those escapes decoded and ended by NUL. DIR is a host path (mapped through the drive
-// table) or a DOS path.
+// -0 each entry is printed with those escapes decoded and ended by NUL.
+// DIR is a host path (mapped through the drive table) or a DOS path.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,8 +12,8 @@
 
 #include "browse/directory_reader.h"
 #include "command.h"
-#include "printed_results.h"
 #include "platform/dos/dos_system.h"
+#include "printed_results.h"
 
 namespace {
 
