@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
   if (!args.empty()) {
     for (const auto& c : hvtool::Commands()) {
       if (args[0] != c.name) continue;
+      if (args.size() == 2 && args[1] == "--help") {
+        std::printf("usage: hvtool %s %s\n", c.name, c.usage);
+        return 0;
+      }
       try {
         return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
       } catch (const std::exception& e) {
