@@ -1,23 +1,29 @@
-// hvtool fat IMAGE ls [DIR] | put HOSTFILE NAME | get NAME HOSTFILE |
-// mkdir DIR | rm NAME: the FAT driver on the image, so that what it
-// writes can be checked with other tools. Needs no window: it is one of the
-// verbs of the Qt-free hvtool (see main.cpp).
+// hvtool fat IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME |
+// get NAME HOSTFILE | mkdir DIR | rm NAME: the FAT driver on the image, so
+// that what it writes can be checked with other tools. An image of a
+// floppy size goes into floppy unit A:, any other is a volume from its
+// first sector on (FAT12, FAT16 or FAT32). Needs no window: it is one of
+// the verbs of the Qt-free hvtool (see main.cpp).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command.h"
 #include "image_drive_type.h"
+#include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_error.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/host_copy.h"
+#include "platform/fat/image_file_device.h"
 
 namespace {
 
@@ -80,21 +86,65 @@ int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
   return 0;
 }
 
+// The files and directories below `host` into the volume directory `name`
+// (made when it is missing). Links to directories are not followed, and
+// what is neither a file nor a directory is left out: both are reported,
+// and the copy then fails.
+int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::Path& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(host, ec)) return Failed("fat put -r", 3);
+  if (!volume.Lookup(name)) volume.MakeDir(name);
+  int status = 0;
+  for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+    fat::Path target = name;
+    target.push_back(it->path().filename().string());
+    const bool link = it->is_symlink(ec);
+    if (!link && it->is_directory(ec)) {
+      status |= PutTree(volume, it->path(), target);
+    } else if (it->is_regular_file(ec)) {
+      status |= Put(volume, it->path().string(), target);
+    } else {
+      std::fprintf(stderr, "hvtool fat put -r: %s left out: not a file or directory\n", it->path().c_str());
+      status = 1;
+    }
+  }
+  if (ec) return Failed("fat put -r", 30);
+  return status;
+}
+
+// The device an image is served from: floppy unit A: for the floppy sizes,
+// else the image file itself.
+std::unique_ptr<fat::BlockDevice> OpenImage(const std::string& image) {
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(image, ec);
+  if (!ec && !bios::FormatOfSize(bytes)) {
+    auto device = std::make_unique<fat::ImageFileDevice>();
+    if (!device->Open(image)) return nullptr;
+    return device;
+  }
+  bios::FloppyUnit& unit = bios::Unit(0);
+  unit.SetDriveType(hvtool::DefaultDriveType(image));
+  if (!unit.Insert(image)) return nullptr;
+  return std::make_unique<fat::UnitDevice>(unit);
+}
+
 int Fat(const std::vector<std::string>& args) {
-  const char* usage = "usage: fat IMAGE ls [DIR] | put HOSTFILE NAME | get NAME HOSTFILE | mkdir DIR | rm NAME";
+  const char* usage =
+      "usage: fat IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME";
   if (args.size() < 2) return hvtool::UsageError(usage);
   const std::string& op = args[1];
   const std::size_t operands = args.size() - 2;
-  const bool ok = (op == "ls" && operands <= 1) || ((op == "put" || op == "get") && operands == 2) ||
+  const bool tree = op == "put" && operands == 3 && args[2] == "-r";
+  const bool ok = (op == "ls" && operands <= 1) || ((op == "put" || op == "get") && operands == 2) || tree ||
                   ((op == "mkdir" || op == "rm") && operands == 1);
   if (!ok) return hvtool::UsageError(usage);
-  bios::FloppyUnit& unit = bios::Unit(0);
-  unit.SetDriveType(hvtool::DefaultDriveType(args[0]));
-  if (!unit.Insert(args[0])) return Failed("fat", 21);
-  fat::UnitDevice device(unit);
-  fat::Volume volume(device);
+  const std::unique_ptr<fat::BlockDevice> device = OpenImage(args[0]);
+  if (!device) return Failed("fat", 21);
+  fat::Volume volume(*device);
   try {
     if (op == "ls") return Ls(volume, operands ? ToPath(args[2]) : fat::Path{});
+    if (tree) return PutTree(volume, args[3], ToPath(args[4]));
     if (op == "put") return Put(volume, args[2], ToPath(args[3]));
     if (op == "get") fat::GetFile(volume, ToPath(args[2]), args[3]);
     if (op == "mkdir") volume.MakeDir(ToPath(args[2]));
@@ -105,6 +155,7 @@ int Fat(const std::vector<std::string>& args) {
   }
 }
 
-HVTOOL_COMMAND("fat", "IMAGE ls [DIR] | put HOSTFILE NAME | get NAME HOSTFILE | mkdir DIR | rm NAME", Fat);
+HVTOOL_COMMAND("fat", "IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME",
+               Fat);
 
 }  // namespace

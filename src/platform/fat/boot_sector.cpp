@@ -10,44 +10,82 @@ namespace fat {
 namespace {
 
 // Cluster-count limits that decide the FAT type (Microsoft's FAT
-// documentation, fatgen103): fewer than 4085 clusters is FAT12, fewer than 65525 FAT16.
+// specification, fatgen103): fewer than 4085 clusters is FAT12, fewer than
+// 65525 FAT16, else FAT32, whose cluster numbers end at 0FFFFFF6h (entries
+// from 0FFFFFF7h up mark bad clusters and chain ends).
 constexpr std::uint32_t kMaxFat12Clusters = 4084;
 constexpr std::uint32_t kMaxFat16Clusters = 65524;
+constexpr std::uint32_t kMaxFat32Clusters = 0x0FFFFFF5;
+// 64 KB clusters of 512-byte sectors: the largest FAT knows.
+constexpr std::uint32_t kMaxSectorsPerCluster = 128;
 
 bool IsMediaDescriptor(std::uint8_t m) { return m == 0xF0 || m >= 0xF8; }
 
 // Records why a boot sector is refused (when the caller asks) and gives
 // false, so every check reads `return Refuse(...)`.
-bool Refuse(std::string* reason, const char* why) {
+bool Refuse(std::string* reason, const std::string& why) {
   if (reason) *reason = why;
   return false;
 }
 
+// A FAT32 area field (FSInfo, backup boot sector) that names a sector of
+// the reserved area other than the boot sector; 0 for none.
+std::uint32_t ReservedSectorOrNone(std::uint16_t field, std::uint32_t reservedSectors) {
+  return field != 0 && field != 0xFFFF && field < reservedSectors ? field : 0;
+}
+
+// The FAT32 fields of a layout whose cluster count made it FAT32.
+bool CompleteFat32(VolumeLayout& l, const RawFat32Bpb& f, std::string* reason) {
+  if (l.rootEntries != 0) return Refuse(reason, "a FAT32 volume has a root directory entry count");
+  if (f.version.get() != 0) return Refuse(reason, "the FAT32 version is not 0.0");
+  l.rootCluster = f.rootCluster.get();
+  if (l.rootCluster < 2 || l.rootCluster > l.MaxCluster())
+    return Refuse(reason, "the root directory's first cluster (" + std::to_string(l.rootCluster) +
+                              ") lies outside the volume");
+  const std::uint16_t flags = f.extFlags.get();
+  l.mirrored = (flags & kFatMirroringOff) == 0;
+  l.activeFat = l.mirrored ? 0 : flags & 0x0F;
+  if (l.activeFat >= l.numFats) return Refuse(reason, "the active FAT is not one of the volume's FATs");
+  l.fsInfoSector = ReservedSectorOrNone(f.fsInfoSector.get(), l.reservedSectors);
+  l.backupBootSector = ReservedSectorOrNone(f.backupBootSector.get(), l.reservedSectors);
+  if (l.backupBootSector == l.fsInfoSector) l.backupBootSector = 0;
+  return true;
+}
+
 // Completes a layout from its BPB fields; false (with the reason) when they
-// are inconsistent.
-bool Complete(VolumeLayout& l, std::uint32_t reservedSectors, std::uint32_t deviceSectors, std::string* reason) {
+// are inconsistent. `fat32` holds the FAT32 fields when the sector has them
+// (the 16-bit FAT size is 0).
+bool Complete(VolumeLayout& l, std::uint32_t deviceSectors, const RawFat32Bpb* fat32, std::string* reason) {
   if (l.sectorsPerCluster == 0 || (l.sectorsPerCluster & (l.sectorsPerCluster - 1)) != 0 ||
-      l.sectorsPerCluster > 128)
+      l.sectorsPerCluster > kMaxSectorsPerCluster)
     return Refuse(reason, "sectors per cluster is not a power of two up to 128");
-  if (reservedSectors < 1) return Refuse(reason, "no reserved sector for the boot sector");
+  if (l.reservedSectors < 1) return Refuse(reason, "no reserved sector for the boot sector");
   if (l.numFats < 1 || l.numFats > 4) return Refuse(reason, "the number of FATs is not 1 to 4");
-  if (l.rootEntries == 0) return Refuse(reason, "the root directory has no entries");
-  if (l.sectorsPerFat == 0) return Refuse(reason, "the FAT has no sectors (FAT32 is not served)");
+  if (l.sectorsPerFat == 0) return Refuse(reason, "the FAT has no sectors");
   if (l.totalSectors == 0) return Refuse(reason, "the total sector count is 0");
   if (!IsMediaDescriptor(l.media)) return Refuse(reason, "the media descriptor is not F0h or F8h to FFh");
-  l.fatStart = reservedSectors;
-  l.rootStart = l.fatStart + l.numFats * l.sectorsPerFat;
+  l.fatStart = l.reservedSectors;
   l.rootSectors = (l.rootEntries * 32 + 511) / 512;
-  l.dataStart = l.rootStart + l.rootSectors;
-  if (l.dataStart >= l.totalSectors) return Refuse(reason, "the system area fills the whole volume");
-  if (l.dataStart > deviceSectors) return Refuse(reason, "the system area goes past the end of the image");
+  // In 64 bits: lying fields must not wrap around to a plausible layout.
+  const std::uint64_t rootStart = std::uint64_t(l.fatStart) + std::uint64_t(l.numFats) * l.sectorsPerFat;
+  const std::uint64_t dataStart = rootStart + l.rootSectors;
+  if (dataStart >= l.totalSectors) return Refuse(reason, "the system area fills the whole volume");
+  if (dataStart > deviceSectors) return Refuse(reason, "the system area goes past the end of the image");
+  l.rootStart = std::uint32_t(rootStart);
+  l.dataStart = std::uint32_t(dataStart);
   l.clusterCount = (l.totalSectors - l.dataStart) / l.sectorsPerCluster;
   if (l.clusterCount == 0) return Refuse(reason, "the volume has no data clusters");
-  if (l.clusterCount > kMaxFat16Clusters) return Refuse(reason, "too many clusters for FAT16 (FAT32 is not served)");
-  l.fatBits = l.clusterCount <= kMaxFat12Clusters ? 12 : 16;
+  if (l.clusterCount > kMaxFat32Clusters) return Refuse(reason, "too many clusters for FAT32");
+  l.fatBits = l.clusterCount <= kMaxFat12Clusters ? 12 : l.clusterCount <= kMaxFat16Clusters ? 16 : 32;
+  if (l.fatBits == 32) {
+    if (!fat32) return Refuse(reason, "a FAT32 volume has a 16-bit FAT size");
+    if (!CompleteFat32(l, *fat32, reason)) return false;
+  } else if (l.rootEntries == 0) {
+    return Refuse(reason, "the root directory has no entries");
+  }
   // The FAT must hold an entry for every cluster number up to the last.
   const std::uint64_t entries = std::uint64_t(l.clusterCount) + 2;
-  const std::uint64_t needed = l.fatBits == 12 ? (entries * 3 + 1) / 2 : entries * 2;
+  const std::uint64_t needed = l.fatBits == 12 ? (entries * 3 + 1) / 2 : entries * std::uint64_t(l.fatBits / 8);
   if (std::uint64_t(l.sectorsPerFat) * 512 < needed) return Refuse(reason, "the FAT is too small for the clusters");
   return true;
 }
@@ -64,25 +102,28 @@ std::optional<VolumeLayout> CheckBootSector(std::span<const std::uint8_t> sector
     Refuse(reason, "the boot sector is shorter than 512 bytes");
     return std::nullopt;
   }
-  RawBootSector b;
+  RawFat32BootSector b;
   std::memcpy(&b, sector.data(), sizeof b);
   // DOS trusts a BPB only behind a jump instruction (short EB or near E9).
-  if (b.jump[0] != 0xEB && b.jump[0] != 0xE9) {
+  if (b.bpb.jump[0] != 0xEB && b.bpb.jump[0] != 0xE9) {
     Refuse(reason, "no jump instruction at the start of the boot sector");
     return std::nullopt;
   }
-  if (b.bytesPerSector.get() != 512) {
+  if (b.bpb.bytesPerSector.get() != 512) {
     Refuse(reason, "the sector size is not 512 bytes");
     return std::nullopt;
   }
   VolumeLayout l;
-  l.media = b.media;
-  l.sectorsPerCluster = b.sectorsPerCluster;
-  l.numFats = b.numFats;
-  l.sectorsPerFat = b.sectorsPerFat.get();
-  l.rootEntries = b.rootEntries.get();
-  l.totalSectors = b.totalSectors16.get() ? b.totalSectors16.get() : b.totalSectors32.get();
-  if (!Complete(l, b.reservedSectors.get(), deviceSectors, reason)) return std::nullopt;
+  l.media = b.bpb.media;
+  l.sectorsPerCluster = b.bpb.sectorsPerCluster;
+  l.reservedSectors = b.bpb.reservedSectors.get();
+  l.numFats = b.bpb.numFats;
+  l.rootEntries = b.bpb.rootEntries.get();
+  l.totalSectors = b.bpb.totalSectors16.get() ? b.bpb.totalSectors16.get() : b.bpb.totalSectors32.get();
+  // A 16-bit FAT size of 0 says the FAT32 fields follow the BPB.
+  const bool hasFat32Fields = b.bpb.sectorsPerFat.get() == 0;
+  l.sectorsPerFat = hasFat32Fields ? b.fat32.sectorsPerFat.get() : b.bpb.sectorsPerFat.get();
+  if (!Complete(l, deviceSectors, hasFat32Fields ? &b.fat32 : nullptr, reason)) return std::nullopt;
   return l;
 }
 
@@ -98,11 +139,12 @@ std::optional<VolumeLayout> LayoutFromFatId(std::span<const std::uint8_t> firstF
     l.hasBpb = false;
     l.media = f.mediaDescriptor;
     l.sectorsPerCluster = f.sectorsPerCluster;
+    l.reservedSectors = 1;
     l.numFats = 2;
     l.sectorsPerFat = f.sectorsPerFat;
     l.rootEntries = f.rootEntries;
     l.totalSectors = f.TotalSectors();
-    if (Complete(l, 1, deviceSectors, nullptr)) return l;
+    if (Complete(l, deviceSectors, nullptr, nullptr)) return l;
   }
   return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,16 +9,16 @@
 
 namespace fat {
 
-// The boot sector's BIOS parameter block: the DOS 3.31 fields and the DOS 4
-// extension (signature 0x29, serial, label, file system type).
-struct RawBootSector {
+// The BIOS parameter block every FAT boot sector begins with: the DOS 3.31
+// fields.
+struct RawBpb {
   std::uint8_t jump[3];              // 0x00 EB xx 90 or E9 xx xx
   char oemName[8];                   // 0x03
   Le16 bytesPerSector;               // 0x0B
   std::uint8_t sectorsPerCluster;    // 0x0D power of two
   Le16 reservedSectors;              // 0x0E boot sector and what follows it
   std::uint8_t numFats;              // 0x10
-  Le16 rootEntries;                  // 0x11
+  Le16 rootEntries;                  // 0x11 0 on FAT32
   Le16 totalSectors16;               // 0x13 0: see totalSectors32
   std::uint8_t media;                // 0x15 media descriptor
   Le16 sectorsPerFat;                // 0x16 0 on FAT32
@@ -25,44 +26,92 @@ struct RawBootSector {
   Le16 heads;                        // 0x1A
   Le32 hiddenSectors;                // 0x1C
   Le32 totalSectors32;               // 0x20
-  std::uint8_t driveNumber;          // 0x24
-  std::uint8_t reserved;             // 0x25
-  std::uint8_t extendedSignature;    // 0x26 0x29 when the next three fields are valid
-  Le32 serialNumber;                 // 0x27
-  char volumeLabel[11];              // 0x2B
-  char fileSystemType[8];            // 0x36 "FAT12   "
+};
+static_assert(sizeof(RawBpb) == 0x24);
+
+// The DOS 4 extension (signature 0x29, serial, label, file system type):
+// at 0x24 on FAT12 and FAT16, at 0x40 on FAT32.
+struct RawExtendedBpb {
+  std::uint8_t driveNumber;          // +0x00
+  std::uint8_t reserved;             // +0x01
+  std::uint8_t extendedSignature;    // +0x02 0x29 when the next three fields are valid
+  Le32 serialNumber;                 // +0x03
+  char volumeLabel[11];              // +0x07
+  char fileSystemType[8];            // +0x12 "FAT12   "
+};
+static_assert(sizeof(RawExtendedBpb) == 26);
+
+// The fields FAT32 adds after the DOS 3.31 BPB (Microsoft's FAT
+// specification, fatgen103).
+struct RawFat32Bpb {
+  Le32 sectorsPerFat;                // 0x24 the FAT size (the 16-bit field is 0)
+  Le16 extFlags;                     // 0x28 bit 7: only the FAT in bits 0-3 is used
+  Le16 version;                      // 0x2A 0.0 is the only version there is
+  Le32 rootCluster;                  // 0x2C the root directory's first cluster
+  Le16 fsInfoSector;                 // 0x30 in the reserved area; 0 or FFFFh: none
+  Le16 backupBootSector;             // 0x32 usually 6; 0 or FFFFh: none
+  std::uint8_t reserved[12];         // 0x34
+};
+static_assert(sizeof(RawFat32Bpb) == 28);
+
+// A FAT12 or FAT16 boot sector's records.
+struct RawBootSector {
+  RawBpb bpb;
+  RawExtendedBpb ext;                // 0x24
 };
 static_assert(sizeof(RawBootSector) == 0x3E);
 
+// A FAT32 boot sector's records.
+struct RawFat32BootSector {
+  RawBpb bpb;
+  RawFat32Bpb fat32;                 // 0x24
+  RawExtendedBpb ext;                // 0x40
+};
+static_assert(sizeof(RawFat32BootSector) == 0x5A);
+
 inline constexpr std::uint8_t kExtendedBootSignature = 0x29;
+// Bit 7 of the FAT32 extended flags: the FATs are not mirrored, and only
+// the one numbered in bits 0-3 is read and written.
+inline constexpr std::uint16_t kFatMirroringOff = 0x0080;
 
 // Where everything of a mounted volume lies, in sectors from the start of
 // the disk. Cluster numbers run from 2 to clusterCount + 1.
 struct VolumeLayout {
-  int fatBits = 12;                  // 12 or 16
+  int fatBits = 12;                  // 12, 16 or 32, by the cluster count
   std::uint8_t media = 0;
   bool hasBpb = true;                // false: a DOS 1.x disk known by its FAT id
   std::uint32_t sectorsPerCluster = 0;
+  std::uint32_t reservedSectors = 0;
   std::uint32_t numFats = 0;
   std::uint32_t sectorsPerFat = 0;
-  std::uint32_t rootEntries = 0;
+  std::uint32_t rootEntries = 0;     // the fixed root's entries; 0 on FAT32
   std::uint32_t totalSectors = 0;
   std::uint32_t fatStart = 0;
-  std::uint32_t rootStart = 0;
+  std::uint32_t rootStart = 0;       // the fixed root (FAT12, FAT16)
   std::uint32_t rootSectors = 0;
   std::uint32_t dataStart = 0;
   std::uint32_t clusterCount = 0;
+  std::uint32_t rootCluster = 0;     // FAT32: the root directory's first cluster
+  std::uint32_t fsInfoSector = 0;    // FAT32: 0 when there is none in the reserved area
+  std::uint32_t backupBootSector = 0;  // FAT32: 0 when there is none in the reserved area
+  bool mirrored = true;              // every FAT copy is written (else only activeFat)
+  std::uint32_t activeFat = 0;       // the copy read first (the only one used when not mirrored)
 
   std::uint32_t ClusterBytes() const { return sectorsPerCluster * 512; }
   std::uint32_t ClusterLba(std::uint32_t cluster) const { return dataStart + (cluster - 2) * sectorsPerCluster; }
   std::uint32_t MaxCluster() const { return clusterCount + 1; }
+  // Whether the root directory is a cluster chain (FAT32) rather than a
+  // fixed area before the data.
+  bool RootIsChain() const { return fatBits == 32; }
 };
 
 // The layout a boot sector describes, checked against the FAT rules and
 // against a device of deviceSectors sectors; nothing when the sector holds
-// no FAT12 or FAT16 BPB that can be trusted (no jump instruction, sector
-// size other than 512, zero or inconsistent fields, FAT32, a FAT too small
-// for its clusters, a system area past the end of the device).
+// no BPB that can be trusted (no jump instruction, sector size other than
+// 512, zero or inconsistent fields, a FAT too small for its clusters, a
+// system area past the end of the device, a FAT32 root directory outside
+// the volume). The FAT type follows from the cluster count alone, as
+// Microsoft's specification has it.
 std::optional<VolumeLayout> ParseBootSector(std::span<const std::uint8_t> sector, std::uint32_t deviceSectors);
 // The same check, giving in `reason` (when not null) what is wrong with a
 // boot sector it refuses, in words for an error message.
@@ -74,5 +123,10 @@ std::optional<VolumeLayout> CheckBootSector(std::span<const std::uint8_t> sector
 // first byte of the first FAT, followed by FF FF).
 std::optional<VolumeLayout> LayoutFromFatId(std::span<const std::uint8_t> firstFatSector,
                                             std::uint32_t deviceSectors);
+
+// Where the DOS 4 extension of a boot sector of this layout lies.
+inline std::size_t ExtendedBpbOffset(const VolumeLayout& l) {
+  return l.fatBits == 32 ? offsetof(RawFat32BootSector, ext) : offsetof(RawBootSector, ext);
+}
 
 }  // namespace fat

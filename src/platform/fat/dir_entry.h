@@ -36,13 +36,24 @@ struct RawDirEntry {
   Le16 createTime;             // 0x0E
   Le16 createDate;             // 0x10
   Le16 accessDate;             // 0x12
-  Le16 firstClusterHigh;       // 0x14 FAT32 only; 0 here
+  Le16 firstClusterHigh;       // 0x14 FAT32 only (see FirstCluster)
   Le16 time;                   // 0x16 last write time (DOS packed)
   Le16 date;                   // 0x18 last write date (DOS packed)
   Le16 firstCluster;           // 0x1A
   Le32 size;                   // 0x1C bytes
 };
 static_assert(sizeof(RawDirEntry) == 32);
+
+// An entry's first cluster. FAT32 keeps the high 16 bits at 0x14, which
+// FAT12 and FAT16 leave to other uses (OS/2 keeps extended attributes
+// there): they are read and written on FAT32 only.
+inline std::uint32_t FirstCluster(const RawDirEntry& e, int fatBits) {
+  return e.firstCluster.get() | (fatBits == 32 ? std::uint32_t(e.firstClusterHigh.get()) << 16 : 0);
+}
+inline void SetFirstCluster(RawDirEntry& e, std::uint32_t cluster, int fatBits) {
+  e.firstCluster.set(std::uint16_t(cluster));
+  if (fatBits == 32) e.firstClusterHigh.set(std::uint16_t(cluster >> 16));
+}
 
 // A long-name entry (VFAT): 13 UTF-16 units of the name, stored before the
 // short entry it belongs to (see long_name.h).

@@ -93,8 +93,8 @@ std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
       FreeStrayLongNamesBefore(dir, slots[runStart]);
       return std::vector<Slot>(slots.begin() + long(runStart), slots.begin() + long(k) + 1);
     }
-    // The root cannot grow: it holds a fixed number of entries.
-    if (dir.root) Fail(kAccessDenied, Problem::kRootFull, "\\", mounted_->layout.rootEntries);
+    // A FAT12 or FAT16 root cannot grow: it holds a fixed number of entries.
+    if (dir.root && !mounted_->layout.RootIsChain()) Fail(kAccessDenied, Problem::kRootFull, "\\", mounted_->layout.rootEntries);
     const std::vector<std::uint32_t> chain = mounted_->fat.Chain(dir.firstCluster);
     AllocateDirCluster(nullptr, chain.back());
   }

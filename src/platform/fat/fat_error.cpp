@@ -43,6 +43,12 @@ void FailAmbiguous(std::string where, std::vector<std::string> names) {
   throw e;
 }
 
+void FailBootSector(std::string reason) {
+  Error e(kGeneralFailure, Problem::kBadBootSector, "");
+  e.detail = std::move(reason);
+  throw e;
+}
+
 void FailShortImage(std::uint32_t fileSystemSectors, std::uint32_t imageSectors) {
   Error e(kGeneralFailure, Problem::kShortImage, "", fileSystemSectors);
   e.actual = imageSectors;
@@ -74,6 +80,16 @@ std::string Describe(const Error& e, const std::string& drive) {
       return "The disk in drive " + drive + " is damaged: its image file is shorter than its file system says (" +
              std::to_string(e.actual) + " of " + std::to_string(e.limit) +
              " sectors; it may have been cut short while it was copied)." + repair;
+    case Problem::kBadBootSector:
+      return "The disk in drive " + drive + " cannot be read as a FAT disk: its boot sector cannot be trusted (" +
+             e.detail + ")." + repair;
+    case Problem::kDamagedChain:
+      return "The disk in drive " + drive + " is damaged: the cluster chain " +
+             (e.where.empty() ? std::string() : "of " + path + " ") + "that starts at cluster " +
+             std::to_string(e.limit) + " " + e.detail + "." + repair;
+    case Problem::kFileTooLarge:
+      return "The file " + path + " cannot grow that large: a file on a FAT disk holds at most " +
+             std::to_string(e.limit) + " bytes (4 GB less one byte). Nothing was written.";
   }
   return {};
 }

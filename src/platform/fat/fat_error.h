@@ -34,7 +34,16 @@ enum class Problem {
                    // (where: the name as given; names: the entries it matches)
   kShortImage,     // an image shorter than its file system (limit: the file system's
                    // sectors; actual: the image's)
+  kBadBootSector,  // a boot sector whose BPB cannot be trusted (detail: what is wrong)
+  kDamagedChain,   // a cluster chain that loops or leads out of the volume or to a free or
+                   // bad cluster (limit: its first cluster; detail: what is wrong;
+                   // where: the file or directory, when known)
+  kFileTooLarge,   // a file would grow past what FAT can hold (limit: the largest size in
+                   // bytes; where: the file)
 };
+
+// The largest file FAT can hold: the directory entry's size is 32 bits.
+inline constexpr std::uint32_t kMaxFileSize = 0xFFFFFFFF;
 
 class Error : public std::runtime_error {
  public:
@@ -46,6 +55,7 @@ class Error : public std::runtime_error {
   std::uint32_t limit = 0;
   std::uint32_t actual = 0;
   std::vector<std::string> names;
+  std::string detail;       // what is wrong, as a clause for the message
 };
 
 [[noreturn]] void Fail(int code);
@@ -55,6 +65,8 @@ class Error : public std::runtime_error {
 [[noreturn]] void FailAmbiguous(std::string where, std::vector<std::string> names);
 // kGeneralFailure with Problem::kShortImage.
 [[noreturn]] void FailShortImage(std::uint32_t fileSystemSectors, std::uint32_t imageSectors);
+// kGeneralFailure with Problem::kBadBootSector.
+[[noreturn]] void FailBootSector(std::string reason);
 
 // The text that tells the user what went wrong, for a volume known as
 // `drive` ("A:"); empty for errors whose DOS error text says it all.

@@ -9,17 +9,17 @@ namespace fat {
 
 namespace {
 
-constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFF;  // the entry's 32-bit size field
 // The most sectors one transfer moves (1 MB): whole clusters, and runs of
 // clusters that lie one after the other, go to the device in one call.
 constexpr std::uint32_t kMaxRunSectors = 2048;
 
 // Calls fn(offset, lba, sectors) for the sectors holding bytes [from, to)
 // of a file whose clusters are `chain`, in runs of sectors that follow one
-// another on the disk; `offset` is the file offset of the run's first sector.
+// another on the disk; `offset` is the file offset of the run's first
+// sector. Offsets are 64-bit: a run may end at 4 GB, past what 32 bits hold.
 template <class F>
-void ForEachRun(const VolumeLayout& l, const std::vector<std::uint32_t>& chain, std::uint32_t from,
-                std::uint32_t to, F&& fn) {
+void ForEachRun(const VolumeLayout& l, const std::vector<std::uint32_t>& chain, std::uint64_t from,
+                std::uint64_t to, F&& fn) {
   const std::uint32_t cb = l.ClusterBytes();
   const auto lbaOf = [&](std::uint64_t offset) {
     return l.ClusterLba(chain[offset / cb]) + std::uint32_t(offset % cb) / 512;
@@ -29,7 +29,7 @@ void ForEachRun(const VolumeLayout& l, const std::vector<std::uint32_t>& chain, 
     std::uint32_t count = 1;
     while (s + std::uint64_t(count) * 512 < to && count < kMaxRunSectors && lbaOf(s + std::uint64_t(count) * 512) == lba + count)
       ++count;
-    fn(std::uint32_t(s), lba, count);
+    fn(s, lba, count);
     s += std::uint64_t(count) * 512;
   }
 }
@@ -37,8 +37,14 @@ void ForEachRun(const VolumeLayout& l, const std::vector<std::uint32_t>& chain, 
 }  // namespace
 
 File::File(Volume& volume, std::uint32_t slotLba, std::uint32_t slotIndex, const ShortName& name, OpenMode mode,
-           std::uint64_t mediaId)
-    : volume_(volume), slotLba_(slotLba), slotIndex_(slotIndex), name_(name), mode_(mode), mediaId_(mediaId) {}
+           std::uint64_t mediaId, std::string path)
+    : volume_(volume),
+      slotLba_(slotLba),
+      slotIndex_(slotIndex),
+      name_(name),
+      mode_(mode),
+      mediaId_(mediaId),
+      path_(std::move(path)) {}
 
 File::~File() = default;
 
@@ -56,6 +62,41 @@ RawDirEntry File::Reload() {
   return raw;
 }
 
+const std::vector<std::uint32_t>& File::Clusters(const RawDirEntry& raw, std::uint32_t count) {
+  Volume::Mounted& m = *volume_.mounted_;
+  const std::uint32_t first = volume_.ClusterOf(raw);
+  const bool kept = chainMount_ == m.serial && chainVersion_ == m.fat.Version() &&
+                    (chain_.empty() ? first == 0 : chain_[0] == first);
+  if (!kept || chain_.size() != count) {
+    if (kept && chain_.size() > count) {
+      chain_.resize(count);
+    } else {
+      try {
+        chain_ = m.fat.Chain(first, count);
+      } catch (Error& e) {
+        e.where = path_;
+        throw;
+      }
+    }
+    chainMount_ = m.serial;
+    chainVersion_ = m.fat.Version();
+  }
+  return chain_;
+}
+
+void File::RequireClusters(const RawDirEntry& raw, std::size_t have, std::uint64_t bytes) const {
+  if (have >= ClustersFor(bytes, volume_.mounted_->layout.ClusterBytes())) return;
+  Error e(kGeneralFailure, Problem::kDamagedChain, path_, volume_.ClusterOf(raw));
+  e.detail = "ends before the end of the file";
+  throw e;
+}
+
+void File::KeepClusters(std::vector<std::uint32_t> chain) {
+  chain_ = std::move(chain);
+  chainMount_ = volume_.mounted_->serial;
+  chainVersion_ = volume_.mounted_->fat.Version();
+}
+
 std::size_t File::Read(void* buffer, std::size_t n) {
   const RawDirEntry raw = Reload();
   const std::uint32_t size = raw.size.get();
@@ -63,20 +104,22 @@ std::size_t File::Read(void* buffer, std::size_t n) {
   n = std::min<std::size_t>(n, size - position_);
   const VolumeLayout& l = volume_.mounted_->layout;
   const std::uint32_t cb = l.ClusterBytes();
-  const std::vector<std::uint32_t> chain = volume_.mounted_->fat.Chain(raw.firstCluster.get(), ClustersFor(size, cb));
-  if (chain.size() < ClustersFor(std::uint64_t(position_) + n, cb)) Fail(kGeneralFailure);
+  const std::vector<std::uint32_t>& chain = Clusters(raw, ClustersFor(size, cb));
+  RequireClusters(raw, chain.size(), std::uint64_t(position_) + n);
   auto* out = static_cast<std::uint8_t*>(buffer);
+  const std::uint64_t from = position_;
   const std::uint32_t end = position_ + std::uint32_t(n);
   std::vector<std::uint8_t> run;
-  ForEachRun(l, chain, position_, end, [&](std::uint32_t offset, std::uint32_t lba, std::uint32_t sectors) {
-    if (offset >= position_ && offset + sectors * 512 <= end) {  // whole sectors: straight into the buffer
-      volume_.ReadSectors(lba, sectors, out + (offset - position_));
+  ForEachRun(l, chain, from, end, [&](std::uint64_t offset, std::uint32_t lba, std::uint32_t sectors) {
+    const std::uint64_t runEnd = offset + std::uint64_t(sectors) * 512;
+    if (offset >= from && runEnd <= end) {  // whole sectors: straight into the buffer
+      volume_.ReadSectors(lba, sectors, out + (offset - from));
       return;
     }
     run.resize(std::size_t(sectors) * 512);
     volume_.ReadSectors(lba, sectors, run.data());
-    const std::uint32_t lo = std::max(offset, position_), hi = std::min(offset + sectors * 512, end);
-    std::memcpy(out + (lo - position_), run.data() + (lo - offset), hi - lo);
+    const std::uint64_t lo = std::max(offset, from), hi = std::min<std::uint64_t>(runEnd, end);
+    std::memcpy(out + (lo - from), run.data() + (lo - offset), hi - lo);
   });
   position_ = end;
   return n;
@@ -85,7 +128,7 @@ std::size_t File::Read(void* buffer, std::size_t n) {
 void File::Write(const void* buffer, std::size_t n) {
   if (mode_ == OpenMode::Read) Fail(kAccessDenied);
   if (n == 0) return;
-  if (position_ + std::uint64_t(n) > kMaxFileSize) Fail(kDiskFull);
+  if (position_ + std::uint64_t(n) > kMaxFileSize) Fail(kDiskFull, Problem::kFileTooLarge, path_, kMaxFileSize);
   Resize(static_cast<const std::uint8_t*>(buffer), position_, std::uint32_t(n));
   position_ += std::uint32_t(n);
 }
@@ -120,12 +163,11 @@ void File::Truncate() {
     Volume::Mounted& m = *volume_.mounted_;
     const std::uint32_t keep = ClustersFor(position_, m.layout.ClusterBytes());
     // Only the clusters the old size accounts for are the file's to free.
-    const std::vector<std::uint32_t> chain =
-        m.fat.Chain(raw.firstCluster.get(), ClustersFor(raw.size.get(), m.layout.ClusterBytes()));
+    const std::vector<std::uint32_t> chain = Clusters(raw, ClustersFor(raw.size.get(), m.layout.ClusterBytes()));
     // The entry first, so it never covers clusters the FAT frees.
     const DosStamp stamp = stamp_ ? *stamp_ : volume_.Now();
     raw.size.set(position_);
-    if (keep == 0) raw.firstCluster.set(0);
+    if (keep == 0) SetFirstCluster(raw, 0, m.layout.fatBits);
     raw.time.set(stamp.time);
     raw.date.set(stamp.date);
     raw.attr |= kAttrArchive;
@@ -135,6 +177,7 @@ void File::Truncate() {
       for (std::size_t i = keep; i < chain.size(); ++i) m.fat.Set(chain[i], 0);
       volume_.FlushFat();
     }
+    KeepClusters(std::vector<std::uint32_t>(chain.begin(), chain.begin() + std::min<std::size_t>(keep, chain.size())));
   });
 }
 
@@ -149,8 +192,8 @@ void File::Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n) {
     const std::uint32_t newSize = std::max(oldSize, end);
     // The clusters the old size accounts for; a chain that runs on past them
     // (into another file's) is cut off where the file grows.
-    std::vector<std::uint32_t> clusters = m.fat.Chain(raw.firstCluster.get(), ClustersFor(oldSize, cb));
-    if (clusters.size() < ClustersFor(oldSize, cb)) Fail(kGeneralFailure);
+    std::vector<std::uint32_t> clusters = Clusters(raw, ClustersFor(oldSize, cb));
+    RequireClusters(raw, clusters.size(), oldSize);
     const std::size_t had = clusters.size();
     const std::uint32_t needed = ClustersFor(newSize, cb);
     if (needed > had) {
@@ -162,22 +205,23 @@ void File::Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n) {
     // carries are stale and are cleared.
     const std::uint32_t from = std::min(at, oldSize);
     std::vector<std::uint8_t> run;
-    ForEachRun(l, clusters, from, end, [&](std::uint32_t offset, std::uint32_t lba, std::uint32_t sectors) {
-      if (data && offset >= at && offset + sectors * 512 <= end) {  // whole sectors of data: written as they are
+    ForEachRun(l, clusters, from, end, [&](std::uint64_t offset, std::uint32_t lba, std::uint32_t sectors) {
+      const std::uint64_t runEnd = offset + std::uint64_t(sectors) * 512;
+      if (data && offset >= at && runEnd <= end) {  // whole sectors of data: written as they are
         volume_.WriteSectors(lba, sectors, data + (offset - at));
         return;
       }
       run.assign(std::size_t(sectors) * 512, 0);
       // Only a run's first and last sector can hold old bytes that stay.
       for (std::uint32_t k : {0u, sectors - 1}) {
-        const std::uint32_t s = offset + k * 512;
+        const std::uint64_t s = offset + std::uint64_t(k) * 512;
         const bool covered = data && at <= s && s + 512 <= end;
         if (s >= oldSize || covered) continue;
         std::uint8_t* sector = run.data() + std::size_t(k) * 512;
         volume_.ReadSectors(lba + k, 1, sector);
         if (oldSize < s + 512) std::fill(sector + (oldSize - s), sector + 512, 0);
       }
-      const std::uint32_t lo = std::max(offset, at), hi = std::min(offset + sectors * 512, end);
+      const std::uint64_t lo = std::max<std::uint64_t>(offset, at), hi = std::min<std::uint64_t>(runEnd, end);
       if (data && lo < hi) std::memcpy(run.data() + (lo - offset), data + (lo - at), hi - lo);
       volume_.WriteSectors(lba, sectors, run.data());
     });
@@ -188,10 +232,11 @@ void File::Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n) {
       if (had > 0) m.fat.Set(clusters[had - 1], clusters[had]);
       volume_.FlushFat();
     }
+    KeepClusters(clusters);
     // 3. The directory entry.
     const DosStamp stamp = stamp_ ? *stamp_ : volume_.Now();
     raw.size.set(newSize);
-    if (raw.firstCluster.get() == 0 && !clusters.empty()) raw.firstCluster.set(std::uint16_t(clusters[0]));
+    if (volume_.ClusterOf(raw) == 0 && !clusters.empty()) SetFirstCluster(raw, clusters[0], l.fatBits);
     raw.time.set(stamp.time);
     raw.date.set(stamp.date);
     raw.attr |= kAttrArchive;

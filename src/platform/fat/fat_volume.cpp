@@ -25,24 +25,22 @@ Volume::Mounted& Volume::Mount() {
   const std::uint32_t sectors = device_.SectorCount();
   std::vector<std::uint8_t> sector(512);
   if (const std::uint8_t s = device_.Read(0, 1, sector.data())) Fail(ErrorOfBiosStatus(s, false));
-  std::optional<VolumeLayout> layout = ParseBootSector(sector, sectors);
+  std::string refused;
+  std::optional<VolumeLayout> layout = CheckBootSector(sector, sectors, &refused);
   // An image cut short (a copy that stopped early) lacks part of its file
   // system: what it lists and how much room it has would be wrong, and a
   // write could put a file where nothing can be read back.
   const std::optional<VolumeLayout> whole = layout ? layout : ParseBootSector(sector, UINT32_MAX);
   if (whole && sectors < whole->totalSectors) FailShortImage(whole->totalSectors, sectors);
   if (!layout && sectors > 1 && device_.Read(1, 1, sector.data()) == 0) layout = LayoutFromFatId(sector, sectors);
-  if (!layout) Fail(kGeneralFailure);
-  // The first copy of the FAT that reads; DOS falls back on the later ones.
-  std::vector<std::uint8_t> table(std::size_t(layout->sectorsPerFat) * 512);
-  std::uint8_t status = 0;
-  for (std::uint32_t k = 0; k < layout->numFats; ++k) {
-    status = device_.Read(layout->fatStart + k * layout->sectorsPerFat, layout->sectorsPerFat, table.data());
-    if (status == 0) break;
-  }
-  if (status != 0) Fail(ErrorOfBiosStatus(status, false));
-  mounted_ = std::make_unique<Mounted>(Mounted{*layout, FatTable(*layout, std::move(table)), changes,
-                                               device_.MediaId()});
+  if (!layout) FailBootSector(refused);
+  auto m = std::make_unique<Mounted>(*layout, device_, changes, device_.MediaId(), ++mounts_);
+  // The FAT's first sectors (a floppy's whole FAT): a disk whose FAT
+  // cannot be read is refused here, not halfway through a change.
+  m->fat.Get(2);
+  LoadFsInfo(*m);
+  m->fat.BeforeWrite([this] { MarkFsInfoUnknown(); });
+  mounted_ = std::move(m);
   return *mounted_;
 }
 
@@ -94,34 +92,24 @@ void Volume::WriteRaw(const Slot& slot, const RawDirEntry& entry) {
   WriteSector(slot.lba, data.data());
 }
 
-void Volume::FlushFat() {
-  Mounted& m = *mounted_;
-  // Runs of changed sectors, each written to every copy in one transfer.
-  const std::set<std::uint32_t>& dirty = m.fat.DirtySectors();
-  for (auto it = dirty.begin(); it != dirty.end();) {
-    const std::uint32_t first = *it;
-    std::uint32_t count = 1;
-    for (++it; it != dirty.end() && *it == first + count; ++it) ++count;
-    for (std::uint32_t k = 0; k < m.layout.numFats; ++k)
-      WriteSectors(m.layout.fatStart + k * m.layout.sectorsPerFat + first, count,
-                   m.fat.Bytes().data() + std::size_t(first) * 512);
-  }
-  m.fat.ClearDirty();
-}
+std::uint32_t Volume::ClusterOf(const RawDirEntry& raw) const { return FirstCluster(raw, mounted_->layout.fatBits); }
 
-Volume::Dir Volume::RootDir() { return Dir{true, 0}; }
+Volume::Dir Volume::RootDir() {
+  const VolumeLayout& l = mounted_->layout;
+  return Dir{true, l.RootIsChain() ? l.rootCluster : 0};
+}
 
 Volume::Dir Volume::DirOf(const RawDirEntry& entry) {
   // A subdirectory always has a cluster; 0 would mean the root, which no
   // entry other than ".." may name.
-  if (entry.firstCluster.get() == 0) Fail(kGeneralFailure);
-  return Dir{false, entry.firstCluster.get()};
+  if (ClusterOf(entry) == 0) Fail(kGeneralFailure);
+  return Dir{false, ClusterOf(entry)};
 }
 
 std::vector<std::uint32_t> Volume::DirSectors(const Dir& dir, std::uint32_t& maxEntries) {
   const VolumeLayout& l = mounted_->layout;
   std::vector<std::uint32_t> sectors;
-  if (dir.root) {
+  if (dir.root && !l.RootIsChain()) {
     for (std::uint32_t i = 0; i < l.rootSectors; ++i) sectors.push_back(l.rootStart + i);
     maxEntries = l.rootEntries;
   } else {
@@ -207,16 +195,13 @@ std::optional<Volume::Found> Volume::FindLabel() {
   return result;
 }
 
-bool Volume::RunsInto(std::uint32_t first, const std::set<std::uint32_t>& held) const {
-  const FatTable& fat = mounted_->fat;
-  std::set<std::uint32_t> seen;
-  for (std::uint32_t c = first; c >= 2 && c <= mounted_->layout.MaxCluster() && seen.insert(c).second;) {
-    if (held.count(c)) return true;
-    const std::uint32_t next = fat.Get(c);
-    if (next == 0 || fat.IsEnd(next)) break;
-    c = next;
-  }
-  return false;
+bool Volume::RunsInto(std::uint32_t first, const std::set<std::uint32_t>& held) {
+  bool meets = false;
+  mounted_->fat.Walk(first, UINT32_MAX, [&](std::uint32_t c, std::uint32_t) {
+    meets = held.count(c) > 0;
+    return !meets;
+  });
+  return meets;
 }
 
 Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* visited, std::set<std::uint32_t>* held) {
@@ -224,6 +209,9 @@ Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* vis
   std::set<std::uint32_t> own;
   std::set<std::uint32_t>& clusters = held ? *held : own;
   clusters.clear();
+  // A FAT32 root is a chain too: a directory that runs into it is a loop.
+  if (mounted_->layout.RootIsChain())
+    for (std::uint32_t c : mounted_->fat.Chain(dir.firstCluster)) clusters.insert(c);
   for (std::size_t i = 0; i < path.size(); ++i) {
     const std::optional<Found> f = Find(dir, Path(path.begin(), path.begin() + long(i) + 1));
     if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
@@ -238,7 +226,7 @@ Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* vis
   return dir;
 }
 
-Entry Volume::EntryOf(const Found& f) {
+Entry Volume::EntryOf(const Found& f) const {
   const RawDirEntry& raw = f.raw;
   Entry e;
   e.name = f.Name();
@@ -246,7 +234,7 @@ Entry Volume::EntryOf(const Found& f) {
   e.attr = raw.attr;
   e.size = (raw.attr & (kAttrDirectory | kAttrVolumeLabel)) ? 0 : raw.size.get();
   e.stamp = {raw.date.get(), raw.time.get()};
-  e.firstCluster = raw.firstCluster.get();
+  e.firstCluster = ClusterOf(raw);
   e.location = std::uint64_t(f.slot.lba) * kEntriesPerSector + f.slot.index;
   return e;
 }
@@ -263,7 +251,7 @@ std::vector<Entry> Volume::List(const Path& dir) {
     // this directory or one it lies in, makes the listing fail: whoever walks
     // the tree stops here, before changing anything below it.
     if (f.damaged) f.FailDamaged(dir);
-    if ((f.raw.attr & kAttrDirectory) && (f.raw.firstCluster.get() == 0 || RunsInto(f.raw.firstCluster.get(), held))) {
+    if ((f.raw.attr & kAttrDirectory) && (ClusterOf(f.raw) == 0 || RunsInto(ClusterOf(f.raw), held))) {
       Path at = dir;
       at.push_back(f.Name());
       Fail(kGeneralFailure, Problem::kDirectoryLoop, PathText(at));

@@ -42,11 +42,12 @@ struct Space {
   std::uint32_t bytesPerSector = 512;
   std::uint32_t freeClusters = 0;
   std::uint32_t totalClusters = 0;
+  std::uint32_t maxFileBytes = kMaxFileSize;  // the largest file the volume can hold
 };
 
 class File;
 
-// A FAT12 or FAT16 volume on a block device.
+// A FAT12, FAT16 or FAT32 volume on a block device.
 //
 // Every operation first makes sure the volume it works on is the one on the
 // device now: when the device reports a change it did not make itself (a
@@ -55,13 +56,23 @@ class File;
 // ever used. A disk without a usable BPB raises kGeneralFailure; no disk
 // raises kNotReady. Damaged structures (chains that loop or leave the disk,
 // directories pointing nowhere) raise kGeneralFailure and are never
-// followed outside the disk.
+// followed outside the disk; a boot sector that cannot be trusted raises it
+// with Problem::kBadBootSector, a damaged chain with Problem::kDamagedChain.
+//
+// The FAT is read as it is needed and only part of it is held (see
+// FatTable), so a large volume opens at once. A FAT32 volume's FSInfo
+// sector, when its signatures are right, gives the free cluster count and
+// where allocation starts; after every change it holds the true count (or
+// FFFFFFFFh, unknown, while the FAT is being written and when the count was
+// never needed). The boot sector is written only for its label, and then
+// the FAT32 backup boot sector too, so the two stay equal.
 //
 // Changes are written in the order data, FAT (every copy), directory entry
 // when space is added, and directory entry first when space is released,
 // so a directory entry never points at clusters the FAT calls free.
 // Allocation is all or nothing: a write that does not fit raises kDiskFull
-// and leaves the file as it was.
+// and leaves the file as it was; one that would make a file larger than
+// kMaxFileSize raises kDiskFull with Problem::kFileTooLarge.
 //
 // Names are looked up by their long name or their 8.3 name: a name written
 // exactly as an entry's picks that entry; only without one does the name
@@ -137,6 +148,16 @@ class Volume {
   void Synced();
   DosStamp Now() const;
 
+  // Reads the FSInfo sector of a FAT32 volume just mounted.
+  void LoadFsInfo(Mounted& m);
+  // Before the FAT is written: an FSInfo count on the disk is about to be
+  // wrong, so it is marked unknown.
+  void MarkFsInfoUnknown();
+  // After a change: the FSInfo sector says what the FAT says.
+  void SettleFsInfo();
+  // An entry's first cluster on this volume.
+  std::uint32_t ClusterOf(const RawDirEntry& raw) const;
+
   std::vector<std::uint8_t> ReadSector(std::uint32_t lba);
   void WriteSector(std::uint32_t lba, const std::uint8_t* data);
   // `count` sectors in one transfer.
@@ -150,7 +171,7 @@ class Volume {
   Dir DirOf(const RawDirEntry& entry);
   // The sectors of a directory and how many entries it may hold.
   std::vector<std::uint32_t> DirSectors(const Dir& dir, std::uint32_t& maxEntries);
-  static Entry EntryOf(const Found& found);
+  Entry EntryOf(const Found& found) const;
   // Visits the in-use entries of a directory in order, each with the slots
   // of the long-name entries that belong to it; stops when fn returns false.
   void Scan(const Dir& dir, const std::function<bool(const Found&)>& fn);
@@ -165,7 +186,7 @@ class Volume {
   // `visited` receives the first cluster of every directory on the way.
   // Whether the chain from `first` reaches one of `held` (0 for the root
   // is not followed); a damaged chain counts as far as it can be followed.
-  bool RunsInto(std::uint32_t first, const std::set<std::uint32_t>& held) const;
+  bool RunsInto(std::uint32_t first, const std::set<std::uint32_t>& held);
   // `held` receives every cluster of the directories on the way (the named
   // one included). A directory met again on the way is a loop:
   // kGeneralFailure with Problem::kDirectoryLoop.
@@ -214,6 +235,7 @@ class Volume {
   BlockDevice& device_;
   Clock clock_;
   std::unique_ptr<Mounted> mounted_;
+  std::uint64_t mounts_ = 0;
 };
 
 // An open file of a volume (the volume must outlive it). Every call checks
@@ -240,8 +262,17 @@ class File {
  private:
   friend class Volume;
   File(Volume& volume, std::uint32_t slotLba, std::uint32_t slotIndex, const ShortName& name, OpenMode mode,
-       std::uint64_t mediaId);
+       std::uint64_t mediaId, std::string path);
   RawDirEntry Reload();
+  // The first `count` clusters of the file whose entry is `raw` (fewer
+  // when its chain ends early), walked once and kept while the FAT stays as
+  // it was; a damaged chain raises kGeneralFailure (Problem::kDamagedChain).
+  const std::vector<std::uint32_t>& Clusters(const RawDirEntry& raw, std::uint32_t count);
+  // Raises kGeneralFailure (Problem::kDamagedChain) when `have` clusters
+  // hold fewer than `bytes` bytes.
+  void RequireClusters(const RawDirEntry& raw, std::size_t have, std::uint64_t bytes) const;
+  // Keeps `chain` as the file's clusters as the FAT now has them.
+  void KeepClusters(std::vector<std::uint32_t> chain);
   // Writes n bytes of data at `at` (none: just grows the file to `at`),
   // allocating what the new size needs.
   void Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n);
@@ -255,6 +286,9 @@ class File {
   std::uint32_t position_ = 0;
   std::optional<DosStamp> stamp_;
   bool open_ = true;
+  std::string path_;  // for messages, as PathText gives it
+  std::vector<std::uint32_t> chain_;
+  std::uint64_t chainMount_ = 0, chainVersion_ = 0;
 };
 
 }  // namespace fat

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/fs_info.h"
 #include "platform/fat/long_name.h"
 
 namespace fat {
@@ -11,10 +12,18 @@ namespace fat {
 inline constexpr std::uint32_t kEntriesPerSector = 512 / sizeof(RawDirEntry);
 
 struct Volume::Mounted {
+  Mounted(const VolumeLayout& l, BlockDevice& device, std::uint64_t changes, std::uint64_t mediaId,
+          std::uint64_t serial)
+      : layout(l), fat(l, device), changes(changes), mediaId(mediaId), serial(serial) {}
   VolumeLayout layout;
   FatTable fat;
   std::uint64_t changes;  // the device's change counter this state matches
   std::uint64_t mediaId;
+  std::uint64_t serial;   // different for every mount of the volume object
+  // FAT32: the FSInfo sector as read, when its signatures make it one (it
+  // is never written otherwise), and the hints it holds on the disk now.
+  std::vector<std::uint8_t> fsInfo;
+  FsInfoHints fsInfoOnDisk;
 };
 
 // Where an entry lies: the sector and its index (0..15) in the sector.

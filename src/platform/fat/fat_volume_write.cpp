@@ -13,7 +13,8 @@ RawDirEntry NewRawEntry(const ShortName& name, std::uint8_t attr, DosStamp stamp
   e.attr = attr;
   e.time.set(stamp.time);
   e.date.set(stamp.date);
-  e.firstCluster.set(std::uint16_t(cluster));
+  // Both halves: on FAT12 and FAT16 the high one is 0.
+  SetFirstCluster(e, cluster, 32);
   return e;
 }
 
@@ -30,6 +31,7 @@ void Volume::Mutate(const std::function<void()>& change) {
   RequireWritable();
   try {
     change();
+    SettleFsInfo();
     Synced();
   } catch (...) {
     mounted_.reset();
@@ -54,17 +56,13 @@ std::uint32_t Volume::ClustersOf(const RawDirEntry& raw) const {
 }
 
 void Volume::FreeChain(std::uint32_t first, std::uint32_t limit) {
-  Mounted& m = *mounted_;
-  std::vector<bool> seen(std::size_t(m.layout.MaxCluster()) + 1, false);
-  std::uint32_t freed = 0;
-  for (std::uint32_t c = first; c >= 2 && c <= m.layout.MaxCluster() && !seen[c] && freed < limit; ++freed) {
-    seen[c] = true;
-    const std::uint32_t next = m.fat.Get(c);
-    if (next == 0) break;
-    m.fat.Set(c, 0);
-    if (m.fat.IsEnd(next)) break;
-    c = next;
-  }
+  FatTable& fat = mounted_->fat;
+  // A cluster found free again is where a loop came round: the walk ends.
+  fat.Walk(first, limit, [&](std::uint32_t c, std::uint32_t next) {
+    if (next == 0) return false;
+    fat.Set(c, 0);
+    return true;
+  });
   FlushFat();
 }
 
@@ -105,7 +103,8 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
     }
     ShortName stored;
     std::memcpy(stored.data(), f->raw.name, stored.size());
-    return std::unique_ptr<File>(new File(*this, f->slot.lba, f->slot.index, stored, mode, mounted_->mediaId));
+    return std::unique_ptr<File>(
+        new File(*this, f->slot.lba, f->slot.index, stored, mode, mounted_->mediaId, PathText(path)));
   }
   Slot slot;
   ShortName stored;
@@ -115,11 +114,11 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
     if (f) {
       if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
       // Emptied: the entry lets go of its clusters before they are freed.
-      const std::uint32_t first = f->raw.firstCluster.get();
+      const std::uint32_t first = ClusterOf(f->raw);
       const RawDirEntry emptied = f->raw;
       const DosStamp now = Now();
       f->raw.size.set(0);
-      f->raw.firstCluster.set(0);
+      SetFirstCluster(f->raw, 0, mounted_->layout.fatBits);
       f->raw.time.set(now.time);
       f->raw.date.set(now.date);
       f->raw.attr |= kAttrArchive;
@@ -133,7 +132,7 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
       slot = AddEntry(parent, name, NewRawEntry(stored, kAttrArchive, Now(), 0));
     }
   });
-  return std::unique_ptr<File>(new File(*this, slot.lba, slot.index, stored, mode, mounted_->mediaId));
+  return std::unique_ptr<File>(new File(*this, slot.lba, slot.index, stored, mode, mounted_->mediaId, PathText(path)));
 }
 
 void Volume::Remove(const Path& path) {
@@ -144,7 +143,7 @@ void Volume::Remove(const Path& path) {
     if (!f) Fail(kFileNotFound);
     if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
     DeleteEntry(*f);
-    FreeChain(f->raw.firstCluster.get(), ClustersOf(f->raw));
+    FreeChain(ClusterOf(f->raw), ClustersOf(f->raw));
   });
 }
 
@@ -160,7 +159,7 @@ void Volume::Rename(const Path& from, const Path& to) {
     // A directory cannot move into itself or below itself.
     if (isDir)
       for (std::uint32_t c : visited)
-        if (c == f->raw.firstCluster.get()) Fail(kAccessDenied);
+        if (c == ClusterOf(f->raw)) Fail(kAccessDenied);
     const bool sameDir = toParent == fromParent;
     const std::optional<Found> existing = Find(toParent, to);
     if (existing && !(sameDir && existing->slot == f->slot)) Fail(kAccessDenied);
@@ -179,12 +178,14 @@ void Volume::Rename(const Path& from, const Path& to) {
     // Elsewhere: the new entries first, so an interruption leaves the file
     // reachable; then a moved directory's "..", then the old entries.
     AddEntry(toParent, name, f->raw);
-    if (isDir && !sameDir) {
-      const Slot dotDot{mounted_->layout.ClusterLba(f->raw.firstCluster.get()), 1};
+    const std::uint32_t moved = ClusterOf(f->raw);
+    if (isDir && !sameDir && moved >= 2 && moved <= mounted_->layout.MaxCluster()) {
+      const Slot dotDot{mounted_->layout.ClusterLba(moved), 1};
       RawDirEntry raw;
       ReadRaw(dotDot, raw);
       if (std::memcmp(raw.name, kDotDotName.data(), kDotDotName.size()) == 0) {
-        raw.firstCluster.set(std::uint16_t(toParent.root ? 0 : toParent.firstCluster));
+        // ".." names the root as cluster 0, on FAT32 too.
+        SetFirstCluster(raw, toParent.root ? 0 : toParent.firstCluster, mounted_->layout.fatBits);
         WriteRaw(dotDot, raw);
       }
     }
@@ -220,19 +221,22 @@ void Volume::RemoveDir(const Path& path) {
     if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
     if (!IsEmptyDir(DirOf(f->raw))) Fail(kAccessDenied);
     DeleteEntry(*f);
-    FreeChain(f->raw.firstCluster.get());
+    FreeChain(ClusterOf(f->raw));
   });
 }
 
 void Volume::SetBootLabel(const ShortName& label) {
-  if (!mounted_->layout.hasBpb) return;
+  const VolumeLayout& l = mounted_->layout;
+  if (!l.hasBpb) return;
   std::vector<std::uint8_t> boot = ReadSector(0);
-  RawBootSector b;
-  std::memcpy(&b, boot.data(), sizeof b);
-  if (b.extendedSignature != kExtendedBootSignature) return;
-  std::memcpy(b.volumeLabel, label.data(), label.size());
-  std::memcpy(boot.data(), &b, sizeof b);
+  RawExtendedBpb ext;
+  std::memcpy(&ext, boot.data() + ExtendedBpbOffset(l), sizeof ext);
+  if (ext.extendedSignature != kExtendedBootSignature) return;
+  std::memcpy(ext.volumeLabel, label.data(), label.size());
+  std::memcpy(boot.data() + ExtendedBpbOffset(l), &ext, sizeof ext);
   WriteSector(0, boot.data());
+  // The FAT32 backup boot sector stays a copy of the boot sector.
+  if (l.backupBootSector) WriteSector(l.backupBootSector, boot.data());
 }
 
 void Volume::DeleteLabel() {
