@@ -61,6 +61,10 @@ struct SpaceInfo {
   std::uint32_t bytesPerSector = 0;
   std::uint64_t freeClusters = 0;
   std::uint64_t totalClusters = 0;
+  // The largest file the drive can hold (FAT: 4 GB less one byte), so that
+  // a copy of a larger one can be refused before it starts; 0 when the
+  // drive knows no such limit.
+  std::int64_t maxFileBytes = 0;
 };
 
 // Create makes the file or cuts an existing one to nothing; CreateNew makes

@@ -137,6 +137,7 @@ class FloppyFileSystem final : public FileSystem {
       const std::int64_t cluster = std::int64_t(s.sectorsPerCluster) * s.bytesPerSector;
       info.freeBytes = cluster * s.freeClusters;
       info.totalBytes = cluster * s.totalClusters;
+      info.maxFileBytes = s.maxFileBytes;
       return info;
     });
   }

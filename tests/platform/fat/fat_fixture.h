@@ -9,6 +9,7 @@
 
 #include "platform/bios/int13.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/image_file_device.h"
 #include "platform/fat/image_tools.h"
 #include "support/temp_dir.h"
 
@@ -54,6 +55,15 @@ class FatVolumeTest : public ::testing::Test {
     bios::Unit(0).SetDriveType(driveType);
     ASSERT_TRUE(bios::Unit(0).Insert(image));
     device_ = std::make_unique<fat::UnitDevice>(bios::Unit(0));
+    volume_ = std::make_unique<fat::Volume>(*device_, [] { return PinnedTime(); });
+  }
+  // The volume on an image file of any size, from its first sector on.
+  void MountFile(const std::string& image) {
+    image_ = image;
+    volume_.reset();
+    auto device = std::make_unique<fat::ImageFileDevice>();
+    ASSERT_TRUE(device->Open(image));
+    device_ = std::move(device);
     volume_ = std::make_unique<fat::Volume>(*device_, [] { return PinnedTime(); });
   }
 
@@ -102,7 +112,7 @@ class FatVolumeTest : public ::testing::Test {
 
   TempDir dir_;
   std::string image_;
-  std::unique_ptr<fat::UnitDevice> device_;
+  std::unique_ptr<fat::BlockDevice> device_;
   std::unique_ptr<fat::Volume> volume_;
 };
 

@@ -50,6 +50,8 @@ TEST_F(FloppyDriveTest, DirectorySearchSpaceAndMediaByteComeFromTheImage) {
   EXPECT_EQ(s.sectorsPerCluster, 2u);
   EXPECT_EQ(s.totalClusters, 713u);
   EXPECT_EQ(s.freeClusters, 712u);
+  // A copy can be refused before it starts when a file would not fit in FAT's size field.
+  EXPECT_EQ(s.maxFileBytes, 4294967295);
 }
 
 TEST_F(FloppyDriveTest, FailuresAreDosErrors) {
