@@ -10,14 +10,14 @@ namespace fat {
 
 namespace {
 
-// What a damaged chain's message says is wrong with it.
-std::string DamageText(ChainEnd end, std::uint32_t at) {
-  const std::string cluster = "cluster " + std::to_string(at);
+// What a damaged chain's message says is wrong with it: `last` is the last
+// cluster followed, `link` its entry.
+std::string DamageText(ChainEnd end, std::uint32_t last, std::uint32_t link) {
   switch (end) {
     case ChainEnd::kLoop: return "leads back into itself";
-    case ChainEnd::kOutside: return "leads to " + cluster + ", outside the volume";
-    case ChainEnd::kFree: return "leads to " + cluster + ", which the FAT marks free";
-    case ChainEnd::kBad: return "leads to " + cluster + ", which the FAT marks bad";
+    case ChainEnd::kOutside: return "leads to cluster " + std::to_string(link) + ", outside the volume";
+    case ChainEnd::kFree: return "runs into cluster " + std::to_string(last) + ", which the FAT marks free";
+    case ChainEnd::kBad: return "runs into cluster " + std::to_string(last) + ", which the FAT marks bad";
     default: return {};
   }
 }
@@ -164,10 +164,10 @@ void FatTable::Set(std::uint32_t cluster, std::uint32_t value) {
 
 std::vector<std::uint32_t> FatTable::Chain(std::uint32_t first, std::uint32_t limit) {
   std::vector<std::uint32_t> chain;
-  std::uint32_t at = first;
+  std::uint32_t link = first;
   const ChainEnd end = Walk(first, limit, [&](std::uint32_t c, std::uint32_t next) {
     chain.push_back(c);
-    at = next;
+    link = next;
     return true;
   });
   bool loops = end == ChainEnd::kLoop;
@@ -180,7 +180,8 @@ std::vector<std::uint32_t> FatTable::Chain(std::uint32_t first, std::uint32_t li
   }
   if (loops || (end != ChainEnd::kEnd && end != ChainEnd::kLimit)) {
     Error e(kGeneralFailure, Problem::kDamagedChain, "", first);
-    e.detail = chain.empty() ? "starts outside the volume" : DamageText(loops ? ChainEnd::kLoop : end, at);
+    e.detail = chain.empty() ? "starts outside the volume"
+                             : DamageText(loops ? ChainEnd::kLoop : end, chain.back(), link);
     throw e;
   }
   return chain;
