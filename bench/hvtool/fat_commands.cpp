@@ -46,8 +46,9 @@ int Failed(const char* what, int code) {
   return 1;
 }
 
-int Failed(const char* what, const fat::Error& e) {
-  const std::string text = fat::Describe(e, "A:");
+// `drive` names the volume in messages.
+int Failed(const char* what, const fat::Error& e, const std::string& drive) {
+  const std::string text = fat::Describe(e, drive);
   if (text.empty()) return Failed(what, e.code);
   std::fprintf(stderr, "hvtool %s: %s\n", what, text.c_str());
   return 1;
@@ -114,15 +115,18 @@ int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::P
 }
 
 // The device an image is served from: floppy unit A: for the floppy sizes,
-// else the image file itself.
-std::unique_ptr<fat::BlockDevice> OpenImage(const std::string& image) {
+// else the image file itself; `drive` receives what messages call it ("A:",
+// or the image file's name and a colon).
+std::unique_ptr<fat::BlockDevice> OpenImage(const std::string& image, std::string& drive) {
   std::error_code ec;
   const std::uintmax_t bytes = std::filesystem::file_size(image, ec);
   if (!ec && !bios::FormatOfSize(bytes)) {
+    drive = std::filesystem::path(image).filename().string() + ":";
     auto device = std::make_unique<fat::ImageFileDevice>();
     if (!device->Open(image)) return nullptr;
     return device;
   }
+  drive = "A:";
   bios::FloppyUnit& unit = bios::Unit(0);
   unit.SetDriveType(hvtool::DefaultDriveType(image));
   if (!unit.Insert(image)) return nullptr;
@@ -139,7 +143,8 @@ int Fat(const std::vector<std::string>& args) {
   const bool ok = (op == "ls" && operands <= 1) || ((op == "put" || op == "get") && operands == 2) || tree ||
                   ((op == "mkdir" || op == "rm") && operands == 1);
   if (!ok) return hvtool::UsageError(usage);
-  const std::unique_ptr<fat::BlockDevice> device = OpenImage(args[0]);
+  std::string drive;
+  const std::unique_ptr<fat::BlockDevice> device = OpenImage(args[0], drive);
   if (!device) return Failed("fat", 21);
   fat::Volume volume(*device);
   try {
@@ -151,7 +156,7 @@ int Fat(const std::vector<std::string>& args) {
     if (op == "rm") volume.Remove(ToPath(args[2]));
     return 0;
   } catch (const fat::Error& e) {
-    return Failed("fat", e);
+    return Failed("fat", e, drive);
   }
 }
 

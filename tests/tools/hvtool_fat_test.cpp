@@ -1,12 +1,14 @@
 // hvtool fat on images other systems leave behind: names that differ only
-// in case, and an image cut short. Every refusal says why, exits non-zero
-// and leaves the image as it was.
+// in case, and an image cut short; and on FAT16 and FAT32 volume images of
+// any size. Every refusal says why, exits non-zero and leaves the image as
+// it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/fat/image_tools.h"
 #include "platform/fat/raw_entries.h"
+#include "platform/fat/volume_images.h"
 #include "support/hvtool.h"
 #include "support/temp_dir.h"
 
@@ -61,6 +63,45 @@ TEST_F(HvtoolFat, AnImageCutShortIsReportedAndLeftAlone) {
         << r.output;
   }
   EXPECT_TRUE(ReadFile(image_) == before);
+}
+
+TEST(HvtoolFatVolume, VolumeImagesOfAnySizeAreServedFromTheirFirstSector) {
+  const struct {
+    const char* what;
+    std::uint64_t bytes;
+    std::vector<std::string> mkfs;
+  } cases[] = {{"FAT16", 48u << 20, {"-F", "16"}}, {"FAT32", 40u << 20, {"-F", "32", "-s", "1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const std::string image = t / "volume.img";
+    ASSERT_TRUE(MakeVolume(image, c.bytes, c.mkfs));
+    t.WriteFile("tree/top file.txt", "top");
+    t.WriteFile("tree/Sub Directory/inner.bin", std::string(70000, 'i'));
+    t.MakeDir("tree/Sub Directory/Empty One");
+    ASSERT_EQ(Hvtool({"fat", image, "put", "-r", t / "tree", "Copied Tree"}).exitCode, 0);
+    ASSERT_EQ(Hvtool({"fat", image, "put", t / "tree/top file.txt", "Copied Tree/second name.txt"}).exitCode, 0);
+    ASSERT_EQ(Hvtool({"fat", image, "rm", "Copied Tree/top file.txt"}).exitCode, 0);
+    // inner.bin is a plain 8.3 name in one case: stored upper case.
+    EXPECT_EQ(MtoolsTree(image), (std::vector<std::string>{"/Copied Tree/", "/Copied Tree/Sub Directory/",
+                                                           "/Copied Tree/second name.txt",
+                                                           "/Copied Tree/Sub Directory/Empty One/",
+                                                           "/Copied Tree/Sub Directory/INNER.BIN"}));
+    ASSERT_EQ(Hvtool({"fat", image, "get", "Copied Tree/Sub Directory/inner.bin", t / "got"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(t / "got"), std::string(70000, 'i'));
+    const ProgramResult ls = Hvtool({"fat", image, "ls", "Copied Tree"});
+    EXPECT_NE(ls.output.find("second name.txt"), std::string::npos) << ls.output;
+    std::string report;
+    EXPECT_EQ(Fsck(image, &report), 0) << report;
+    // A damaged volume is named by its image in the message.
+    WriteAt(image, 0x0D, std::string(1, '\3'));
+    const ProgramResult r = Hvtool({"fat", image, "ls"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("The disk in drive volume.img: cannot be read as a FAT disk: its boot sector cannot be "
+                            "trusted (sectors per cluster is not a power of two up to 128)"),
+              std::string::npos)
+        << r.output;
+  }
 }
 
 }  // namespace
