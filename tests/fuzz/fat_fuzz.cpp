@@ -1,16 +1,81 @@
-// libFuzzer target for the FAT volume: any bytes as a disk image. Mounting,
-// walking every directory, reading every file and a few changes must end
-// in results or fat::Error, never in a crash, a hang or an access outside
-// the image (the address sanitizer and the memory device's bounds see to
-// the last).
+// libFuzzer target for the FAT volume: any bytes as the start of a disk
+// image. Mounting, walking every directory, reading every file and a few
+// changes must end in results or fat::Error, never in a crash, a hang or an
+// access outside the image (the address sanitizer and the device's bounds
+// see to the last).
+//
+// The smallest FAT32 volume has 65,525 clusters, far more than an input
+// holds: an input is the image's first sectors, and the image runs on in
+// zeros to the size its boot sector gives (when that is at most kMaxSectors;
+// an input that states more is the whole image, and so an image cut short).
+// The seeds are mkfs.fat images cut after their last used sector.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/bios/bios_status.h"
 #include "platform/fat/fat_volume.h"
 
 namespace {
+
+constexpr std::uint32_t kMaxSectors = 1u << 22;  // 2 GB
+
+// The input's sectors, then zeros; sectors written past the input are kept
+// in a map.
+class SparseDevice final : public fat::BlockDevice {
+ public:
+  SparseDevice(const std::uint8_t* data, std::size_t size) : head_(data, data + size / 512 * 512) {
+    sectors_ = std::uint32_t(head_.size() / 512);
+    if (head_.size() >= 512) {
+      const std::uint32_t total16 = head_[0x13] | head_[0x14] << 8;
+      const std::uint32_t total32 = std::uint32_t(head_[0x20]) | std::uint32_t(head_[0x21]) << 8 |
+                                    std::uint32_t(head_[0x22]) << 16 | std::uint32_t(head_[0x23]) << 24;
+      const std::uint32_t total = total16 ? total16 : total32;
+      if (total > sectors_ && total <= kMaxSectors) sectors_ = total;
+    }
+  }
+  std::uint8_t Read(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) override {
+    if (std::uint64_t(lba) + count > sectors_) return bios::kSectorNotFound;
+    for (std::uint32_t i = 0; i < count; ++i, out += 512) {
+      const std::uint32_t s = lba + i;
+      if (std::size_t(s) * 512 < head_.size()) {
+        std::copy_n(head_.data() + std::size_t(s) * 512, 512, out);
+      } else if (const auto it = tail_.find(s); it != tail_.end()) {
+        std::copy_n(it->second.data(), 512, out);
+      } else {
+        std::fill_n(out, 512, 0);
+      }
+    }
+    return bios::kOk;
+  }
+  std::uint8_t Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* in) override {
+    if (std::uint64_t(lba) + count > sectors_) return bios::kSectorNotFound;
+    for (std::uint32_t i = 0; i < count; ++i, in += 512) {
+      const std::uint32_t s = lba + i;
+      if (std::size_t(s) * 512 < head_.size())
+        std::copy_n(in, 512, head_.data() + std::size_t(s) * 512);
+      else
+        std::copy_n(in, 512, tail_[s].data());
+    }
+    ++changes_;
+    return bios::kOk;
+  }
+  bool Present() override { return true; }
+  bool WriteProtected() override { return false; }
+  std::uint32_t SectorCount() override { return sectors_; }
+  std::uint64_t Poll() override { return changes_; }
+  std::uint64_t MediaId() override { return 1; }
+
+ private:
+  std::vector<std::uint8_t> head_;
+  std::map<std::uint32_t, std::array<std::uint8_t, 512>> tail_;
+  std::uint32_t sectors_ = 0;
+  std::uint64_t changes_ = 0;
+};
 
 void Walk(fat::Volume& volume, const fat::Path& dir, int depth, int& budget) {
   if (depth > 6) return;
@@ -49,7 +114,7 @@ void Try(F&& f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fat::MemoryDevice device(std::vector<std::uint8_t>(data, data + size));
+  SparseDevice device(data, size);
   fat::Volume volume(device, [] { return std::time_t(0); });
   if (!volume.Ready()) return 0;
   int budget = 200;
@@ -62,6 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f->Write(text.data(), text.size());
     f->Seek(100);
     f->Truncate();
+  });
+  // A write past FAT's 4 GB limit is refused before anything is allocated.
+  Try([&] {
+    auto f = volume.Open({"NEW.TXT"}, fat::OpenMode::ReadWrite);
+    f->Seek(0xFFFFFFF0);
+    f->Write("past the largest file size", 26);
   });
   Try([&] { volume.MakeDir({"D"}); });
   Try([&] { volume.Rename({"NEW.TXT"}, {"D", "MOVED.TXT"}); });

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the FAT fuzz target with clang and runs it briefly (default 45 s)
-# on a seed corpus of small mkfs.fat/mtools images.
+# on a seed corpus of small mkfs.fat/mtools images: FAT12 floppies whole,
+# FAT16 and FAT32 volumes cut after their last used sector (the target runs
+# an image on in zeros to its stated size).
 # Usage: tests/fuzz/run_brief.sh [SECONDS] [BUILD_DIR]
 set -eu
 seconds=${1:-45}
@@ -29,11 +31,40 @@ seed fat12-100k 100 -n SEED
 seed fat12-64k-2spc 64 -s 2 -r 32
 seed fat12-160k 160 -M 0xFE -g 1/8 -s 1 -r 64
 
-# Hostile images: SUB (cluster 2) holding IN.TXT, K.TXT in the root, and
-# one more entry in SUB after ".", ".." and IN.TXT.
 le16() {  # le16 FILE OFFSET: the little-endian 16-bit value there
   od -An -tu1 -j "$2" -N2 "$1" | awk '{print $1 + 256 * $2}'
 }
+le32() {  # le32 FILE OFFSET
+  od -An -tu1 -j "$2" -N4 "$1" | awk '{print $1 + 256 * ($2 + 256 * ($3 + 256 * $4))}'
+}
+# volume NAME MEGABYTES [mkfs options...]: a FAT16 or FAT32 volume with
+# files, cut 32 clusters after the start of its data area.
+volume() {
+  name=$1 mb=$2
+  shift 2
+  img="$corpus/$name"
+  [ -f "$img" ] && return 0
+  rm -f "$img.full"
+  truncate -s "${mb}M" "$img.full"
+  mkfs.fat --invariant "$@" "$img.full" >/dev/null
+  printf 'hello\r\n' >"$build/fuzz/h.txt"
+  mcopy -i "$img.full" "$build/fuzz/h.txt" ::/HELLO.TXT
+  mmd -i "$img.full" ::/SUB "::/A Long Directory Name"
+  mcopy -i "$img.full" "$build/fuzz/h.txt" "::/SUB/a long name.txt"
+  perfat=$(le16 "$img.full" 22)
+  [ "$perfat" -eq 0 ] && perfat=$(le32 "$img.full" 36)
+  data=$(($(le16 "$img.full" 14) + $(od -An -tu1 -j16 -N1 "$img.full" | tr -d ' ') * perfat +
+    ($(le16 "$img.full" 17) * 32 + 511) / 512))
+  spc=$(od -An -tu1 -j13 -N1 "$img.full" | tr -d ' ')
+  head -c $(((data + 32 * spc) * 512)) "$img.full" >"$img"
+  rm -f "$img.full"
+}
+volume fat16-16m 16 -F 16 -s 4
+volume fat32-34m 34 -F 32 -s 1 -f 1 -R 8
+volume fat32-34m-two-fats 34 -F 32 -s 1 -R 8
+
+# Hostile images: SUB (cluster 2) holding IN.TXT, K.TXT in the root, and
+# one more entry in SUB after ".", ".." and IN.TXT.
 damaged() {  # damaged NAME ENTRY (printf format of the 32 bytes)
   img="$corpus/$1"
   [ -f "$img" ] && return 0
@@ -62,5 +93,5 @@ if [ ! -f "$img" ]; then
   printf '/' | dd of="$img" bs=1 seek=$((root + 7)) conv=notrunc 2>/dev/null
 fi
 
-exec "$build/fuzz/fuzz_fat" -max_total_time="$seconds" -max_len=200000 -timeout=10 \
+exec "$build/fuzz/fuzz_fat" -max_total_time="$seconds" -max_len=600000 -timeout=10 \
   -rss_limit_mb=2048 "$corpus"
