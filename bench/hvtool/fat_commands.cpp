@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -71,9 +72,25 @@ int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
     if (fd >= 0) ::close(fd);
     return Failed("fat put", 2);
   }
-  // Mapped rather than read: the bytes go from the page cache to the image.
   const std::size_t size = std::size_t(st.st_size);
-  void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : nullptr;
+  // A small file is read in one call (mapping it would cost more than it
+  // saves); a large one mapped, its bytes going from the page cache to the image.
+  constexpr std::size_t kMapFrom = std::size_t(1) << 20;
+  if (size < kMapFrom) {
+    static std::vector<char> buffer;
+    buffer.resize(size);
+    std::size_t got = 0;
+    for (ssize_t n; got < size && (n = ::read(fd, buffer.data() + got, size - got)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      got += std::size_t(n);
+    }
+    ::close(fd);
+    if (got != size) return Failed("fat put", 30);
+    fat::PutFile(volume, name, std::string_view(buffer.data(), size));
+    return 0;
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
   if (map == MAP_FAILED) return Failed("fat put", 30);
   struct Unmap {

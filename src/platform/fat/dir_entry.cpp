@@ -12,7 +12,14 @@ namespace {
 
 // The bytes a stored 8.3 name may hold (Microsoft's FAT documentation): not
 // control characters, nor " * + , . / : ; < = > ? [ \ ] |.
-bool IsShortNameChar(unsigned char c) { return c >= 0x20 && std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr; }
+bool IsShortNameChar(unsigned char c) {
+  if (c < 0x20) return false;
+  switch (c) {
+    case '"': case '*': case '+': case ',': case '.': case '/': case ':': case ';':
+    case '<': case '=': case '>': case '?': case '[': case '\\': case ']': case '|': return false;
+    default: return true;
+  }
+}
 
 // DOS's characters for file names besides letters, digits and bytes 0x80 up.
 bool IsDosNameChar(unsigned char c) {

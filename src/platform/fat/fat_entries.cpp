@@ -23,16 +23,13 @@ Volume::NewName Volume::PlanName(const Dir& dir, std::string_view name, const Fo
   if (const std::optional<ShortName> base = LookupName(name.substr(0, name.find('.'))); base && IsDeviceName(*base))
     Fail(kAccessDenied);
   // Every 8.3 name in the directory, damaged entries' too, in upper case
-  // (names compare without regard to case; aliases are upper case).
-  std::set<ShortName> taken;
-  Scan(dir, [&](const Found& f) {
-    if (!(renamed && f.slot == renamed->slot)) {
-      ShortName s;
-      for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::uint8_t(UpperAscii(char(f.raw.name[i])));
-      taken.insert(s);
-    }
-    return true;
-  });
+  // (names compare without regard to case; aliases are upper case); the
+  // renamed entry's own does not count.
+  const std::multiset<ShortName>& names = ParsedEntry(dir).shortNames;
+  ShortName own{};
+  if (renamed)
+    for (std::size_t i = 0; i < own.size(); ++i) own[i] = std::uint8_t(UpperAscii(char(renamed->raw.name[i])));
+  const auto taken = [&](const ShortName& n) { return names.count(n) > (renamed && n == own ? 1u : 0u); };
   const std::optional<ShortName> alias = MakeAlias(name, taken);
   if (!alias) Fail(kAccessDenied);
   plan.shortName = *alias;
@@ -68,9 +65,10 @@ std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
   for (;;) {
     const std::vector<Slot> slots = DirSlots(dir);
     // The first byte of each slot, every sector read once.
-    std::vector<std::uint8_t> first, data;
+    std::vector<std::uint8_t> first;
+    SectorCache::Sector data;
     for (std::size_t k = 0; k < slots.size(); ++k) {
-      if (k == 0 || slots[k].lba != slots[k - 1].lba) data = ReadSector(slots[k].lba);
+      if (k == 0 || slots[k].lba != slots[k - 1].lba) ReadSectorTo(slots[k].lba, data.data());
       first.push_back(data[slots[k].index * sizeof(RawDirEntry)]);
     }
     // Every slot from the first never-used one on is free.

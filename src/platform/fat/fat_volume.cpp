@@ -67,27 +67,58 @@ DosStamp Volume::Now() const { return StampOf(clock_ ? clock_() : std::time(null
 
 std::vector<std::uint8_t> Volume::ReadSector(std::uint32_t lba) {
   std::vector<std::uint8_t> data(512);
-  if (const std::uint8_t s = device_.Read(lba, 1, data.data())) Fail(ErrorOfBiosStatus(s, false));
+  ReadSectorTo(lba, data.data());
   return data;
 }
 
-void Volume::WriteSector(std::uint32_t lba, const std::uint8_t* data) { WriteSectors(lba, 1, data); }
+void Volume::ReadSectorTo(std::uint32_t lba, std::uint8_t* out) {
+  if (const SectorCache::Sector* held = mounted_ ? mounted_->sectors.Find(lba) : nullptr) {
+    std::copy(held->begin(), held->end(), out);
+    return;
+  }
+  if (const std::uint8_t s = device_.Read(lba, 1, out)) Fail(ErrorOfBiosStatus(s, false));
+  if (mounted_) mounted_->sectors.Put(lba, out);
+}
+
+void Volume::Prefetch(const std::vector<std::uint32_t>& sectors) {
+  constexpr std::uint32_t kMaxRun = 256;
+  std::vector<std::uint8_t> run;
+  for (std::size_t k = 0; k < sectors.size();) {
+    std::uint32_t n = 1;
+    while (k + n < sectors.size() && n < kMaxRun && sectors[k + n] == sectors[k] + n) ++n;
+    if (!mounted_->sectors.Find(sectors[k])) {
+      run.resize(std::size_t(n) * 512);
+      ReadSectors(sectors[k], n, run.data());
+      for (std::uint32_t i = 0; i < n; ++i) mounted_->sectors.Put(sectors[k] + i, run.data() + std::size_t(i) * 512);
+    }
+    k += n;
+  }
+}
+
+void Volume::WriteSector(std::uint32_t lba, const std::uint8_t* data) {
+  WriteSectors(lba, 1, data);
+  if (mounted_) mounted_->sectors.Put(lba, data);
+}
 
 void Volume::ReadSectors(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) {
   if (const std::uint8_t s = device_.Read(lba, count, out)) Fail(ErrorOfBiosStatus(s, false));
 }
 
 void Volume::WriteSectors(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data) {
+  if (mounted_) NoteDirWrite(lba, count);
   if (const std::uint8_t s = device_.Write(lba, count, data)) Fail(ErrorOfBiosStatus(s, true));
+  if (mounted_) mounted_->sectors.Update(lba, count, data);
 }
 
 void Volume::ReadRaw(const Slot& slot, RawDirEntry& out) {
-  const std::vector<std::uint8_t> data = ReadSector(slot.lba);
+  SectorCache::Sector data;
+  ReadSectorTo(slot.lba, data.data());
   std::memcpy(&out, data.data() + slot.index * sizeof(RawDirEntry), sizeof out);
 }
 
 void Volume::WriteRaw(const Slot& slot, const RawDirEntry& entry) {
-  std::vector<std::uint8_t> data = ReadSector(slot.lba);
+  SectorCache::Sector data;
+  ReadSectorTo(slot.lba, data.data());
   std::memcpy(data.data() + slot.index * sizeof(RawDirEntry), &entry, sizeof entry);
   WriteSector(slot.lba, data.data());
 }
@@ -104,85 +135,6 @@ Volume::Dir Volume::DirOf(const RawDirEntry& entry) {
   // entry other than ".." may name.
   if (ClusterOf(entry) == 0) Fail(kGeneralFailure);
   return Dir{false, ClusterOf(entry)};
-}
-
-std::vector<std::uint32_t> Volume::DirSectors(const Dir& dir, std::uint32_t& maxEntries) {
-  const VolumeLayout& l = mounted_->layout;
-  std::vector<std::uint32_t> sectors;
-  if (dir.root && !l.RootIsChain()) {
-    for (std::uint32_t i = 0; i < l.rootSectors; ++i) sectors.push_back(l.rootStart + i);
-    maxEntries = l.rootEntries;
-  } else {
-    for (std::uint32_t c : mounted_->fat.Chain(dir.firstCluster))
-      for (std::uint32_t i = 0; i < l.sectorsPerCluster; ++i) sectors.push_back(l.ClusterLba(c) + i);
-    maxEntries = std::uint32_t(sectors.size() * kEntriesPerSector);
-  }
-  return sectors;
-}
-
-void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
-  std::uint32_t maxEntries = 0;
-  const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
-  // The long-name entries seen since the last short entry: a run counts
-  // only when its ordinals descend to 1 and its checksums match the short
-  // name that follows it.
-  std::vector<Slot> run;
-  std::vector<RawLongNameEntry> parts;
-  std::uint8_t runChecksum = 0;
-  int expected = -1;
-  std::uint32_t n = 0;
-  for (std::uint32_t lba : sectors) {
-    const std::vector<std::uint8_t> data = ReadSector(lba);
-    for (std::uint32_t i = 0; i < kEntriesPerSector; ++i, ++n) {
-      if (n >= maxEntries) return;
-      Found f;
-      std::memcpy(&f.raw, data.data() + i * sizeof(RawDirEntry), sizeof f.raw);
-      f.slot = {lba, i};
-      if (f.raw.name[0] == kEntryFree) return;
-      if (f.raw.name[0] == kEntryDeleted) {
-        run.clear();
-        continue;
-      }
-      if (f.raw.attr == kAttrLongName) {
-        RawLongNameEntry ln;
-        std::memcpy(&ln, &f.raw, sizeof ln);
-        // Sequence numbers run from 1 to 20 (255 characters); any other
-        // bit than the 0x40 mark makes the entry no part of a run.
-        const int ordinal = ln.ordinal & ~0x40;
-        if (ordinal < 1 || ordinal > int(kMaxLongNameEntries)) {
-          run.clear();
-        } else if (ln.ordinal & 0x40) {
-          run.assign(1, f.slot);
-          parts.assign(1, ln);
-          runChecksum = ln.checksum;
-          expected = ordinal - 1;
-        } else if (!run.empty() && ordinal == expected && ln.checksum == runChecksum) {
-          run.push_back(f.slot);
-          parts.push_back(ln);
-          --expected;
-        } else {
-          run.clear();
-        }
-        continue;
-      }
-      const bool label = f.raw.attr & kAttrVolumeLabel;
-      f.damaged = !label && !IsDotEntry(f.raw) && !IsValidStoredName(f.raw.name);
-      if (!run.empty() && expected == 0 && runChecksum == LongNameChecksum(f.raw.name) && !label) {
-        f.longSlots = run;
-        // A long name that spells no valid name (bad UTF-16, a path
-        // separator, a control character) is as damaged as a bad 8.3 name.
-        const std::optional<std::string> name = DecodeLongName(parts);
-        if (name && IsValidLongName(*name)) {
-          f.longName = *name;
-        } else {
-          f.damaged = true;
-          f.damagedLongName = name.value_or("");
-        }
-      }
-      run.clear();
-      if (!fn(f)) return;
-    }
-  }
 }
 
 std::optional<Volume::Found> Volume::FindLabel() {

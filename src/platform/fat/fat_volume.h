@@ -142,6 +142,7 @@ class Volume {
   struct Slot;
   struct Dir;
   struct Found;
+  struct ParsedDir;
 
   Mounted& Mount();
   void RequireWritable();
@@ -158,7 +159,11 @@ class Volume {
   // An entry's first cluster on this volume.
   std::uint32_t ClusterOf(const RawDirEntry& raw) const;
 
+  // One sector, from the sector cache when it holds it (and kept there).
   std::vector<std::uint8_t> ReadSector(std::uint32_t lba);
+  void ReadSectorTo(std::uint32_t lba, std::uint8_t* out);
+  // Brings the sectors into the cache, each run of them in one transfer.
+  void Prefetch(const std::vector<std::uint32_t>& sectors);
   void WriteSector(std::uint32_t lba, const std::uint8_t* data);
   // `count` sectors in one transfer.
   void ReadSectors(std::uint32_t lba, std::uint32_t count, std::uint8_t* out);
@@ -174,7 +179,20 @@ class Volume {
   Entry EntryOf(const Found& found) const;
   // Visits the in-use entries of a directory in order, each with the slots
   // of the long-name entries that belong to it; stops when fn returns false.
+  // fn must not write to the directory (see Parsed).
   void Scan(const Dir& dir, const std::function<bool(const Found&)>& fn);
+  // The in-use entries of a directory. Those of the directories read last
+  // are kept, and read again only from the first sector written since (or
+  // from the old end of a directory grown by clusters).
+  const std::vector<Found>& Parsed(const Dir& dir);
+  ParsedDir& ParsedEntry(const Dir& dir);
+  // Reads the entries of a directory of these sectors from slot `from` on
+  // (where no long-name run is pending) into `into`.
+  void ParseDir(const std::vector<std::uint32_t>& sectors, std::uint32_t maxEntries, std::uint32_t from,
+                ParsedDir& into);
+  // Sectors [lba, lba + count) are being written: directories kept with
+  // any of them are read again from there when next needed.
+  void NoteDirWrite(std::uint32_t lba, std::uint32_t count);
   // The entry the last name of `path` names in `dir` (the directory the
   // rest of `path` names), by the rules in name_lookup.cpp: an exact match
   // first, else the one entry equal without regard to case. Several equally

@@ -1,30 +1,20 @@
 #pragma once
 // Pieces of the volume shared by its implementation files.
 #include <cstring>
+#include <list>
+#include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/fs_info.h"
 #include "platform/fat/long_name.h"
+#include "platform/fat/sector_cache.h"
 
 namespace fat {
 
 inline constexpr std::uint32_t kEntriesPerSector = 512 / sizeof(RawDirEntry);
-
-struct Volume::Mounted {
-  Mounted(const VolumeLayout& l, BlockDevice& device, std::uint64_t changes, std::uint64_t mediaId,
-          std::uint64_t serial)
-      : layout(l), fat(l, device), changes(changes), mediaId(mediaId), serial(serial) {}
-  VolumeLayout layout;
-  FatTable fat;
-  std::uint64_t changes;  // the device's change counter this state matches
-  std::uint64_t mediaId;
-  std::uint64_t serial;   // different for every mount of the volume object
-  // FAT32: the FSInfo sector as read, when its signatures make it one (it
-  // is never written otherwise), and the hints it holds on the disk now.
-  std::vector<std::uint8_t> fsInfo;
-  FsInfoHints fsInfoOnDisk;
-};
 
 // Where an entry lies: the sector and its index (0..15) in the sector.
 struct Volume::Slot {
@@ -50,6 +40,7 @@ struct Volume::Found {
   Slot slot;
   std::vector<Slot> longSlots;  // the long-name entries before it, if they belong to it
   std::string longName;         // what they spell ("" without them)
+  std::uint32_t position = 0;   // the short entry's slot number in its directory
   bool damaged = false;         // a file or directory entry whose name is no FAT name
   std::string damagedLongName;  // what a long name refused as damaged spells, when it decodes
 
@@ -62,9 +53,68 @@ struct Volume::Found {
   // Fails as listing does on a damaged entry: kGeneralFailure with
   // Problem::kDamagedName, naming the entry in directory `dir`.
   [[noreturn]] void FailDamaged(const Path& dir) const;
-  // How `name` names this entry (see name_lookup.cpp).
+  // How a name names this entry (see name_lookup.cpp).
   enum class Match { kNone, kFolded, kLowerCaseShort, kExact };
-  Match MatchOf(std::string_view name) const;
+  struct Query;
+  Match MatchOf(const Query& query) const;
+};
+
+// The entries of a directory as they were read from its sectors, and from
+// which of its sectors on they must be read again (writes mark it). The
+// entries are indexed by name, so that looking a name up or choosing an
+// alias does not go through them all.
+struct Volume::ParsedDir {
+  static constexpr std::uint32_t kUnchanged = UINT32_MAX;
+  Dir dir;
+  std::vector<std::uint32_t> sectors;                          // in directory order
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byLba;  // (sector, its index), sorted
+  std::vector<Found> entries;
+  std::uint32_t changedFrom = kUnchanged;                      // an index into sectors
+  // Entry indices by name in upper case (A-Z only): the long name, a
+  // damaged long name, the 8.3 name as DecodeName gives it.
+  std::unordered_multimap<std::string, std::uint32_t> byName;
+  // The 8.3 name of every entry (labels and "." included), upper case.
+  std::multiset<ShortName> shortNames;
+
+  void SetSectors(std::vector<std::uint32_t> list);
+  void Append(Found f);
+  // Drops entries[from] and all after it.
+  void EraseFrom(std::size_t from);
+  // In directory order, the indices of the entries `name` may name: all
+  // that it names by the rules of Found::MatchOf, and perhaps a few more.
+  std::vector<std::uint32_t> Candidates(std::string_view name) const;
+  // The names an entry is indexed by.
+  static std::vector<std::string> NameKeys(const Found& f);
+};
+
+struct Volume::Mounted {
+  Mounted(const VolumeLayout& l, BlockDevice& device, std::uint64_t changes, std::uint64_t mediaId,
+          std::uint64_t serial)
+      : layout(l), fat(l, device), changes(changes), mediaId(mediaId), serial(serial) {}
+  VolumeLayout layout;
+  FatTable fat;
+  std::uint64_t changes;  // the device's change counter this state matches
+  std::uint64_t mediaId;
+  std::uint64_t serial;   // different for every mount of the volume object
+  // FAT32: the FSInfo sector as read, when its signatures make it one (it
+  // is never written otherwise), and the hints it holds on the disk now.
+  std::vector<std::uint8_t> fsInfo;
+  FsInfoHints fsInfoOnDisk;
+  // Directory sectors (and the few others read one at a time): 4 MB at most.
+  SectorCache sectors{8192};
+  // The directories read last, the latest first.
+  std::list<ParsedDir> parsed;
+};
+
+inline constexpr std::size_t kParsedDirs = 8;
+
+// A name looked for, with what each comparison needs of it worked out once
+// rather than once for every entry.
+struct Volume::Found::Query {
+  explicit Query(std::string_view n);
+  std::string_view name;
+  std::optional<ShortName> stored;  // LookupName(name)
+  bool upper;                       // name holds an upper-case letter
 };
 
 // "." and "..".

@@ -42,9 +42,9 @@ void Volume::Mutate(const std::function<void()>& change) {
 std::uint32_t Volume::AllocateDirCluster(const std::uint8_t* firstSector, std::uint32_t linkAfter) {
   Mounted& m = *mounted_;
   const std::uint32_t cluster = m.fat.FindFree(1)[0];
-  const std::vector<std::uint8_t> zeros(512, 0);
-  for (std::uint32_t i = 0; i < m.layout.sectorsPerCluster; ++i)
-    WriteSector(m.layout.ClusterLba(cluster) + i, i == 0 && firstSector ? firstSector : zeros.data());
+  std::vector<std::uint8_t> data(m.layout.ClusterBytes(), 0);
+  if (firstSector) std::memcpy(data.data(), firstSector, 512);
+  WriteSectors(m.layout.ClusterLba(cluster), m.layout.sectorsPerCluster, data.data());
   m.fat.Set(cluster, m.fat.EndOfChain());
   if (linkAfter) m.fat.Set(linkAfter, cluster);
   FlushFat();

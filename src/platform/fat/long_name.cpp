@@ -8,10 +8,11 @@ namespace fat {
 
 namespace {
 
-// UTF-8 to UTF-16; nothing for bytes that are no UTF-8 (overlong forms,
-// surrogates and values past U+10FFFF included).
-std::optional<std::u16string> ToUtf16(std::string_view s) {
-  std::u16string out;
+// UTF-8 to UTF-16 (into `out` unless it is null: then the units are only
+// counted); false for bytes that are no UTF-8 (overlong forms, surrogates
+// and values past U+10FFFF included).
+bool Utf8ToUtf16(std::string_view s, std::u16string* out, std::size_t& units) {
+  units = 0;
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = s[i];
     std::uint32_t cp;
@@ -29,29 +30,42 @@ std::optional<std::u16string> ToUtf16(std::string_view s) {
       cp = c & 0x07;
       n = 4;
     } else {
-      return std::nullopt;
+      return false;
     }
-    if (i + n > s.size()) return std::nullopt;
+    if (i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       const unsigned char cc = s[i + k];
-      if ((cc & 0xC0) != 0x80) return std::nullopt;
+      if ((cc & 0xC0) != 0x80) return false;
       cp = cp << 6 | (cc & 0x3F);
     }
     static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     if (cp >= 0x10000) {
-      out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-      out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      units += 2;
+      if (out) {
+        *out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+        *out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      }
     } else {
-      out += char16_t(cp);
+      ++units;
+      if (out) *out += char16_t(cp);
     }
     i += n;
   }
+  return true;
+}
+
+std::optional<std::u16string> ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  std::size_t units = 0;
+  if (!Utf8ToUtf16(s, &out, units)) return std::nullopt;
   return out;
 }
 
 std::optional<std::string> ToUtf8(const std::u16string& s) {
   std::string out;
+  out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     std::uint32_t cp = s[i];
     if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -90,10 +104,15 @@ bool IsAliasChar(char c) {
 bool IsValidLongName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.back() == ' ' || name.back() == '.') return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c) != nullptr) return false;
-  const std::optional<std::u16string> u = ToUtf16(name);
-  return u && u->size() <= kMaxLongName;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (c) {
+      case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|': return false;
+      default: break;
+    }
+  }
+  std::size_t units = 0;
+  return Utf8ToUtf16(name, nullptr, units) && units <= kMaxLongName;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -115,7 +134,7 @@ bool NeedsLongName(std::string_view name) {
   return lower && upper;
 }
 
-std::optional<ShortName> MakeAlias(std::string_view longName, const std::set<ShortName>& taken) {
+std::optional<ShortName> MakeAlias(std::string_view longName, const std::function<bool(const ShortName&)>& taken) {
   bool lossy = false;
   // Blanks go; leading dots go; the extension is what follows the last dot.
   std::string cleaned;
@@ -169,12 +188,12 @@ std::optional<ShortName> MakeAlias(std::string_view longName, const std::set<Sho
   };
   if (!lossy) {
     const ShortName plain = make(base);
-    if (!IsDeviceName(plain) && !taken.count(plain)) return plain;
+    if (!IsDeviceName(plain) && !taken(plain)) return plain;
   }
   for (int k = 1; k <= 999999; ++k) {
     const std::string tail = "~" + std::to_string(k);
     const ShortName n = make(base.substr(0, 8 - tail.size()) + tail);
-    if (!taken.count(n)) return n;
+    if (!taken(n)) return n;
   }
   return std::nullopt;
 }
@@ -208,6 +227,7 @@ std::vector<RawLongNameEntry> LongNameEntries(std::string_view name, std::uint8_
 
 std::optional<std::string> DecodeLongName(const std::vector<RawLongNameEntry>& run) {
   std::u16string u;
+  u.reserve(run.size() * kLongNameUnits);
   // Stored last part first: read them from the end.
   for (auto it = run.rbegin(); it != run.rend(); ++it) {
     auto take = [&](const std::uint8_t* from, std::size_t units) {

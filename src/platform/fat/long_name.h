@@ -2,8 +2,8 @@
 // VFAT long names: which names need them, the 8.3 alias they get, and their
 // directory entries (Microsoft's FAT documentation, "FAT Long Directory
 // Entries"; the same rules Linux vfat and mtools follow).
+#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +35,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 bool NeedsLongName(std::string_view name);
 
 // The alias of a long name among the short names a directory holds
-// (`taken`): the name upper-cased with blanks and leading dots dropped,
+// (those `taken` says are): the name upper-cased with blanks and leading dots dropped,
 // characters 8.3 names cannot hold (and every non-ASCII character) as "_",
 // base cut to 8 and extension to 3. When that changed more than the case, or
 // the result is taken, a numeric tail "~N" replaces the end of the base
 // (NAME~1.EXT, NAME~2.EXT, ..., NAM~10.EXT). Nothing when no alias is free.
-std::optional<ShortName> MakeAlias(std::string_view longName, const std::set<ShortName>& taken);
+std::optional<ShortName> MakeAlias(std::string_view longName, const std::function<bool(const ShortName&)>& taken);
 
 // The long-name entries of `name` for the short entry whose name has
 // `checksum`, in the order they are stored (the last part first, with the

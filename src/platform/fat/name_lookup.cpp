@@ -42,33 +42,41 @@ void Volume::Found::FailDamaged(const Path& dir) const {
 // such entries are listed in lower case, so that form names the entry as
 // exactly as its stored form.
 // Folded: the long name or the 8.3 name, without regard to case.
-Volume::Found::Match Volume::Found::MatchOf(std::string_view name) const {
+Volume::Found::Query::Query(std::string_view n) : name(n), stored(LookupName(n)), upper(HasUpperCase(n)) {}
+
+Volume::Found::Match Volume::Found::MatchOf(const Query& q) const {
+  const std::string_view name = q.name;
+  // The 8.3 name as stored spells `name` only where the two are equal
+  // without regard to case, or where `name` has no lookup form at all (a
+  // damaged entry's bytes): the cheap test first.
+  const bool sameShort = q.stored && SameShortName(raw.name, *q.stored);
+  const bool mayBeShort = q.stored ? sameShort : name.size() <= 12;
   if ((!longName.empty() && name == longName) || (!damagedLongName.empty() && name == damagedLongName) ||
-      name == DecodeName(raw.name) || name == DecodeName(raw.name, raw.ntFlags))
+      (mayBeShort && (name == DecodeName(raw.name) || name == DecodeName(raw.name, raw.ntFlags))))
     return Match::kExact;
-  const std::optional<ShortName> stored = LookupName(name);
   const bool bareShort = longName.empty() && damagedLongName.empty() && longSlots.empty();
-  if (stored && bareShort && !HasUpperCase(name) && std::memcmp(raw.name, stored->data(), stored->size()) == 0)
+  if (sameShort && bareShort && !q.upper && std::memcmp(raw.name, q.stored->data(), q.stored->size()) == 0)
     return Match::kLowerCaseShort;
-  if ((stored && SameShortName(raw.name, *stored)) || (!longName.empty() && SameNameIgnoringCase(longName, name)) ||
+  if (sameShort || (!longName.empty() && SameNameIgnoringCase(longName, name)) ||
       (!damagedLongName.empty() && SameNameIgnoringCase(damagedLongName, name)))
     return Match::kFolded;
   return Match::kNone;
 }
 
 std::optional<Volume::Found> Volume::Find(const Dir& dir, const Path& path) {
-  const std::string_view name = path.back();
+  const Found::Query query(path.back());
   Found::Match best = Found::Match::kNone;
   std::vector<Found> hits;
-  Scan(dir, [&](const Found& f) {
-    if (IsDotEntry(f.raw) || (f.raw.attr & kAttrVolumeLabel)) return true;
-    const Found::Match m = f.MatchOf(name);
-    if (m == Found::Match::kNone || m < best) return true;
+  const ParsedDir& parsed = ParsedEntry(dir);
+  for (std::uint32_t k : parsed.Candidates(query.name)) {
+    const Found& f = parsed.entries[k];
+    if (IsDotEntry(f.raw) || (f.raw.attr & kAttrVolumeLabel)) continue;
+    const Found::Match m = f.MatchOf(query);
+    if (m == Found::Match::kNone || m < best) continue;
     if (m > best) hits.clear();
     best = m;
     hits.push_back(f);
-    return true;
-  });
+  }
   if (hits.empty()) return std::nullopt;
   if (hits.size() > 1) {
     std::vector<std::string> names;
