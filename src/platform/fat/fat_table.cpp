@@ -153,10 +153,13 @@ void FatTable::Set(std::uint32_t cluster, std::uint32_t value) {
   chunk.dirty |= std::uint64_t(1) << ((offset + bytes - 1) / 512);
   ++version_;
   value &= kEndMark[Width()];
+  // A count that would leave its range was a hint that lied: unknown now.
   if (old == 0 && value != 0) {
+    if (freeCount_ && *freeCount_ == 0) freeCount_.reset();
     if (freeCount_) --*freeCount_;
     nextFree_ = cluster;
   } else if (old != 0 && value == 0) {
+    if (freeCount_ && *freeCount_ >= layout_.clusterCount) freeCount_.reset();
     if (freeCount_) ++*freeCount_;
     lowestMaybeFree_ = std::min(lowestMaybeFree_, cluster);
   }
@@ -192,6 +195,7 @@ std::uint32_t FatTable::CountFree() {
     std::uint32_t n = 0;
     for (std::uint32_t c = 2; c <= layout_.MaxCluster(); ++c) n += Get(c) == 0;
     freeCount_ = n;
+    freeCounted_ = true;
   }
   return *freeCount_;
 }
@@ -204,7 +208,9 @@ void FatTable::SeedHints(const FsInfoHints& hints) {
 std::vector<std::uint32_t> FatTable::FindFree(std::uint32_t n) {
   std::vector<std::uint32_t> found;
   if (n == 0) return found;
-  if (freeCount_ && *freeCount_ < n) Fail(kDiskFull);
+  // Only a count of our own is believed here: an FSInfo hint that says too
+  // little must not make a disk with room look full.
+  if (freeCounted_ && *freeCount_ < n) Fail(kDiskFull);
   const std::uint32_t max = layout_.MaxCluster();
   const bool fromHint = bits_ == 32 && nextFree_;
   const std::uint32_t start = fromHint ? *nextFree_ : lowestMaybeFree_;
@@ -217,10 +223,13 @@ std::vector<std::uint32_t> FatTable::FindFree(std::uint32_t n) {
     }
     c = c == max ? 2 : c + 1;
   }
+  // More free clusters than a hint says: it lied, and the count is unknown.
+  if (!freeCounted_ && freeCount_ && found.size() > *freeCount_) freeCount_.reset();
   if (found.size() < n) {
     // The whole volume was looked at: its free count is known now, whatever
     // a hint said.
     freeCount_ = std::uint32_t(found.size());
+    freeCounted_ = true;
     Fail(kDiskFull);
   }
   return found;

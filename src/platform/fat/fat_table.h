@@ -114,6 +114,7 @@ class FatTable {
   std::size_t dirtyChunks_ = 0;
   std::uint64_t version_ = 0;
   std::optional<std::uint32_t> freeCount_;
+  bool freeCounted_ = false;  // freeCount_ was counted here, not taken from a hint
   std::optional<std::uint32_t> nextFree_;
   std::uint32_t lowestMaybeFree_ = 2;  // every cluster below it is in use
   std::function<void()> beforeWrite_;

@@ -88,6 +88,17 @@ TEST_F(Fat32Test, FsInfoWithAWrongSignatureIsNeverWritten) {
   }
 }
 
+TEST_F(Fat32Test, FsInfoCountThatLiesNeitherFillsTheDiskNorStaysWrong) {
+  Make();
+  WriteAt(image_, std::uint64_t(layout_.fsInfo) * 512 + 488, LeBytes(5, 4));
+  MountFile(image_);
+  EXPECT_EQ(Vol().FreeSpace().freeClusters, 5u);  // a hint is all there is without reading the FAT
+  Put("LARGER.BIN", std::string(100 * 512, 'l'));
+  const std::uint32_t onDisk = FsInfoFree(image_, layout_);
+  if (onDisk != 0xFFFFFFFF) EXPECT_EQ(onDisk, CountFreeClusters(image_, layout_));
+  EXPECT_EQ(Get("LARGER.BIN"), std::string(100 * 512, 'l'));
+}
+
 TEST_F(Fat32Test, AllocationStartsAtTheNextFreeHintAndMovesIt) {
   Make();
   WriteAt(image_, std::uint64_t(layout_.fsInfo) * 512 + 492, LeBytes(5000, 4));
