@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dos/dos_error.h"
+#include "platform/dos/host_file_system.h"
 
 TReaderPool::TReaderPool(const TTextPattern& pattern, unsigned threads) : pattern_(pattern) {
   for (unsigned i = 0; i < std::max(1u, threads); ++i) threads_.emplace_back([this] { Work(); });
@@ -24,12 +25,12 @@ unsigned TReaderPool::DefaultThreads() {
   return std::clamp(cpus, 2u, 8u);
 }
 
-std::shared_ptr<TReaderPool::Job> TReaderPool::MakeJob(dos::FileSystem& fs, std::shared_ptr<const dos::RelPath> dir,
-                                                       std::string name) {
+std::shared_ptr<TReaderPool::Job> TReaderPool::MakeJob(std::shared_ptr<dos::DirectoryFiles> dir, std::string name,
+                                                       bool listedAsFile) {
   auto job = std::make_shared<Job>();
-  job->fs = &fs;
   job->dir = std::move(dir);
   job->name = std::move(name);
+  job->listedAsFile = listedAsFile;
   return job;
 }
 
@@ -48,9 +49,9 @@ void TReaderPool::Submit(const std::vector<std::shared_ptr<Job>>& jobs) {
 bool TReaderPool::WaitFor(const Job& job, std::chrono::milliseconds timeout) {
   if (job.outcome.load(std::memory_order_acquire) >= 0) return true;
   std::unique_lock<std::mutex> lock(mutex_);
-  waiting_ = true;
+  waitedFor_.store(&job);
   const bool done = done_.wait_for(lock, timeout, [&] { return job.outcome.load() >= 0; });
-  waiting_ = false;
+  waitedFor_.store(nullptr);
   return done;
 }
 
@@ -67,8 +68,10 @@ void TReaderPool::Stop() {
 }
 
 void TReaderPool::Work() {
+  // Readers open and close a file after another, side by side: each with a
+  // descriptor table of its own, so that they do not take turns at one.
+  dos::UseOwnDescriptorTable();
   std::vector<unsigned char> buffer;
-  dos::RelPath path;
   const auto goOn = [this] { return !stop_.load(std::memory_order_relaxed); };
   for (;;) {
     std::shared_ptr<Job> job;
@@ -80,20 +83,23 @@ void TReaderPool::Work() {
       queue_.pop_front();
     }
     TScanOutcome outcome = TScanOutcome::Unreadable;
-    path = *job->dir;
-    path.push_back(job->name);
     try {
-      const std::unique_ptr<dos::FileStream> file = job->fs->Open(path, dos::OpenMode::Read);
+      const std::unique_ptr<dos::FileStream> file = job->dir->OpenForRead(job->name, job->listedAsFile);
       outcome = ScanStream(*file, pattern_, buffer, goOn);
     } catch (const dos::EInOutError& e) {
       // A file that went away since its directory was listed was never there to read.
       outcome = (e.ErrorCode == dos::deFileNotFound || e.ErrorCode == dos::dePathNotFound) ? TScanOutcome::NotFound
                                                                                            : TScanOutcome::Unreadable;
     }
+    job->dir.reset();  // the directory is held only while its files wait to be read
     job->outcome.store(int(outcome));
-    // The walk checks the outcome under the lock before it sleeps, so taking
-    // the lock here means it is either not asleep yet or will be woken.
-    if (waiting_) {
+    // Only the job the walk waits for wakes it: a wake per file would cost
+    // more than reading a small file. The walk names the job, then checks
+    // its outcome under the lock before it sleeps; this stores the outcome,
+    // then looks at the name (both sequentially consistent), so either the
+    // walk sees the outcome or this sees the name, and taking the lock then
+    // means the walk is either not asleep yet or will be woken.
+    if (waitedFor_.load() == job.get()) {
       { std::lock_guard<std::mutex> lock(mutex_); }
       done_.notify_all();
     }

@@ -19,11 +19,11 @@
 class TReaderPool {
  public:
   // One file to look into: its directory (shared by the files of one
-  // directory) and its name, on a drive's file system.
+  // directory, and let go once the file is read) and its name.
   struct Job {
-    dos::FileSystem* fs = nullptr;
-    std::shared_ptr<const dos::RelPath> dir;
+    std::shared_ptr<dos::DirectoryFiles> dir;
     std::string name;
+    bool listedAsFile = false;  // the listing showed a regular file, not a link
     std::atomic<int> outcome{-1};  // a TScanOutcome once done
   };
 
@@ -33,7 +33,7 @@ class TReaderPool {
   TReaderPool& operator=(const TReaderPool&) = delete;
 
   // A job for one file, not yet handed in.
-  static std::shared_ptr<Job> MakeJob(dos::FileSystem& fs, std::shared_ptr<const dos::RelPath> dir, std::string name);
+  static std::shared_ptr<Job> MakeJob(std::shared_ptr<dos::DirectoryFiles> dir, std::string name, bool listedAsFile);
   // Hands in jobs, all at once (the files of one directory).
   void Submit(const std::vector<std::shared_ptr<Job>>& jobs);
   // Waits until the job is done, at most `timeout`; true when it is.
@@ -53,6 +53,6 @@ class TReaderPool {
   std::condition_variable work_, done_;
   std::deque<std::shared_ptr<Job>> queue_;
   std::atomic<bool> stop_{false};
-  std::atomic<bool> waiting_{false};  // the walk waits for a job: finished jobs wake it
+  std::atomic<const Job*> waitedFor_{nullptr};  // the job the walk waits for: it wakes the walk when done
   std::vector<std::thread> threads_;
 };

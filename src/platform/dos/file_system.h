@@ -124,6 +124,20 @@ using StreamMaker = std::function<std::unique_ptr<FileStream>(const std::string&
 // receives the name made; deAccessDenied when every one is taken.
 std::unique_ptr<FileStream> CreateScratchFile(const StreamMaker& CreateNew, std::size_t First, std::string& Name);
 
+// The files of one directory, opened for reading one after another (a text
+// search reads every file of each directory), each with what the
+// directory's listing said of it. On drives with ConcurrentReads several
+// threads may open files through one of these at once.
+class DirectoryFiles {
+ public:
+  virtual ~DirectoryFiles() = default;
+  // What FileSystem::Open of the directory's path plus name for reading
+  // gives, errors included. listedAsFile: the listing has just shown a
+  // regular file of that name, not a link (a drive may then skip asking
+  // for its kind again before the open).
+  virtual std::unique_ptr<FileStream> OpenForRead(const std::string& name, bool listedAsFile) = 0;
+};
+
 // The file system behind one drive letter. Paths are inside the drive; the
 // DOS layer above resolves drive letters, current directories, "." and "..".
 // Every failure raises EInOutError with a DOS error code.
@@ -153,6 +167,9 @@ class FileSystem {
 
   virtual void SetAttr(const RelPath& path, std::uint8_t attr) = 0;
   virtual std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) = 0;
+  // The files of the directory dir, for opening one after another. The
+  // directory is not checked here; a missing one fails each open.
+  virtual std::shared_ptr<DirectoryFiles> FilesOf(const RelPath& dir);
   virtual void Remove(const RelPath& path) = 0;
   // Rename or move within this drive; the target must not exist.
   virtual void Rename(const RelPath& from, const RelPath& to) = 0;
