@@ -107,6 +107,7 @@ struct TreeEntry {
   std::string name;
   bool directory = false;  // a real subdirectory, not a link to one
   bool symlink = false;
+  bool regular = false;    // a regular file, not a link to one
 };
 
 // Every entry of the directory Dir except "." and "..", in the file
@@ -124,7 +125,8 @@ std::vector<TreeEntry> ListTreeDirectory(const std::string& Dir) {
   std::vector<TreeEntry> entries;
   entries.reserve(listing.entries.size());
   for (dos::WalkEntry& e : listing.entries)
-    entries.push_back({std::move(e.name), e.kind == dos::EntryKind::Directory && !e.symlink, e.symlink});
+    entries.push_back({std::move(e.name), e.kind == dos::EntryKind::Directory && !e.symlink, e.symlink,
+                       e.kind == dos::EntryKind::File && !e.symlink});
   return entries;
 }
 
@@ -330,13 +332,22 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
   if (exists && !FitsInPlaceOf(dest, existing->size, size, roomForBoth))
     throw dos::EInOutError(dos::deDiskFull,
                            "Disk full: " + FileName + " does not fit in place of " + dest + ", which is kept");
-  const bool scratch = !exists || roomForBoth;
+  // A new file is made at its name by an exclusive create, which never
+  // replaces anything; a failed or stopped copy removes it again. Only a
+  // replace writes under a scratch name first, so that the old file stays
+  // whole until the new one is.
+  const bool scratch = exists && roomForBoth;
   std::string target = dest;
 
   std::unique_ptr<dos::FileStream> out;
   try {
-    out = scratch ? CreateScratch(dest, target) : sys.Open(target, dos::OpenMode::Create);
+    out = !exists ? sys.Open(dest, dos::OpenMode::CreateNew)
+                  : scratch ? CreateScratch(dest, target) : sys.Open(target, dos::OpenMode::Create);
   } catch (const dos::EInOutError& e) {
+    // A name found taken now was taken by an entry the drive holds for the
+    // same name (names differing only in case on a floppy), which stays as
+    // it is.
+    if (!exists && e.ErrorCode == dos::deFileExists) throw Collision(FileName, dest);
     throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
   }
   const auto discard = [&] {
@@ -347,7 +358,7 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
     }
   };
   std::optional<HoldStops> inPlace;
-  if (!scratch) inPlace.emplace();
+  if (exists && !scratch) inPlace.emplace();
   try {
     const std::int64_t copied = CopyChunks(*in, *out, size);
     out->Close();
@@ -360,13 +371,10 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
   in.reset();
   if (!scratch) return;
   try {
-    if (exists) sys.DeleteFile(dest);
+    sys.DeleteFile(dest);
     sys.RenameFile(target, dest);
   } catch (const dos::EInOutError& e) {
     discard();
-    // The rename never replaces: a name found taken now was taken by an
-    // entry the drive holds for the same name, which stays as it is.
-    if (!exists && sys.Find(dest)) throw Collision(FileName, dest);
     throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
   }
 }
@@ -393,15 +401,16 @@ class TreeFileCopies {
   TreeFileCopies(const TreeFileCopies&) = delete;
   TreeFileCopies& operator=(const TreeFileCopies&) = delete;
 
-  // Copies the file From to the free name To.
-  void Copy(const std::string& From, const std::string& To) {
+  // Copies the file From to the free name To; listedAsFile: the source's
+  // listing showed a regular file, not a link.
+  void Copy(const std::string& From, const std::string& To, bool listedAsFile) {
     if (queue_) {
       dos::DosSystem& sys = dos::System();
       std::optional<std::string> from = sys.HostPath(From), to = from ? sys.HostPath(To) : std::nullopt;
       if (from && to) {
         const std::size_t tag = next_++;
         jobs_.emplace(tag, std::make_pair(From, To));
-        queue_->Add(std::move(*from), std::move(*to), tag);
+        queue_->Add(std::move(*from), std::move(*to), tag, listedAsFile);
         Collect(kAhead);
         return;
       }
@@ -425,11 +434,14 @@ class TreeFileCopies {
   }
 
  private:
-  // How many copies may wait or be under way while the walk goes on.
-  static constexpr std::size_t kAhead = 64;
+  // How many copies may wait or be under way while the walk goes on: files
+  // of several directories, so that the queue's workers, one in each
+  // directory, all have work.
+  static constexpr std::size_t kAhead = 1024;
 
-  // Takes the outcomes in, waiting while more than most are pending, with
-  // window messages handled and a stop taken meanwhile.
+  // Takes the outcomes in, with window messages handled and a stop taken
+  // meanwhile. While more than most are pending it waits, until half of
+  // most are left: the walk then wakes once for many copies.
   void Collect(std::size_t most) {
     std::vector<std::size_t> failed;
     for (;;) {
@@ -443,7 +455,7 @@ class TreeFileCopies {
       }
       if (!failed.empty()) most = 0;
       if (queue_->Pending() <= most) break;
-      queue_->WaitForOutcome(10);
+      queue_->WaitForOutcomes(queue_->Pending() - most / 2, 10);
     }
     if (failed.empty()) return;
     queue_.reset();  // nothing is pending: the queue has no part in the rest
@@ -521,9 +533,9 @@ void CopyTree(const std::string& Source, const std::string& Dest) {
           if (CopyLink(from, to)) CountTransferredEntry();
         } else {
           // The directory is new, so the name is free unless the drive
-          // takes another entry of the tree for it; the final rename,
-          // which never replaces, finds that out without a query per file.
-          files.Copy(from, to);
+          // takes another entry of the tree for it; the exclusive create
+          // finds that out without a query per file.
+          files.Copy(from, to, e.regular);
         }
       },
       [&](const std::string&) { files.LeaveDirectory(); });

@@ -1,7 +1,5 @@
 #include "search/reader_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 #include "platform/dos/dos_error.h"
@@ -17,12 +15,7 @@ TReaderPool::~TReaderPool() {
 }
 
 unsigned TReaderPool::DefaultThreads() {
-  // The processors this process may run on (a CPU set or container can
-  // give it fewer than the machine has).
-  unsigned cpus = std::thread::hardware_concurrency();
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = unsigned(CPU_COUNT(&set));
-  return std::clamp(cpus, 2u, 8u);
+  return std::clamp(unsigned(dos::HostProcessors()), 2u, 8u);
 }
 
 std::shared_ptr<TReaderPool::Job> TReaderPool::MakeJob(std::shared_ptr<dos::DirectoryFiles> dir, std::string name,

@@ -1,6 +1,7 @@
 #include "platform/dos/host_file_system.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -209,8 +210,14 @@ void UseOwnDescriptorTable() {
 }
 
 std::size_t HostProcessors() {
-  // Asked once: the answer reads /sys, which no small listing should pay for.
-  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  // Asked once: the answer may read /sys, which no small listing should pay
+  // for. A CPU set (taskset, a container) can give the process fewer
+  // processors than the machine has.
+  static const std::size_t cores = [] {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::size_t(std::max(1, CPU_COUNT(&set)));
+    return std::size_t(std::max(1u, std::thread::hardware_concurrency()));
+  }();
   return cores;
 }
 
@@ -440,8 +447,7 @@ class HostDirectoryFiles final : public DirectoryFiles {
     if (dir_.back() != '/') dir_ += '/';
   }
   std::unique_ptr<FileStream> OpenForRead(const std::string& name, bool listedAsFile) override {
-    const std::string path = dir_ + HostNameOfDos(name);
-    return OpenExistingHostFile(path, O_RDONLY, listedAsFile);
+    return OpenHostFileToRead(dir_ + HostNameOfDos(name), listedAsFile);
   }
 
  private:
@@ -449,6 +455,10 @@ class HostDirectoryFiles final : public DirectoryFiles {
 };
 
 }  // namespace
+
+std::unique_ptr<FileStream> OpenHostFileToRead(const std::string& hostPath, bool listedAsFile) {
+  return OpenExistingHostFile(hostPath, O_RDONLY, listedAsFile);
+}
 
 std::shared_ptr<DirectoryFiles> HostFileSystem::FilesOf(const RelPath& dir) {
   return std::make_shared<HostDirectoryFiles>(Join(dir));

@@ -60,6 +60,13 @@ class HostFileSystem final : public FileSystem {
 // are opened as streams, with the same rules (no device, fifo or socket is
 // opened; CreateNew never replaces anything).
 std::unique_ptr<FileStream> OpenHostFile(const std::string& hostPath, OpenMode mode);
+// OpenHostFile for reading, for a file whose directory listing has just
+// been read: listedAsFile, the listing showed a regular file there, not a
+// link. Its kind is then not asked before the open, and a link that took
+// its place meanwhile is followed only after the kind of its target is
+// (the status taken after the open still refuses anything but a regular
+// file).
+std::unique_ptr<FileStream> OpenHostFileToRead(const std::string& hostPath, bool listedAsFile);
 
 // The DOS attributes of a host file (see HostFileSystem); fills entry from
 // the path's status. Returns false when the path does not exist.
