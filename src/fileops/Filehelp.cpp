@@ -26,33 +26,6 @@ bool FindOne(const std::string& pattern, int attr, dos::TSearchRec& rec) {
 
 }  // namespace
 
-bool DirectoryExists(const std::string& Path) {
-  std::string p = Path;
-  if (!p.empty() && p.back() == '\\') p.pop_back();
-  if (p.size() >= 2 && p[1] == ':') {
-    if (!DriveReady(dos::DriveIndexOf(p))) return false;
-    if (p.size() == 2) return true;
-  }
-  int attr = 0;
-  try {
-    attr = dos::System().GetAttr(p);
-  } catch (const dos::EInOutError&) {
-  }
-  dos::TSearchRec rec;
-  return FindOne(p, (attr & dos::faAnyFile) | dos::faDirectory, rec) && (rec.Attr & dos::faDirectory);
-}
-
-// A drive is ready when its root can be read now: one status query on a
-// host drive, the unit's disk and boot sector on a floppy drive. Listing the
-// root to find out would cost as much as the root is large, on every copy.
-bool DriveReady(int Drive) {
-  if (Drive < 0 || Drive > 25) return false;
-  dos::Drive* drive = dos::System().Drives().Find(Drive);
-  return drive && drive->Fs().Ready();
-}
-
-bool IsCDROMDrive(int Drive) { return dos::System().IsCDROM(Drive); }
-
 char* SafeGetMem(std::size_t Size) {
   char* p = new (std::nothrow) char[Size ? Size : 1];
   if (!p) WarnNoMemory();
@@ -68,36 +41,6 @@ std::optional<std::string> SafeStrNew(std::string_view Text) {
     WarnNoMemory();
     return std::nullopt;
   }
-}
-
-void NextName(std::string& Name, std::string_view List, std::size_t& Cursor) {
-  if (Cursor >= List.size()) {
-    Name.clear();
-    Cursor = List.size();
-    return;
-  }
-  const std::size_t space = List.find(' ', Cursor);
-  if (space == std::string_view::npos) {
-    Name.assign(List.substr(Cursor));
-    Cursor = List.size();
-  } else {
-    Name.assign(List.substr(Cursor, space - Cursor));
-    Cursor = space + 1;
-  }
-}
-
-std::string StripBrackets(std::string_view S) {
-  const std::size_t close = S.find(']');
-  if (close == std::string_view::npos || close < 1) return {};
-  return std::string(S.substr(1, close - 1));
-}
-
-void RemoveBrackets(std::string& Text) {
-  std::erase_if(Text, [](char c) { return c == '[' || c == ']'; });
-}
-
-void RemoveSpaces(std::string& S, std::size_t) {
-  std::erase(S, ' ');
 }
 
 std::string InsertThousands(std::string_view Digits) {
