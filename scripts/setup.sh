@@ -15,6 +15,7 @@ packages=(
   libglib2.0-dev cups printer-driver-cups-pdf
   clang
   qemu-system-x86 nasm
+  ripgrep
 )
 
 missing=()

@@ -56,13 +56,16 @@ void CountTransferredEntry();
 std::string TransferDestination(const std::string& FileName, const std::string& DestName);
 
 // Copies a regular file's contents. The copy is new: the current time, no
-// attributes. It is written under a scratch name beside the destination
-// and takes the destination's name only once it is complete, so a failure
-// leaves no partial file and an existing file of that name as it was. (When
-// the file system has no room for both, the existing file is overwritten in
-// place, and only when the new one fits in its place: otherwise Disk full
-// is raised and the old file kept.) Symbolic links are followed;
-// devices, fifos and sockets are refused.
+// attributes. A file new at the destination is made at its name by an
+// exclusive create, which never replaces anything (an entry found there
+// then is a collision, and stays as it is), and removed again when the
+// copy fails or is stopped, so a failure leaves no partial file. A copy
+// that replaces an existing file is written under a scratch name beside it
+// and takes its name only once it is complete, so a failure leaves the
+// existing file as it was. (When the file system has no room for both, the
+// existing file is overwritten in place, and only when the new one fits in
+// its place: otherwise Disk full is raised and the old file kept.)
+// Symbolic links are followed; devices, fifos and sockets are refused.
 void CopyFile(const std::string& FileName, const std::string& DestName);
 
 // Renames within a drive; otherwise copies and deletes the source once the

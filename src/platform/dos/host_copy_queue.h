@@ -27,7 +27,8 @@ namespace dos {
 // time, in the order they were added: workers creating files in one
 // directory side by side would only wait for its lock in turn (and spend
 // the processors' time spinning on it), so they work on different
-// directories instead.
+// directories instead. Each worker has a descriptor table of its own
+// (UseOwnDescriptorTable), as it only opens and closes its own files.
 //
 // Every member is called from one thread, the one that made the queue.
 class HostCopyQueue {
