@@ -40,7 +40,12 @@ class HostCopyQueue {
 
   // As many workers as there are processors, up to kMostWorkers.
   HostCopyQueue();
-  static constexpr std::size_t kMostWorkers = 4;
+  // Every create and every file's first blocks go through the one file
+  // system's journal and allocation, whichever directory they are in:
+  // on a tree of 20,000 small files a third and a fourth worker shorten
+  // the copy by a third, at a fifth more processor time than two take
+  // (which is about what cp -r takes alone).
+  static constexpr std::size_t kMostWorkers = 2;
   // Whether the processors are more than one; on one the workers would
   // only take turns with the caller.
   static bool Worthwhile();
