@@ -5,8 +5,9 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/host_file_system.h"
 
-TReaderPool::TReaderPool(const TTextPattern& pattern, unsigned threads) : pattern_(pattern) {
-  for (unsigned i = 0; i < std::max(1u, threads); ++i) threads_.emplace_back([this] { Work(); });
+TReaderPool::TReaderPool(const TTextPattern& pattern, unsigned threads)
+    : pattern_(pattern), readers_(std::max(1u, threads)) {
+  for (unsigned i = 0; i < readers_; ++i) threads_.emplace_back([this, i] { Work(i); });
 }
 
 TReaderPool::~TReaderPool() {
@@ -57,10 +58,21 @@ void TReaderPool::Stop() {
     for (auto& job : dropped) job->outcome.store(int(TScanOutcome::Stopped), std::memory_order_release);
   }
   work_.notify_all();
+  spare_.notify_all();
   done_.notify_all();
 }
 
-void TReaderPool::Work() {
+void TReaderPool::WakeAllReaders() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (awake_ >= readers_) return;
+    awake_ = readers_;
+  }
+  spare_.notify_all();
+  work_.notify_all();
+}
+
+void TReaderPool::Work(unsigned index) {
   // Readers open and close a file after another, side by side: each with a
   // descriptor table of its own, so that they do not take turns at one.
   dos::UseOwnDescriptorTable();
@@ -70,7 +82,7 @@ void TReaderPool::Work() {
     std::shared_ptr<Job> job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      while (!stop_ && (index >= awake_ || queue_.empty())) (index >= awake_ ? spare_ : work_).wait(lock);
       if (stop_) return;
       job = std::move(queue_.front());
       queue_.pop_front();
@@ -78,6 +90,7 @@ void TReaderPool::Work() {
     TScanOutcome outcome = TScanOutcome::Unreadable;
     try {
       const std::unique_ptr<dos::FileStream> file = job->dir->OpenForRead(job->name, job->listedAsFile);
+      if (file->Size() >= kLargeFile) WakeAllReaders();
       outcome = ScanStream(*file, pattern_, buffer, goOn);
     } catch (const dos::EInOutError& e) {
       // A file that went away since its directory was listed was never there to read.

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -45,12 +46,25 @@ class TReaderPool {
   // The number of threads for this machine.
   static unsigned DefaultThreads();
 
+  // Readers that take files from the start. The others join in once a
+  // file of kLargeFile bytes or more comes up: side by side, threads that
+  // open and close small files cost the kernel more processor time than
+  // one does (on 200,000 files of a few KB two readers take a fifth more
+  // than one, for half the time), while large files are read the faster
+  // the more threads read them.
+  static constexpr unsigned kFirstReaders = 1;
+  static constexpr std::int64_t kLargeFile = 1 << 20;
+
  private:
-  void Work();
+  void Work(unsigned index);
+  void WakeAllReaders();
 
   const TTextPattern& pattern_;
   std::mutex mutex_;
   std::condition_variable work_, done_;
+  std::condition_variable spare_;  // readers not yet taking files wait here
+  const unsigned readers_;          // how many threads there are
+  unsigned awake_ = kFirstReaders;  // readers with an index below take files; under the lock
   std::deque<std::shared_ptr<Job>> queue_;
   std::atomic<bool> stop_{false};
   std::atomic<const Job*> waitedFor_{nullptr};  // the job the walk waits for: it wakes the walk when done
