@@ -76,6 +76,9 @@ int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
       if (p) ::munmap(p, n);
     }
   } unmap{map, size};
+  // One hold for the whole put: the room it checks for is still there
+  // when it writes.
+  const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
   fat::PutFile(volume, name, std::string_view(static_cast<const char*>(map), size));
   return 0;
 }
@@ -96,7 +99,10 @@ int Fat(const std::vector<std::string>& args) {
   try {
     if (op == "ls") return Ls(volume, operands ? ToPath(args[2]) : fat::Path{});
     if (op == "put") return Put(volume, args[2], ToPath(args[3]));
-    if (op == "get") fat::GetFile(volume, ToPath(args[2]), args[3]);
+    if (op == "get") {
+      const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kShared);
+      fat::GetFile(volume, ToPath(args[2]), args[3]);
+    }
     if (op == "mkdir") volume.MakeDir(ToPath(args[2]));
     if (op == "rm") volume.Remove(ToPath(args[2]));
     return 0;

@@ -115,8 +115,10 @@ class FloppyFileSystem final : public FileSystem {
   }
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override {
     return Translated([&]() -> std::unique_ptr<FileStream> {
-      // The volume is used by one thread: nothing can come between the
-      // test and the creation.
+      // One hold over the test and the creation: no other program's entry
+      // can come between them.
+      const bios::ImageLock::Guard hold =
+          Vol().Hold(mode == OpenMode::Read ? bios::LockMode::kShared : bios::LockMode::kExclusive);
       if (mode == OpenMode::CreateNew && Vol().Lookup(path)) RaiseInOutError(deFileExists);
       return std::make_unique<FloppyStream>(volume_, Vol().Open(path, ToFatMode(mode)));
     });

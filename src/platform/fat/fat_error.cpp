@@ -44,8 +44,15 @@ std::string Describe(const Error& e, const std::string& drive) {
     case Problem::kInvalidName:
       return "A FAT disk cannot hold the name " + e.where +
              ": names there may not hold \\ / : * ? \" < > | or control characters, nor end in a dot or a blank.";
+    case Problem::kImageInUse: return ImageInUseText(e.where, drive);
   }
   return {};
+}
+
+std::string ImageInUseText(const std::string& image, const std::string& drive) {
+  return "The disk image " + image + " in drive " + drive +
+         " is being used by another program (an emulator, for example). Nothing was changed; try again once that "
+         "program has finished with the image.";
 }
 
 int ErrorOfBiosStatus(std::uint8_t status, bool writing) {

@@ -70,6 +70,12 @@ class File;
 // the long-name entries with their short entry. Entries whose name is no
 // FAT name, and directories that lead back into themselves, are damage:
 // listing them fails (Problem in the error) and they are never followed.
+//
+// Each operation here and of its files holds the device for its span
+// (BlockDevice::Hold: shared to read, exclusive to change), so another
+// program's write never comes in the middle of one, and what was cached
+// of the disk is checked when the hold is taken. An operation that cannot
+// have its hold raises kSharingViolation with Problem::kImageInUse.
 class Volume {
  public:
   using Clock = std::function<std::time_t()>;
@@ -78,6 +84,11 @@ class Volume {
   ~Volume();
   Volume(const Volume&) = delete;
   Volume& operator=(const Volume&) = delete;
+
+  // Holds the disk for a span of several operations that no other
+  // program's write may come between (the operations' own holds nest in
+  // it). Raises kSharingViolation (Problem::kImageInUse, where: the image).
+  [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
 
   // Whether a FAT volume can be read from the device now. Never raises.
   bool Ready();

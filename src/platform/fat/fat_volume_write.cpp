@@ -26,6 +26,7 @@ constexpr ShortName kNoLabel{'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', '
 }  // namespace
 
 void Volume::Mutate(const std::function<void()>& change) {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kExclusive);
   Mount();
   RequireWritable();
   try {
@@ -92,6 +93,8 @@ void Volume::SetAttributes(const Path& path, std::uint8_t attr) {
 }
 
 std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
+  const bios::ImageLock::Guard hold =
+      Hold(mode == OpenMode::Create ? bios::LockMode::kExclusive : bios::LockMode::kShared);
   Mount();
   if (path.empty()) Fail(kAccessDenied);
   if (mode != OpenMode::Create) {
