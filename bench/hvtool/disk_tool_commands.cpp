@@ -138,7 +138,7 @@ int LabelCommand(const std::vector<std::string>& args) {
     std::printf("%s\n", ReadVolumeLabel(0).c_str());
     return 0;
   }
-  if (!disk->WriteVolumeLabel(args[1])) return Fail("label", args[0] + ": DOS refused the label");
+  if (!disk->WriteVolumeLabel(args[1])) return Fail("label", args[0] + ": the label was not changed");
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disk/Diskbios.h"
+#include "disk/disk_hold.h"
 #include "disk/disk_questions.h"
 #include "platform/bios/int13.h"
 #include "platform/win/system_info.h"
@@ -190,6 +191,8 @@ bool TDisk::IsBlankDisk(std::uint8_t drive) const {
 }
 
 bool TDisk::CheckDestinationWith(std::uint8_t destination, const std::function<bool(const TDisk&)>& accepted) {
+  const bios::ImageLock::Guard hold = HoldDiskImageOrTell(destination, bios::LockMode::kExclusive);
+  if (!hold.Held()) return false;
   bool ok = true;
   std::unique_ptr<TDisk> dest;
   try {

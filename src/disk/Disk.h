@@ -70,7 +70,8 @@ class TDisk {
                       const TTrackProgressEvent& writeProgress);
   // Replaces the disk's volume label through the DOS control-block calls:
   // the old label is deleted, then the new one (its first 11 characters)
-  // created; an empty label leaves the disk without one. True on success.
+  // created; an empty label leaves the disk without one. True on success;
+  // a disk image another program is using is left alone (the user told).
   virtual bool WriteVolumeLabel(const std::string& label);
 
   // Formats the disk as this object's format (its NativeType), with no

@@ -9,6 +9,7 @@
 #include "disk/Disk.h"
 #include "disk/Diskbios.h"
 #include "disk/InsertDisk.h"
+#include "disk/disk_hold.h"
 #include "disk/disk_questions.h"
 #include "disk/drive_fields.h"
 #include "fileops/Filehelp.h"
@@ -81,6 +82,9 @@ bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack,
     case 4:
       if (Value == 0) {
         StatusLabel->setText("Finished: Format Successful");
+      } else if (Value == std::uint8_t(frImageInUse)) {
+        StatusLabel->setText("Finished: Format UnSuccessful");
+        DiskMessage(DiskInUseText(std::uint8_t(drive_fields::DriveOfText(DriveText))), vcl::mtError, vcl::mbOK);
       } else if (modalResult_ != vcl::mrCancel) {
         StatusLabel->setText("Finished: Format UnSuccessful");
         DiskMessage("Unable to properly format disk.\n\rBe sure to select the correct disk size.", vcl::mtError,

@@ -8,6 +8,7 @@
 
 #include "disk/Diskbios.h"
 #include "disk/boot_program.h"
+#include "disk/disk_hold.h"
 #include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/packed_time.h"
@@ -241,7 +242,8 @@ int FormatFloppy(std::uint8_t drive, std::uint8_t formatType, bool verify, std::
   if (!record || drive > 7) return frWrongDrive;
   const std::string kept = label.substr(0, 11);
   if (callback(0, record->LastTrack, 0)) return frStopped;
-  const int result = Run(drive, formatType, verify, maxBad, kept, callback, stamp);
+  const bios::ImageLock::Guard hold = HoldDiskImage(drive, bios::LockMode::kExclusive);
+  const int result = hold.Held() ? Run(drive, formatType, verify, maxBad, kept, callback, stamp) : frImageInUse;
   callback(std::uint8_t(result), record->LastTrack, 4);
   return result;
 }
@@ -255,6 +257,7 @@ std::string FormatResultText(int result) {
     case frTooManyBad: return "too many bad sectors";
     case frNoDasdType: return "the drive cannot format this type (no DASD type)";
     case frStopped: return "stopped";
+    case frImageInUse: return "the disk image is being used by another program (an emulator, for example)";
     case frNotFloppy: return "the drive is not a floppy drive";
     default: break;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "disk/Disk.h"
+#include "disk/disk_hold.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_system.h"
 
@@ -29,6 +30,9 @@ std::string ReadVolumeLabel(std::uint8_t drive) {
 }
 
 bool TDisk::WriteVolumeLabel(const std::string& label) {
+  // One hold over reading the old label, deleting it and creating the new.
+  const bios::ImageLock::Guard hold = HoldDiskImageOrTell(Drive, bios::LockMode::kExclusive);
+  if (!hold.Held()) return false;
   dos::DosSystem& dos = dos::System();
   const auto padded = [](const std::string& text) {
     const std::string kept = text.substr(0, kLabelLength);
