@@ -75,7 +75,8 @@ struct Registers {
 void Int13(Registers& r);
 
 // Power-on state for tests: both units without a drive or disk, faults and
-// call logs cleared, the parameter table at its defaults and reachable.
+// call logs cleared, lock waits at their default, the parameter table at its
+// defaults and reachable.
 void ResetMachine();
 
 }  // namespace bios
