@@ -16,6 +16,7 @@
 
 #include "command.h"
 #include "disk/Disk.h"
+#include "disk/disk_hold.h"
 #include "disk/disk_slots.h"
 #include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
@@ -97,6 +98,7 @@ int FormatCommand(const std::vector<std::string>& args) {
   if (!bios::Unit(0).HasDisk()) return Fail("format", image + ": the image cannot be opened");
   const int code = FormatFloppy(0, std::uint8_t(type), true, 0, label,
                                 [](std::uint8_t, std::uint8_t, std::uint8_t) { return false; });
+  if (code == frImageInUse) return Fail("format", DiskInUseText(0));
   if (code != frSuccess) return Fail("format", image + ": " + FormatResultText(code));
   return 0;
 }
