@@ -119,6 +119,9 @@ bool FloppyUnit::ReplacedAtPath() const {
 }
 
 std::uint64_t FloppyUnit::Poll() {
+  // A look from outside an operation (a watcher's) waits for one running
+  // on another thread.
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
   if (fd_ < 0) return changes_;
   const bool held = lock_.HeldHere();
   // Checked under this hold already: no other Holmvale writes the image
