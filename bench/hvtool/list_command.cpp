@@ -1,8 +1,10 @@
 // hvtool list DIR [--sort name|date|type|size] [--order dirs|files|mixed]
-//                 [--mask M] [--attr N]
+//                 [--mask M] [--attr N] [-0]
 // Prints a file list column's entry texts in list order, read and ordered
-// by the code the browse panel's lists use. DIR is a host path (mapped
-// through the drive table) or a DOS path.
+// by the code the browse panel's lists use, in the names-list form (space,
+// "%", brackets and control characters as %XX), so each is one line. With
+// -0 each entry is printed with those escapes decoded and ended by NUL.
+// DIR is a host path (mapped through the drive table) or a DOS path.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 #include "browse/directory_reader.h"
 #include "command.h"
 #include "platform/dos/dos_system.h"
+#include "printed_results.h"
 
 namespace {
 
@@ -27,8 +30,15 @@ int Index(const std::string& value, std::initializer_list<const char*> names) {
 // 2 hidden, 4 system, 32 archive): directories always, the others as given.
 int SearchMask(int attributes) { return 0x10 | (attributes & (0x01 | 0x02 | 0x04 | 0x20)); }
 
-int ListCommand(const std::vector<std::string>& args) {
-  if (args.empty()) return hvtool::UsageError("usage: list DIR [--sort K] [--order O] [--mask M] [--attr N]");
+constexpr const char* kUsage =
+    "DIR [--sort name|date|type|size] [--order dirs|files|mixed] [--mask M] [--attr N] [-0]\n"
+    "      the column's entries, one a line, as the column has them: space, %, [, ] and control\n"
+    "      characters written %XX; -0: each entry with those decoded, ended by NUL";
+
+int ListCommand(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool nulEnded = hvtool::TakeNulOption(args);
+  if (args.empty()) return hvtool::UsageError(std::string("usage: list ") + kUsage);
   std::string dir = args[0], mask = "*.*";
   int sortKey = 0, listOrder = 0, attributes = 33;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -64,23 +74,17 @@ int ListCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "hvtool list: %s: %s\n", dir.c_str(), dos::InOutErrorMessage(readError).c_str());
     return 1;
   }
-  std::string out;
-  out.reserve(entries.size() * 16);
-  for (const TListEntry& e : entries) {
-    out += e.Text;
-    out += '\n';
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  hvtool::ResultPrinter printer(nulEnded);
+  for (const TListEntry& e : entries) printer.Add(nulEnded ? dos::UnescapeEntryName(e.Text) : e.Text);
+  const bool written = printer.Finish();
   // The process ends here, its entries not given back one by one: for a
   // million of them that, and the allocator tidying its free lists at the
   // exit after it, takes a fifth of the whole run and returns nothing the
   // exit does not.
-  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (!written) std::fprintf(stderr, "hvtool list: the list could not be written\n");
   std::_Exit(written ? 0 : 1);
 }
 
-HVTOOL_COMMAND("list", "DIR [--sort name|date|type|size] [--order dirs|files|mixed] [--mask M] [--attr N]",
-               ListCommand);
+HVTOOL_COMMAND("list", kUsage, ListCommand);
 
 }  // namespace

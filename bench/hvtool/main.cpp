@@ -4,6 +4,7 @@
 // Built twice: hvtool-full has every verb; hvtool (HVTOOL_FULL_TOOL set)
 // has only the verbs that need no window, links no Qt, and runs
 // hvtool-full from its own directory for anything else.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,10 +60,17 @@ namespace {
 #endif
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write fails (EFBIG) and the command reports
+  // it, rather than the process dying of the signal with its work half done.
+  ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty()) {
     for (const auto& c : hvtool::Commands()) {
       if (args[0] != c.name) continue;
+      if (args.size() == 2 && args[1] == "--help") {
+        std::printf("usage: hvtool %s %s\n", c.name, c.usage);
+        return 0;
+      }
       try {
         return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
       } catch (const std::exception& e) {

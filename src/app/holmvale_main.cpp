@@ -1,5 +1,7 @@
 // The file manager's entry: the application, its main window (which
 // creates the program's dialogs and owns them), the message loop.
+#include <signal.h>
+
 #include <QApplication>
 #include <memory>
 
@@ -10,6 +12,9 @@
 #include "platform/win/gui/desktop_classes.h"
 
 int main(int argc, char** argv) {
+  // Past a file size limit a write fails (EFBIG) and the operation reports
+  // it, rather than the program dying of the signal with its work half done.
+  ::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   vcl::Application::SetTitle("Holmvale");
   vcl::ApplyClassicLook(app);

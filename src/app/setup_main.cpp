@@ -1,5 +1,7 @@
 // The installer's entry: the application, the desktop's Program Manager
 // stand-in, the one window, the message loop until the window closes.
+#include <signal.h>
+
 #include <QApplication>
 
 #include "platform/vcl/application.h"
@@ -8,6 +10,9 @@
 #include "setup/Set_Main.h"
 
 int main(int argc, char** argv) {
+  // Past a file size limit a copy fails (EFBIG) and is reported, rather
+  // than the installer dying of the signal with its files half copied.
+  ::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   vcl::ApplyClassicLook(app);
   vcl::Application::SetTitle("Holmvale Setup[");

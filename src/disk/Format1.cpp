@@ -5,12 +5,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "disk/Disk.h"
 #include "disk/Diskbios.h"
 #include "disk/InsertDisk.h"
 #include "disk/disk_hold.h"
 #include "disk/disk_questions.h"
+#include "disk/disk_replacement.h"
 #include "disk/drive_fields.h"
 #include "fileops/Filehelp.h"
 #include "fileops/Helpfile.h"
@@ -65,11 +67,16 @@ void TFormatProgForm::CancelBtnClick() {
 }
 
 bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack, std::uint8_t Stage) {
+  // A stopped or failed format is reported before it is abandoned: the box
+  // can still say what it leaves on the disk.
+  const auto withLeft = [this](const std::string& message) {
+    return WithDiskLeftSentence(message, std::uint8_t(std::max(0, drive_fields::DriveOfText(DriveText))), "The disk");
+  };
   switch (Stage) {
     case 1:
       if (modalResult_ == vcl::mrCancel) {
         hide();
-        DiskMessage("Formatting has been cancelled!!", vcl::mtInformation, vcl::mbOK);
+        DiskMessage(withLeft("Formatting has been cancelled!!"), vcl::mtInformation, vcl::mbOK);
         return true;
       }
       StatusLabel->setText(vcl::ToQ("Formatting " + DriveText + " Track " + std::to_string(Value)));
@@ -87,8 +94,8 @@ bool TFormatProgForm::FormatProgress(std::uint8_t Value, std::uint8_t LastTrack,
         DiskMessage(DiskInUseText(std::uint8_t(drive_fields::DriveOfText(DriveText))), vcl::mtError, vcl::mbOK);
       } else if (modalResult_ != vcl::mrCancel) {
         StatusLabel->setText("Finished: Format UnSuccessful");
-        DiskMessage("Unable to properly format disk.\n\rBe sure to select the correct disk size.", vcl::mtError,
-                        vcl::mbOK);
+        DiskMessage(withLeft("Unable to properly format disk.\n\rBe sure to select the correct disk size."),
+                    vcl::mtError, vcl::mbOK);
       }
       return false;
     default: return false;
@@ -164,6 +171,9 @@ void TFormatForm::FillCapacities(int drive) {
 }
 
 void TFormatForm::OKBtnClick() {
+  // A label no disk can hold is refused before anything is asked; the
+  // dialog stays open to correct it.
+  if (!VolumeLabelAccepted(vcl::FromQ(VolumeEdit->text().left(11)))) return;
   hide();
   const std::string drive = vcl::FromQ(DriveCombo->currentText());
   if (drive.empty() || DiskMessage("All data on disk in " + drive + " will be overwritten.\rContinue?",

@@ -60,6 +60,8 @@ void TVolumeLabelForm::ReadLabel(int drive) {
 }
 
 void TVolumeLabelForm::OKBtnClick() {
+  // A label no disk can hold is refused; the dialog stays open to correct it.
+  if (!VolumeLabelAccepted(vcl::FromQ(VolumeEdit->text()))) return;
   vcl::SetModalResult(*this, vcl::mrOk);
   const int drive = SelectedDrive();
   if (drive < 0) return;

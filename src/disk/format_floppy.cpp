@@ -9,6 +9,7 @@
 #include "disk/Diskbios.h"
 #include "disk/boot_program.h"
 #include "disk/disk_hold.h"
+#include "disk/disk_replacement.h"
 #include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/packed_time.h"
@@ -140,7 +141,7 @@ class Formatter {
     std::copy(boot.begin(), boot.end(), area.begin());
     for (std::size_t copy = 0; copy < 2; ++copy)
       std::copy_n(fat_.begin(), fatBytes, area.begin() + std::ptrdiff_t(kSector + copy * fatBytes));
-    if (!label.empty())
+    if (!fat::IsBlankLabel(label))
       WriteLabelEntry(std::span<std::uint8_t>(area).subspan(kSector + 2 * fatBytes, kSector), label, stamp);
     std::size_t first = 0;
     for (std::uint8_t head = 0; first < sectors; ++head) {
@@ -155,8 +156,8 @@ class Formatter {
  private:
   static void WriteLabelEntry(std::span<std::uint8_t> sector, const std::string& label, std::time_t stamp) {
     fat::RawDirEntry e{};
-    std::memset(e.name, ' ', sizeof e.name);
-    std::memcpy(e.name, label.data(), std::min(label.size(), sizeof e.name));
+    const fat::ShortName name = *fat::LabelName(label);
+    std::memcpy(e.name, name.data(), sizeof e.name);
     e.attr = kLabelAttribute;
     const dos::PackedDateTime packed = dos::PackDateTime(stamp ? stamp : std::time(nullptr));
     e.time.set(std::uint16_t(packed & 0xFFFF));
@@ -174,9 +175,12 @@ class Formatter {
 };
 
 int Run(std::uint8_t drive, std::uint8_t type, bool verify, std::uint8_t maxBad, const std::string& label,
-        const TFormatCallback& callback, std::time_t stamp) {
+        const TFormatCallback& callback, std::time_t stamp, TDiskReplacement& replacement) {
   const TFormatRecord& record = *FormatRecord(type);
   const std::uint8_t last = record.LastTrack;
+  // A label no volume can hold fails before anything is written (the
+  // callers check it beforehand and say why).
+  if (!fat::LabelProblem(label).empty()) return frSystemArea;
   if (!DriveFormats(BiosDriveType(drive), type)) return frWrongDrive;
   Formatter formatter(drive, type, maxBad);
   if (!SetParameterTable(type)) return frNoMemory;
@@ -188,6 +192,9 @@ int Run(std::uint8_t drive, std::uint8_t type, bool verify, std::uint8_t maxBad,
   BiosSetDasdType(drive, dasd);
   if (const std::uint8_t status = BiosSetMediaType(drive, last, record.SectorsPerTrack)) return status;
   BiosResetDisk(drive);
+  // From here on the disk is written: as one change, which the BIOS calls
+  // below fail on their own where it cannot begin (no disk, write-protected).
+  if (replacement.Begin() == bios::kControllerFailure) return bios::kControllerFailure;
   for (int t = 0; t <= last; ++t) {
     const std::uint8_t track = std::uint8_t(t);
     if (callback(track, last, 1)) return frStopped;
@@ -243,7 +250,17 @@ int FormatFloppy(std::uint8_t drive, std::uint8_t formatType, bool verify, std::
   const std::string kept = label.substr(0, 11);
   if (callback(0, record->LastTrack, 0)) return frStopped;
   const bios::ImageLock::Guard hold = HoldDiskImage(drive, bios::LockMode::kExclusive);
-  const int result = hold.Held() ? Run(drive, formatType, verify, maxBad, kept, callback, stamp) : frImageInUse;
+  if (!hold.Held()) {
+    callback(std::uint8_t(frImageInUse), record->LastTrack, 4);
+    return frImageInUse;
+  }
+  // A format writes every track of its layout, so the new disk starts empty.
+  TDiskReplacement replacement(drive, bios::ReplaceSeed::kEmpty);
+  int result = Run(drive, formatType, verify, maxBad, kept, callback, stamp, replacement);
+  // The new disk takes the old one's place only when complete; a failure is
+  // reported while it is still open, so that the report can say what the
+  // disk holds, and abandoned after.
+  if (result == frSuccess && replacement.Commit() != bios::kOk) result = frSystemArea;
   callback(std::uint8_t(result), record->LastTrack, 4);
   return result;
 }

@@ -6,6 +6,7 @@
 #include "disk/disk_hold.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_system.h"
+#include "platform/fat/dir_entry.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ bool TDisk::WriteVolumeLabel(const std::string& label) {
     const std::string kept = text.substr(0, kLabelLength);
     return kept + std::string(kLabelLength - kept.size(), ' ');
   };
+  // A label no volume can hold changes nothing (the callers say why).
+  if (!fat::LabelProblem(label).empty()) return false;
   const std::string old = ReadVolumeLabel(Drive);
   try {
     // The outcome of the delete is not examined: the create below fails
@@ -49,12 +52,12 @@ bool TDisk::WriteVolumeLabel(const std::string& label) {
       }
     }
     // An empty label means "no label": nothing is created.
-    if (label.substr(0, kLabelLength).find_first_not_of(' ') == std::string::npos) return true;
+    if (fat::IsBlankLabel(label)) return true;
     dos.CreateVolumeLabel(Drive, padded(label));
     return true;
   } catch (const dos::EInOutError&) {
-    // DOS refused the new label (a character a label cannot hold): the
-    // disk keeps the one it had.
+    // DOS refused the new label (no room in the root directory, a disk
+    // that cannot be written): the disk keeps the one it had.
     if (!old.empty()) {
       try {
         dos.CreateVolumeLabel(Drive, padded(old));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "fileops/Helpfile.h"
 #include "platform/vcl/application.h"
@@ -17,6 +18,7 @@
 #include "platform/vcl/look.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/termination.h"
+#include "platform/win/registry.h"
 #include "platform/win/system_info.h"
 #include "settings/Inifile.h"
 #include "settings/Prefs.h"
@@ -324,7 +326,30 @@ void TForm1::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
-void TForm1::FormShow() { WindowShown = true; }
+void TForm1::FormShow() {
+  WindowShown = true;
+  // Once the window is up, so the question has a window to stand over.
+  QTimer::singleShot(0, this, [this] { vcl::Application::Guarded([this] { TellDamagedAssociations(); }); });
+}
+
+void TForm1::TellDamagedAssociations() {
+  win::ClassStore& store = win::Classes();
+  const std::optional<win::ClassStore::Damage> damage = store.TakeDamage();
+  if (!damage) return;
+  const std::string file = "The associations file " + store.FileName();
+  std::string text;
+  if (damage->setAside.empty())
+    text = file + " is damaged, and its damaged part could not be set aside. The file is left as it is; changes to "
+                  "associations are not saved until it can be.";
+  else if (damage->entries == 0)
+    text = file + " was damaged. A copy of it as it was is kept in " + damage->setAside +
+           "; every association that could be read is kept.";
+  else
+    text = file + " was damaged: " + std::to_string(damage->entries) +
+           (damage->entries == 1 ? " damaged entry was" : " damaged entries were") + " set aside in " +
+           damage->setAside + ". Every other association is kept.";
+  vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK);
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (vcl::LongOperation::Running()) {

@@ -163,6 +163,9 @@ class TForm1 : public QMainWindow {
   void ApplyPreferences();
   void WriteSettings();
   void CloseIniQuietly();
+  // Tells the user, once, what damage the associations store found in its
+  // file when it was loaded, and where the damaged part was put.
+  void TellDamagedAssociations();
   // A close request while a long operation runs: asks whether to stop it;
   // on Yes it stops at its next safe point and the window then closes.
   void AskToStopLongOperation();

@@ -19,6 +19,7 @@
 #include "platform/win/registry.h"
 #include "settings/Prefs.h"
 #include "support/modal_script.h"
+#include "support/no_permission_override.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -245,10 +246,13 @@ TEST_F(AssocTest, TheExtensionListIsRewrittenKeepingEveryOtherLine) {
 }
 
 TEST_F(AssocTest, AFailedRewriteLeavesTheListAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   hvtest::TempDir::WriteTo(WinDir() + "/Win.---", "[Extensions]\r\ntxt=old.exe ^.txt\r\n");
   ::chmod(WinDir().c_str(), 0555);
-  EXPECT_THROW(WriteExtensionEntry("txt", "new.exe"), dos::EInOutError);
+  {
+    const hvtest::NoPermissionOverride asAUser;
+    ASSERT_TRUE(asAUser.Applies());
+    EXPECT_THROW(WriteExtensionEntry("txt", "new.exe"), dos::EInOutError);
+  }
   ::chmod(WinDir().c_str(), 0755);
   EXPECT_EQ(hvtest::ReadFile(WinDir() + "/Win.---"), "[Extensions]\r\ntxt=old.exe ^.txt\r\n");
 }

@@ -16,6 +16,7 @@
 #include "platform/fat/image_tools.h"
 #include "platform/vcl/long_operation.h"
 #include "platform/vcl/modal_seam.h"
+#include "support/hang_guard.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 
@@ -219,10 +220,12 @@ TEST_F(TransferEngine, ADestinationThatCannotBeMadeIsWarnedAndSkipped) {
   EXPECT_EQ(hvtest::ReadFile(d_ / "t"), "a file where the directory would go");
 }
 
+// Were the rule broken, the copy would go on copying its own copies.
 TEST_F(TransferEngine, TreesAreNeverCopiedIntoThemselves) {
   c_.WriteFile("t/one.txt", "1");
   c_.MakeDir("t/sub");
   ASSERT_EQ(::symlink("t/sub", (c_ / "into").c_str()), 0);
+  const hvtest::HangGuard guard(5, "a tree copied into itself");
   EXPECT_EQ(ErrorOf([] { CopyTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
   EXPECT_EQ(ErrorOf([] { MoveTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
   EXPECT_EQ(hvtest::SortedNames(c_ / "t"), (std::vector<std::string>{"one.txt", "sub"}));
@@ -265,8 +268,11 @@ TEST_F(TransferEngine, FloppyLongNamesKeepTheirCaseAndCompareWithoutIt) {
   ASSERT_TRUE(hvtest::MtoolsRead(image_, "/README.TXT", read));
   EXPECT_EQ(read, "read me");
   dos::System().MkDir("A:\\Long Directory");
-  EXPECT_EQ(ErrorOf([] { CopyTree("A:\\Long Directory", "A:\\long directory\\inner"); }),
-            "Cannot copy directory A:\\Long Directory into itself");
+  {
+    const hvtest::HangGuard guard(5, "a floppy tree copied into itself");
+    EXPECT_EQ(ErrorOf([] { CopyTree("A:\\Long Directory", "A:\\long directory\\inner"); }),
+              "Cannot copy directory A:\\Long Directory into itself");
+  }
   EXPECT_EQ(hvtest::Fsck(image_), 0);
 }
 

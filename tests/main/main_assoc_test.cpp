@@ -30,9 +30,7 @@ class MainAssocTest : public MainWindowTest {
     MainWindowTest::SetUp();
     // The desktop offered .log once (with no program of its own here), so
     // the class store alone decides about it.
-    win::ClassSeed seed{[] { return std::string("test desktop"); },
-                        [] { return std::vector<win::SeedKey>{{".log", ""}}; }};
-    store_ = std::make_unique<win::ScopedClassStore>(dir_ / "classes.reg", seed);
+    OpenStore();
     // A program that writes its arguments, one a line, beside itself.
     recorder_ = dir_.WriteFile("root/home/me/bin/recorder",
                                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.argv.tmp\"\n"
@@ -43,6 +41,13 @@ class MainAssocTest : public MainWindowTest {
   void TearDown() override {
     store_.reset();
     MainWindowTest::TearDown();
+  }
+  // The class store in classes.reg, opened (again) as at a start.
+  void OpenStore() {
+    win::ClassSeed seed{[] { return std::string("test desktop"); },
+                        [] { return std::vector<win::SeedKey>{{".log", ""}}; }};
+    store_.reset();
+    store_ = std::make_unique<win::ScopedClassStore>(dir_ / "classes.reg", seed);
   }
   // Ctrl+A on the current file, choosing `program` in the dialog.
   void Associate(TForm1& f, const std::string& program) {
@@ -163,6 +168,42 @@ TEST_F(MainAssocTest, FilesWithoutAPrintingProgramPrintByTheirKind) {
   if (!printer.printerName().isEmpty()) lp.insert(lp.end(), {"-d", printer.printerName().toStdString()});
   lp.insert(lp.end(), {"-n", "1", "--", dir_ / "root/home/me/paper.pdf"});
   EXPECT_EQ(script.Asked()[3].argv, lp);
+}
+
+// A store found damaged when it was loaded is told of once the window is
+// up, naming where its damaged part went; its sound entries stay.
+TEST_F(MainAssocTest, ADamagedStoreIsToldOnceWithWhereItsDamagedPartWent) {
+  win::RegSetValue(win::HKEY_CLASSES_ROOT, ".log\\shell\\open\\command", win::REG_SZ, "recorder %1");
+  win::RegSetValue(win::HKEY_CLASSES_ROOT, "other", win::REG_SZ, "soon damaged");
+  std::string text = hvtest::ReadFile(dir_ / "classes.reg");
+  text[text.find("soon damaged")] = 'S';
+  hvtest::TempDir::WriteTo(dir_ / "classes.reg", text);
+  OpenStore();
+  hvtest::ModalScript script;
+  script.Answer(vcl::mrOk);
+  auto f = Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return script.Pending() == 0; }));
+  const vcl::ModalRequest& told = script.Asked().at(0);
+  EXPECT_EQ(told.kind, vcl::ModalRequest::Message);
+  EXPECT_EQ(told.type, vcl::mtWarning);
+  const std::string said = "The associations file " + dir_ / "classes.reg" +
+                           " was damaged: 1 damaged entry was set aside in ",
+                    rest = ". Every other association is kept.";
+  ASSERT_EQ(told.text.rfind(said, 0), 0u) << told.text;
+  ASSERT_GT(told.text.size(), said.size() + rest.size());
+  EXPECT_EQ(told.text.substr(told.text.size() - rest.size()), rest);
+  const std::string aside = told.text.substr(said.size(), told.text.size() - said.size() - rest.size());
+  EXPECT_EQ(aside.rfind(dir_ / "classes.reg.damaged-", 0), 0u) << aside;
+  EXPECT_EQ(hvtest::ReadFile(aside).rfind("V\tother\tSoon damaged\t", 0), 0u) << "the damaged line is kept there";
+  std::string command;
+  EXPECT_EQ(win::RegQueryValue(win::HKEY_CLASSES_ROOT, ".log\\shell\\open\\command", command), win::ERROR_SUCCESS);
+  EXPECT_EQ(command, "recorder %1");
+
+  // The next window is not told again.
+  f.reset();
+  auto again = Start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(script.Asked().size(), 1u);
 }
 
 }  // namespace

@@ -10,21 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
+#include "support/hvtool.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs hvtool with args, after the words of runAs (a program that runs it
-// as another user) when given.
-hvtest::ProgramResult Hvtool(std::vector<std::string> args, const std::vector<std::string>& runAs = {}) {
-  const char* bin = std::getenv("HV_BIN_DIR");
-  args.insert(args.begin(), std::string(bin ? bin : "bin") + "/hvtool");
-  args.insert(args.begin(), runAs.begin(), runAs.end());
-  return hvtest::RunProgram(args);
-}
+using hvtest::Hvtool;
 
 class HvtoolTrees : public ::testing::Test {
  protected:

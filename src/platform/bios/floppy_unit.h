@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/bios/bios_status.h"
 #include "platform/bios/image_lock.h"
 #include "platform/bios/image_stamp.h"
+#include "platform/bios/image_replace.h"
 
 namespace bios {
 
@@ -32,6 +34,8 @@ struct CallRecord {
   std::uint8_t status;
 };
 
+struct ImageReplacement;
+
 // A floppy drive: a BIOS drive type and the disk image inserted in it.
 //
 // The disk is an image file holding its sectors in the usual order
@@ -50,7 +54,7 @@ struct CallRecord {
 // All operations return a BIOS status (0 success). The unit never throws.
 class FloppyUnit {
  public:
-  explicit FloppyUnit(int number) : number_(number) {}
+  explicit FloppyUnit(int number);
   ~FloppyUnit();
   FloppyUnit(const FloppyUnit&) = delete;
   FloppyUnit& operator=(const FloppyUnit&) = delete;
@@ -116,6 +120,35 @@ class FloppyUnit {
   std::uint8_t FormatTrack(std::uint32_t track, std::uint32_t head, std::uint32_t sectors,
                            std::span<const std::uint8_t> addressFields, std::uint8_t sizeCode,
                            std::uint8_t filler, std::uint8_t gapLength);
+  // Replacing the whole disk (a copy or a format onto it), as one change.
+  // From BeginReplace on, every write of the unit to this disk goes to a
+  // scratch image beside the image file (see image_replace.h), seeded as
+  // `seed` says, which takes the image's name at CommitReplace only: until
+  // then the image file stays exactly as it was, and AbortReplace (or the
+  // unit's end) removes the scratch file. Where the image cannot be
+  // replaced so (its directory cannot be written; the file has other links
+  // or another owner), the disk is written in place instead, with its boot
+  // sector invalid from the first write until the commit writes it last, so
+  // that an unfinished disk is plainly unformatted. Reads see the disk as
+  // the operation has written it. The replacement belongs to this disk:
+  // ejected (a one-drive copy changes disks), it waits, and it holds again
+  // when the same image file is inserted.
+  // BeginReplace: kOk (also when begun already on this disk); kTimeout
+  // without a disk; kWriteProtected; kBadCommand while another disk than
+  // the one of an open replacement is in the drive; kControllerFailure when
+  // the scratch image cannot be made (LastIoError). CommitReplace: kOk, or
+  // kControllerFailure with the replacement still open (to retry or abort).
+  std::uint8_t BeginReplace(ReplaceSeed seed);
+  std::uint8_t CommitReplace();
+  void AbortReplace();
+  ReplaceMode Replacing() const;
+  // Whether the drive holds the disk of the replacement (true without one).
+  bool HoldsReplacedDisk() const;
+  // Written in place and unfinished: the disk is unformatted until the commit.
+  bool WroteInPlace() const;
+  // The errno of the last host read or write of the image that failed.
+  int LastIoError() const { return lastError_; }
+
   // int 13h 18h: the format the next format will have.
   std::uint8_t SetMediaType(std::uint32_t tracks, std::uint32_t sectorsPerTrack);
   Geometry MediaType() const { return mediaType_; }
@@ -157,6 +190,18 @@ class FloppyUnit {
   // (the first LBA in `first`), and the status of the one that stops the run.
   std::uint32_t RunOf(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count, unsigned op,
                       std::uint32_t& first, std::uint8_t& status) const;
+  // The disk's bytes where they are read and written (the image, or the
+  // scratch image of a replacement); false on a host failure.
+  bool ReadImage(std::uint8_t* out, std::size_t n, off_t at);
+  bool WriteImage(const std::uint8_t* in, std::size_t n, off_t at);
+  bool TruncateImage();
+  // A replacement written in place: the boot sector invalidated before the
+  // first write; false when that fails.
+  bool InvalidateBeforeWrite();
+  // The replacement of the disk now inserted, if any, takes over its I/O;
+  // before an eject it lets go of it.
+  void AttachReplacement();
+  void DetachReplacement();
   std::uint8_t ReadAt(std::uint32_t lba, std::uint8_t* out);
   std::uint8_t WriteAt(std::uint32_t lba, const std::uint8_t* in);
   void LoadGeometry();
@@ -173,7 +218,11 @@ class FloppyUnit {
 
   int number_;
   int driveType_ = 0;
-  int fd_ = -1;
+  int fd_ = -1;    // the image file
+  int ioFd_ = -1;  // where the disk's sectors are: fd_, or a replacement's scratch image
+  std::uint64_t imageDev_ = 0, imageIno_ = 0;  // the image file's identity
+  int lastError_ = 0;
+  std::unique_ptr<ImageReplacement> replace_;
   bool readOnly_ = false;
   bool formatted_ = false;  // geometry set by a format, not inferred
   bool ownWrite_ = false;   // written since the stamp was taken

@@ -147,3 +147,16 @@ bool ImageLock::Conflicts(int fd, LockMode mode) {
 }
 
 }  // namespace bios
+
+namespace bios {
+
+bool LockWholeFile(int fd) {
+  struct flock fl = WholeFile(F_WRLCK);
+  while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno == EINTR) continue;
+    return Unsupported(errno);
+  }
+  return true;
+}
+
+}  // namespace bios

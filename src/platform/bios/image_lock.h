@@ -124,4 +124,9 @@ class ImageLock {
   std::chrono::milliseconds wait_ = kDefaultLockWait;
 };
 
+// Locks a file exclusively over its whole length at once, without waiting:
+// for a file no other program knows yet (a scratch image about to take an
+// image's name). True when locked, or when its file system keeps no locks.
+bool LockWholeFile(int fd);
+
 }  // namespace bios

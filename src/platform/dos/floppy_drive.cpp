@@ -142,23 +142,17 @@ class FloppyFileSystem final : public FileSystem {
       return info;
     });
   }
-  // A directory is its first cluster (0: the root); any other entry its place: the first
-  // cluster of the directory holding it (0 for the root) and the name the
-  // volume stores, which every name that finds the entry (an alias or its
-  // long name) resolves to.
+  // A directory is its first cluster (0: the root); any other entry the
+  // place of its directory entry, which every name that finds the entry (an
+  // alias or its long name, in any case that picks it) gives, and no other
+  // entry has (two whose names differ only in case among them).
   std::optional<EntryId> Identity(const RelPath& path) override {
     return Translated([&]() -> std::optional<EntryId> {
       if (path.empty()) return EntryId{false, std::uint64_t(drive_ - 'A'), 0, {}};
       const std::optional<fat::Entry> e = Vol().Lookup(path);
       if (!e) return std::nullopt;
       if (e->attr & faDirectory) return EntryId{false, std::uint64_t(drive_ - 'A'), e->firstCluster, {}};
-      std::uint32_t parent = 0;
-      if (path.size() > 1) {
-        const std::optional<fat::Entry> dir = Vol().Lookup(RelPath(path.begin(), path.end() - 1));
-        if (!dir) return std::nullopt;
-        parent = dir->firstCluster;
-      }
-      return EntryId{false, std::uint64_t(drive_ - 'A'), parent, UpperAscii(e->name)};
+      return EntryId{false, std::uint64_t(drive_ - 'A'), e->location, "entry"};
     });
   }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
