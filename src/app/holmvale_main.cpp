@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The desktop entry the desktop shows for the window (its name and icon).
+  QGuiApplication::setDesktopFileName("holmvale");
   vcl::Application::SetTitle("Holmvale");
   vcl::ApplyClassicLook(app);
   win::InstallDesktopClassSeed();
