@@ -4,11 +4,12 @@
 #   1. a fresh install under a DESTDIR puts every file in its place; the
 #      desktop entry and the AppStream metadata validate; the installed
 #      programs find their own files there (hvtool its Qt helper, holmvale
-#      its help file, under Xvfb);
+#      its help file and holmvale-setup the files it copies, under Xvfb);
 #   2. lintian finds no error in the package;
 #   3. as root: dpkg installs the package; the desktop entry's Exec line
 #      starts holmvale under Xvfb and Help > Contents opens the installed
-#      help file; man finds every page; dpkg -r removes every file the
+#      help file; holmvale-setup installs a copy whose menu item shows the
+#      installed icon; man finds every page; dpkg -r removes every file the
 #      package installed. Without root these steps are skipped, and said so.
 # The programs run as an unprivileged user (nobody) when the check runs as
 # root. Usage: tests/package/check_package.sh [BUILD_DIR]  (default build,
@@ -38,12 +39,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Everything the unprivileged user runs or reads lies in here.
 chmod 755 "$work"
-cp "$here/help_opens.sh" "$work/"
+cp "$here/help_opens.sh" "$here/setup_installs.sh" "$work/"
 
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 # Runs a command line on a fresh X display, as the user.
 on_display() { "${as_user[@]}" xvfb-run -a -s "-screen 0 1024x768x24" "$@"; }
+# A new directory the user may write in, for holmvale-setup to install into.
+user_directory() {
+  mkdir -p "$1"
+  [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$1"
+  return 0
+}
 
 installed_files=(
   bin/holmvale bin/holmvale-setup bin/hvtool libexec/holmvale/hvtool-full
@@ -87,6 +94,9 @@ printf 'hello' >"$work/five-bytes"
 check "the installed hvtool runs its Qt verbs through its helper" \
   bash -c '[ "$("$1" size "$2")" = 5 ]' _ "$prefix/bin/hvtool" "$work/five-bytes"
 check "the installed holmvale finds its help file in share/holmvale" on_display bash "$work/help_opens.sh" "$prefix/bin/holmvale"
+user_directory "$work/setup-dest"
+check "the installed holmvale-setup installs from share/holmvale, its menu item with the installed icon" \
+  on_display env XDG_DATA_DIRS="$prefix/share:/usr/share" bash "$work/setup_installs.sh" "$work/setup-dest/holmvale" holmvale "$prefix/bin/holmvale-setup"
 
 # ---- 2. lintian.
 deb=$(ls "$build"/holmvale_*.deb 2>/dev/null | head -n 1)
@@ -112,6 +122,9 @@ read -ra exec_argv <<<"$exec_line"
 check "the desktop entry's Exec line ($exec_line) starts holmvale, whose help opens" \
   on_display bash "$work/help_opens.sh" "${exec_argv[@]}"
 check "the help file is the installed one" test -f /usr/share/holmvale/Holmvale.hlp
+user_directory "$work/setup-from-package"
+check "holmvale-setup installs from the package, its menu item with the installed icon" \
+  on_display env XDG_DATA_DIRS=/usr/local/share:/usr/share bash "$work/setup_installs.sh" "$work/setup-from-package/holmvale" holmvale holmvale-setup
 for page in holmvale holmvale-setup hvtool; do
   check "man -w $page" bash -c '[ "$(man -w "$1")" = "/usr/share/man/man1/$1.1.gz" ]' _ "$page"
 done
