@@ -39,7 +39,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Everything the unprivileged user runs or reads lies in here.
 chmod 755 "$work"
-cp "$here/help_opens.sh" "$here/setup_installs.sh" "$work/"
+cp "$here/program_on_display.sh" "$here/help_opens.sh" "$here/setup_installs.sh" "$work/"
 
 as_user=()
 [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)

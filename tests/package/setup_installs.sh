@@ -8,41 +8,12 @@
 set -uo pipefail
 target=$1 icon=$2
 shift 2
-home=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  rm -rf "$home"
-}
-trap cleanup EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
-"$@" >"$home/output" 2>&1 &
-pid=$!
-
-fail() {
-  echo "$1"
-  sed 's/^/  /' "$home/output"
-  exit 1
-}
-names() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do xdotool getwindowname "$id"; done
-}
-# Polls (every tenth of a second, for at most 30 seconds) until the
-# command given succeeds.
-await() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-shows_windows() { [ "$(names | wc -l)" -ge "$1" ]; }
-ended() { ! kill -0 "$pid" 2>/dev/null; }
+# shellcheck source=tests/package/program_on_display.sh
+source "$(dirname "$0")/program_on_display.sh"
+start_program "$@"
 
 await shows_windows 1 || fail "the setup window never showed"
-window=$(xdotool search --onlyvisible --pid "$pid" | head -n 1)
+window=$(windows | head -n 1)
 xdotool windowfocus --sync "$window"
 # The path field has the focus; its text is replaced by the target's DOS path.
 xdotool key --clearmodifiers ctrl+a
@@ -50,7 +21,7 @@ xdotool type --delay 5 "C:${target//\//\\}"
 xdotool key Return
 # The box that says the installation is complete; OK ends setup.
 await shows_windows 2 || fail "setup showed no box after OK"
-box=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$window" | head -n 1)
+box=$(windows | grep -vx "$window" | head -n 1)
 xdotool windowfocus --sync "$box"
 xdotool key Return
 await ended || fail "setup did not end: $(names | tr '\n' ';')"
