@@ -15,6 +15,7 @@ packages=(
   libglib2.0-dev cups printer-driver-cups-pdf
   clang
   qemu-system-x86 nasm
+  librsvg2-bin dpkg-dev lintian appstream file man-db bash-completion
 )
 
 missing=()

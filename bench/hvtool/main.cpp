@@ -3,7 +3,7 @@
 //
 // Built twice: hvtool-full has every verb; hvtool (HVTOOL_FULL_TOOL set)
 // has only the verbs that need no window, links no Qt, and runs
-// hvtool-full from its own directory for anything else.
+// hvtool-full for anything else.
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "command.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
+#include "platform/win/program_files.h"
 
 namespace hvtool {
 
@@ -46,11 +47,10 @@ std::optional<std::string> DosPathArgument(const std::string& arg) {
 #ifdef HVTOOL_FULL_TOOL
 namespace {
 
+// hvtool-full lies beside hvtool in the build tree, in the helper directory
+// once installed.
 [[noreturn]] void RunFullTool(char** argv) {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  self.resize(n > 0 ? std::size_t(n) : 0);
-  const std::string full = self.substr(0, self.rfind('/') + 1) + HVTOOL_FULL_TOOL;
+  const std::string full = win::ProgramHelper(HVTOOL_FULL_TOOL);
   ::execv(full.c_str(), argv);
   std::perror(full.c_str());
   std::_Exit(127);

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   // it, rather than the program dying of the signal with its work half done.
   ::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
+  // The desktop entry the desktop shows for the window (its name and icon).
+  QGuiApplication::setDesktopFileName("holmvale");
   vcl::Application::SetTitle("Holmvale");
   vcl::ApplyClassicLook(app);
   win::InstallDesktopClassSeed();

@@ -1,9 +1,9 @@
 #include "fileops/Helpfile.h"
 
 #include "platform/win/gui/help_engine.h"
-#include "platform/win/system_info.h"
+#include "platform/win/program_files.h"
 
-std::string HelpFileName() { return win::ProgramDirectory() + "/Holmvale.hlp"; }
+std::string HelpFileName() { return win::ProgramFile("Holmvale.hlp"); }
 
 void ShowHelpTopic(QWidget* owner, const std::string& key) {
   win::WinHelp(owner, HelpFileName(), win::HELP_KEY, key);

@@ -5,6 +5,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/message_box.h"
+#include "platform/win/program_files.h"
 #include "platform/win/system_info.h"
 
 namespace {
@@ -15,7 +16,9 @@ void Warn(const char* text) { vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0
 
 std::string TIniFile::DefaultFileName() {
   std::string dir = win::ProgramDirectory();
-  if (!dos::HostDirectoryWritable(dir)) {
+  // An installed program's directory is the system's (/usr/bin): nothing of
+  // one user's goes there, even for a user who may write to it.
+  if (win::RunsFromInstalledPrefix() || !dos::HostDirectoryWritable(dir)) {
     dir = dos::PlatformConfigDir();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

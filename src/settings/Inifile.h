@@ -16,7 +16,8 @@ enum TIniState : std::uint8_t { isClosed, isAssigned, isReadOpened, isWriteOpene
 class TIniFile {
  public:
   // FileName := the program's directory + "holmvale.ini" (the platform
-  // config directory when the program's directory is not writable); then
+  // config directory when the program's directory is not writable or is
+  // the system's, the program running from an installed prefix); then
   // AssignName, so the object starts Assigned.
   TIniFile();
   // The same, for a file of the caller's choosing.

@@ -18,6 +18,7 @@
 #include "platform/vcl/window_message_pump.h"
 #include "platform/win/dde.h"
 #include "platform/win/dde_commands.h"
+#include "platform/win/program_files.h"
 #include "platform/win/system_info.h"
 #include "platform/win/window_system.h"
 #include "setup/install_files.h"
@@ -196,7 +197,7 @@ void TSetupMain::OKBtnClick() {
   if (ok) {
     SetStatus("Copying Files...");
     // Started from the install directory itself: the files are already there.
-    if (!(programDir && SameDirectory(S, P + "\\")) && !CopyFiles(S, P)) {
+    if (!(programDir && SameDirectory(S, P + "\\")) && !CopyFiles(P)) {
       ok = false;
       Warn("Unable to copy all files.  Make sure path name is valid.");
     }
@@ -218,13 +219,19 @@ void TSetupMain::OKBtnClick() {
   if (closeRequested_) close();
 }
 
-bool TSetupMain::CopyFiles(const std::string& S, const std::string& P) {
+bool TSetupMain::CopyFiles(const std::string& P) {
   vcl::Screen::SetCursor(vcl::crHourGlass);
-  bool copied = !S.empty();
+  bool copied = true;
   for (const char* file : {kProgramFile, kHelpFile}) {
     if (!copied) break;
+    // Beside the installer, or where an install into a prefix put the file.
+    const auto source = dos::System().DosPathOfHost(win::ProgramFile(file));
+    if (!source) {
+      copied = false;
+      break;
+    }
     try {
-      CopyOneFile(S + file, P, [] { vcl::Application::ProcessMessages(); });
+      CopyOneFile(*source, P, [] { vcl::Application::ProcessMessages(); });
     } catch (const dos::EInOutError&) {
       copied = false;
     }

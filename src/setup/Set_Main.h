@@ -15,7 +15,8 @@ class QPushButton;
 
 // The installer's one window. OK creates the install directory named in
 // PathEdit, copies the file manager's program file and help file into it
-// from the installer's own directory, and, when GroupCheck is checked, has
+// from the installer's own directory (the help file from the installed data
+// directory when the installer runs from an installed prefix), and, when GroupCheck is checked, has
 // Program Manager make a "Holmvale" group with an item for each by a DDE
 // conversation. On success the window says so and closes; otherwise it
 // stays open (status "Installation incomplete") for another try. Cancel
@@ -59,7 +60,7 @@ class TSetupMain : public vcl::Form {
  private:
   void BuildControls();
   void SetStatus(const std::string& text);
-  bool CopyFiles(const std::string& S, const std::string& P);
+  bool CopyFiles(const std::string& P);
 
   // The DDE conversation with Program Manager.
   void CreateProgramGroup(const std::string& P);

@@ -242,8 +242,14 @@ TEST_F(IniFileTest, AFailedOrUnfinishedWriteKeepsTheLastSettings) {
 TEST_F(IniFileTest, LivesBesideTheProgramOrInTheConfigDirectory) {
   win::SetProgramDirectory(dir_.Path());
   EXPECT_EQ(TIniFile::DefaultFileName(), dir_ / "holmvale.ini");
+  const std::string inConfig = std::string(std::getenv("XDG_CONFIG_HOME")) + "/holmvale/holmvale.ini";
   win::SetProgramDirectory(dir_ / "no-such-directory");
-  EXPECT_EQ(TIniFile::DefaultFileName(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/holmvale/holmvale.ini");
+  EXPECT_EQ(TIniFile::DefaultFileName(), inConfig);
+  // A writable bin/ of an installed prefix is still the system's.
+  dir_.WriteFile("usr/share/holmvale/Holmvale.hlp", "");
+  dir_.WriteFile("usr/bin/holmvale", "");
+  win::SetProgramDirectory(dir_ / "usr/bin");
+  EXPECT_EQ(TIniFile::DefaultFileName(), inConfig);
   win::SetProgramDirectory("");
 }
 

@@ -194,6 +194,29 @@ TEST_F(SetupMainTest, StartedFromTheInstallDirectoryCopiesNothingButMakesTheGrou
   ExpectGroupFor(c_ / "same");
 }
 
+// Installed into a prefix (the program in usr/bin, the help file and the
+// icon under usr/share), the installer copies both files all the same, and
+// the program's menu item shows the installed icon.
+TEST_F(SetupMainTest, FromAnInstalledPrefixTheHelpFileComesFromTheDataDirectory) {
+  ::chmod(c_.WriteFile("usr/bin/holmvale", program_).c_str(), 0755);
+  c_.WriteFile("usr/share/holmvale/Holmvale.hlp", help_);
+  win::SetProgramDirectory(c_ / "usr/bin");
+  const auto itemIcon = [&] {
+    return hvtest::DesktopKey(hvtest::ReadFile(Menu().ItemFile("Holmvale", "holmvale")), "Icon").value_or("<none>");
+  };
+  env_.Set("XDG_DATA_DIRS", c_ / "usr/share");
+  for (const char* icon : {"application-x-executable", "holmvale"}) {
+    if (std::string(icon) == "holmvale") c_.WriteFile("usr/share/icons/hicolor/scalable/apps/holmvale.svg", "<svg/>");
+    TSetupMain form;
+    form.show();
+    PressOK(form, "C:\\apps");
+    ExpectInstalledIn(c_ / "apps");
+    ExpectGroupFor(c_ / "apps");
+    EXPECT_EQ(itemIcon(), icon);
+  }
+  EXPECT_EQ(script_.Texts(), (Strings{kComplete, kComplete}));
+}
+
 TEST_F(SetupMainTest, ADirectoryThatCannotBeMadeLeavesTheWindowOpenForAnotherTry) {
   c_.WriteFile("plain-file", "");
   TSetupMain form;
