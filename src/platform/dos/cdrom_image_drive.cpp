@@ -112,14 +112,9 @@ class CdromImageFileSystem final : public FileSystem {
   std::optional<DirEntry> Lookup(const RelPath& path) override {
     return Translated([&]() -> std::optional<DirEntry> {
       const std::shared_ptr<iso::Volume> v = Vol();
-      try {
-        const std::optional<iso::Node> node = v->Resolve(path, Matcher(), false);
-        if (!node) return std::nullopt;
-        return EntryOf(*v, *node, path);
-      } catch (const iso::Error& e) {
-        if (e.code == iso::kPathNotFound) return std::nullopt;
-        throw;
-      }
+      const std::optional<iso::Node> node = Find(*v, path, false);
+      if (!node) return std::nullopt;
+      return EntryOf(*v, *node, path);
     });
   }
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override {
@@ -158,10 +153,10 @@ class CdromImageFileSystem final : public FileSystem {
   std::optional<EntryId> Identity(const RelPath& path) override {
     return Translated([&]() -> std::optional<EntryId> {
       const std::shared_ptr<iso::Volume> v = Vol();
-      const std::optional<iso::Node> node = v->Resolve(path, Matcher(), true);
+      const std::optional<iso::Node> node = Find(*v, path, true);
       if (!node) return std::nullopt;
       if (node->kind == iso::NodeKind::kDirectory) return EntryId{false, VolumeKey(), node->Block(), {}};
-      const std::optional<iso::Node> dir = v->Resolve(RelPath(path.begin(), path.end() - 1), Matcher(), true);
+      const std::optional<iso::Node> dir = Find(*v, RelPath(path.begin(), path.end() - 1), true);
       return EntryId{false, VolumeKey(), dir ? dir->Block() : 0, node->name};
     });
   }
@@ -204,6 +199,15 @@ class CdromImageFileSystem final : public FileSystem {
       return Vol();
     } catch (const iso::Error&) {
       return nullptr;
+    }
+  }
+  // The entry at path, or nothing when it or a directory on the way is missing.
+  std::optional<iso::Node> Find(iso::Volume& v, const RelPath& path, bool followLast) const {
+    try {
+      return v.Resolve(path, Matcher(), followLast);
+    } catch (const iso::Error& e) {
+      if (e.code == iso::kPathNotFound) return std::nullopt;
+      throw;
     }
   }
   iso::Volume::Matcher Matcher() const {
