@@ -22,13 +22,14 @@ auto TranslateErrors(char drive, const std::string& image, F&& f) -> decltype(f(
   try {
     return f();
   } catch (const iso::Error& e) {
-    const std::string disc = "the CD-ROM image in drive " + std::string(1, drive) + ": (" + image + ")";
+    const std::string letter = std::string(1, drive) + ":";
     switch (e.code) {
       case iso::kFileNotFound:
       case iso::kPathNotFound: RaiseInOutError(e.code);
-      case iso::kNotReady: throw EInOutError(e.code, "Drive " + std::string(1, drive) + ": holds no disc: " + e.what());
-      case iso::kGeneralFailure: throw EInOutError(e.code, "The disc in drive " + std::string(1, drive) + ": is damaged: " + e.what() + " (" + disc + ")");
-      default: throw EInOutError(e.code, std::string(e.what()) + " (" + disc + ")");
+      case iso::kNotReady: throw EInOutError(e.code, "Drive " + letter + " holds no disc: " + e.what() + ".");
+      case iso::kGeneralFailure:
+        throw EInOutError(e.code, "The CD-ROM image in drive " + letter + " (" + image + ") is damaged: " + e.what() + ".");
+      default: throw EInOutError(e.code, std::string(e.what()) + " (drive " + letter + ").");
     }
   }
 }

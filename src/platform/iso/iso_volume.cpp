@@ -119,7 +119,7 @@ std::vector<Node> Volume::ReadDirectory(const Node& dir, const std::string& wher
   image_->Read(std::uint64_t(extent.block) * kBlockSize, bytes.data(), bytes.size(), shown);
   std::string problem;
   const std::vector<Record> records = ParseDirectory(bytes, problem);
-  if (!problem.empty()) Fail(kGeneralFailure, shown + " is damaged: " + problem);
+  if (!problem.empty()) Fail(kGeneralFailure, shown + ": " + problem);
   std::vector<Node> out;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const Record& r = records[i];
