@@ -104,4 +104,21 @@ TEST_F(HvtoolOnCdrom, ListSearchAndCopyFromTheDisc) {
   EXPECT_EQ(hvtest::ReadFile(image_), before);
 }
 
+TEST_F(HvtoolOnCdrom, IsoVerbListsAndGetsByStoredNames) {
+  hvtest::ProgramResult r = Hvtool({"iso", image_, "ls", "docs"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(" Guide Book.txt\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("a:b\\c.txt"), std::string::npos) << r.output;
+  r = Hvtool({"iso", image_, "get", "docs/Guide Book.txt", t_ / "got.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(hvtest::ReadFile(t_ / "got.txt"), std::string(20000, 'g'));
+  r = Hvtool({"iso", image_, "get", "docs", t_ / "dir.txt"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.output.find("docs is no file"), std::string::npos) << r.output;
+  t_.WriteFile("not-a-disc.iso", std::string(40000, '\0'));
+  r = Hvtool({"iso", t_ / "not-a-disc.iso", "ls"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.output.find("no ISO 9660 primary volume descriptor"), std::string::npos) << r.output;
+}
+
 }  // namespace
