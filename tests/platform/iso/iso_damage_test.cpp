@@ -217,4 +217,45 @@ TEST_F(IsoDamage, RockRidgeNamesThatAreNoNamesGiveWayToTheIsoName) {
   }
 }
 
+// A file of several sections (9.1.6: each record but the last has the
+// multi-extent bit) reads as one; a chain whose last section is missing
+// is listed but not read as if it were whole.
+TEST(IsoSections, AFileOfSeveralExtentsReadsAsOne) {
+  hvtest::TempDir t;
+  t.WriteFile("src/A.TXT", std::string(3000, 'a'));
+  t.WriteFile("src/B.TXT", "then b");
+  t.WriteFile("src/C.TXT", "c");
+  const std::string image = t / "sections.iso";
+  ASSERT_TRUE(hvtest::MakeIso(t / "src", image, {"--norock"}));
+  std::string bytes = hvtest::ReadFile(image);
+  const std::size_t a = RecordOffset(bytes, RootBlock(bytes), "A.TXT;1");
+  const std::size_t b = RecordOffset(bytes, RootBlock(bytes), "B.TXT;1");
+  ASSERT_GT(b, a);
+  bytes[a + 25] = char(std::uint8_t(bytes[a + 25]) | 0x80);  // file flags: more sections follow
+  bytes[b + 33] = 'A';                                         // the next record: the same file
+  std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes;
+  auto fs = dos::MakeCdromImageFileSystem('E', image);
+  std::set<std::string> paths;
+  hvtest::DrivePaths(*fs, {}, "", paths);
+  EXPECT_EQ(paths, (std::set<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_EQ(fs->Lookup({"A.TXT"})->size, 3006);
+  EXPECT_EQ(hvtest::ReadAll(*fs, {"A.TXT"}), std::string(3000, 'a') + "then b");
+  std::unique_ptr<dos::FileStream> f = fs->Open({"A.TXT"}, dos::OpenMode::Read);
+  f->Seek(2998);
+  char buf[4];
+  ASSERT_EQ(f->Read(buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "aath");
+  // B's record back to its own name: A's chain now ends without its last section.
+  bytes[b + 33] = 'B';
+  std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes;
+  fs = dos::MakeCdromImageFileSystem('E', image);
+  try {
+    hvtest::ReadAll(*fs, {"A.TXT"});
+    ADD_FAILURE() << "a file without its last section was read";
+  } catch (const dos::EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("\\A.TXT has a section missing"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(hvtest::ReadAll(*fs, {"B.TXT"}), "then b");
+}
+
 }  // namespace
