@@ -31,14 +31,12 @@ std::vector<std::string> ToPath(const std::string& text) {
   return p;
 }
 
-bool SameBytes(const std::string& a, const std::string& b) { return a == b; }
-
 // One line an entry: kind (d directory, l link, s special, - file), size,
 // date (UTC), name, and for a link its text.
 int Ls(iso::Volume& volume, const std::string& dir) {
-  const std::optional<iso::Node> node = volume.Resolve(ToPath(dir), SameBytes, true);
+  const std::optional<iso::Node> node = volume.Resolve(ToPath(dir), true);
   if (!node || node->kind != iso::NodeKind::kDirectory) iso::Fail(iso::kPathNotFound, dir + " is no directory");
-  for (const iso::Node& e : volume.Children(*node, dir)) {
+  for (const iso::Node& e : volume.Children(*node, dir)->entries) {
     const char kind = e.kind == iso::NodeKind::kDirectory ? 'd'
                       : e.kind == iso::NodeKind::kSymlink ? 'l'
                       : e.kind == iso::NodeKind::kSpecial ? 's'
@@ -53,7 +51,7 @@ int Ls(iso::Volume& volume, const std::string& dir) {
 }
 
 int Get(iso::Volume& volume, const std::string& name, const std::string& host) {
-  const std::optional<iso::Node> file = volume.Resolve(ToPath(name), SameBytes, true);
+  const std::optional<iso::Node> file = volume.Resolve(ToPath(name), true);
   if (!file) iso::Fail(iso::kFileNotFound, name + " does not exist");
   if (file->kind != iso::NodeKind::kFile) iso::Fail(iso::kAccessDenied, name + " is no file");
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

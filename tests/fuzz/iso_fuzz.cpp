@@ -20,7 +20,7 @@ void Walk(iso::Volume& volume, const iso::Node& dir, std::vector<std::string>& p
   if (path.size() > 12) return;
   std::vector<iso::Node> children;
   try {
-    children = volume.Children(dir, "");
+    children = volume.Children(dir, "")->entries;
   } catch (const iso::Error&) {
     return;
   }
@@ -29,8 +29,7 @@ void Walk(iso::Volume& volume, const iso::Node& dir, std::vector<std::string>& p
     path.push_back(n.name);
     try {
       // Resolving by path runs the loop checks and follows links.
-      const auto same = [](const std::string& a, const std::string& b) { return a == b; };
-      const std::optional<iso::Node> found = volume.Resolve(path, same, true);
+      const std::optional<iso::Node> found = volume.Resolve(path, true);
       if (found && found->kind == iso::NodeKind::kDirectory) {
         Walk(volume, *found, path, budget);
       } else if (found && found->kind == iso::NodeKind::kFile) {

@@ -36,6 +36,15 @@ auto TranslateErrors(char drive, const std::string& image, F&& f) -> decltype(f(
 
 [[noreturn]] void RefuseChange() { RaiseInOutError(deAccessDenied); }
 
+// Rock Ridge names are POSIX names: case counts. Joliet and ISO 9660 names
+// are read as DOS and Windows read them: case ignored.
+NameRules RulesOf(iso::NameSet names) { return names == iso::NameSet::kRockRidge ? kHostNameRules : kFatNameRules; }
+
+// Entries are found by their DOS names, under the drive's rules.
+std::string KeyOfStored(iso::NameSet names, const std::string& stored) {
+  return RulesOf(names).Fold(DosNameOfHost(stored));
+}
+
 class CdromStream final : public FileStream {
  public:
   CdromStream(std::shared_ptr<iso::Volume> volume, iso::Node file, std::string where, char drive, std::string image)
@@ -70,14 +79,15 @@ class CdromImageFileSystem final : public FileSystem {
   CdromImageFileSystem(char letter, std::string image) : drive_(letter), image_(std::move(image)) {}
 
   NameRules Rules() const override {
-    // Rock Ridge names are POSIX names: case counts. Joliet and ISO 9660
-    // names are read as DOS and Windows read them: case ignored.
     const std::shared_ptr<iso::Volume> v = TryVolume();
-    return v && v->Names() == iso::NameSet::kRockRidge ? kHostNameRules : kFatNameRules;
+    return RulesOf(v ? v->Names() : iso::NameSet::kIso9660);
   }
   bool Ready() override {
     try {
-      Translated([&] { Vol()->Children(Vol()->Root(), ""); });
+      Translated([&] {
+        const std::shared_ptr<iso::Volume> v = Vol();
+        v->Children(v->Root(), "");
+      });
       return true;
     } catch (const EInOutError&) {
       return false;
@@ -88,10 +98,10 @@ class CdromImageFileSystem final : public FileSystem {
   std::vector<DirEntry> List(const RelPath& dir) override {
     return Translated([&] {
       const std::shared_ptr<iso::Volume> v = Vol();
-      const std::optional<iso::Node> node = v->Resolve(dir, Matcher(), true);
+      const std::optional<iso::Node> node = v->Resolve(Keys(*v, dir), true);
       if (!node || node->kind != iso::NodeKind::kDirectory) RaiseInOutError(dePathNotFound);
       std::vector<DirEntry> out;
-      for (const iso::Node& child : v->Children(*node, Where(dir))) {
+      for (const iso::Node& child : v->Children(*node, Where(dir))->entries) {
         RelPath path = dir;
         path.push_back(DosNameOfHost(child.name));
         out.push_back(EntryOf(*v, child, path));
@@ -104,7 +114,8 @@ class CdromImageFileSystem final : public FileSystem {
     // A directory's records are its identity: a walk that meets the same
     // block again below itself has found a loop.
     Translated([&] {
-      const std::optional<iso::Node> node = Vol()->Resolve(dir, Matcher(), true);
+      const std::shared_ptr<iso::Volume> v = Vol();
+      const std::optional<iso::Node> node = v->Resolve(Keys(*v, dir), true);
       if (node) listing.inode = node->Block();
     });
     listing.device = VolumeKey();
@@ -122,7 +133,7 @@ class CdromImageFileSystem final : public FileSystem {
     if (mode != OpenMode::Read) RefuseChange();
     return Translated([&]() -> std::unique_ptr<FileStream> {
       const std::shared_ptr<iso::Volume> v = Vol();
-      const std::optional<iso::Node> node = v->Resolve(path, Matcher(), true);
+      const std::optional<iso::Node> node = v->Resolve(Keys(*v, path), true);
       if (!node) RaiseInOutError(deFileNotFound);
       if (node->kind != iso::NodeKind::kFile) RaiseInOutError(deAccessDenied);
       return std::make_unique<CdromStream>(v, *node, Where(path), drive_, image_);
@@ -176,7 +187,8 @@ class CdromImageFileSystem final : public FileSystem {
   bool HoldsLinks() const override { return TryVolume() && TryVolume()->Names() == iso::NameSet::kRockRidge; }
   std::optional<std::string> ReadLink(const RelPath& path) override {
     return Translated([&]() -> std::optional<std::string> {
-      const std::optional<iso::Node> node = Vol()->Resolve(path, Matcher(), false);
+      const std::shared_ptr<iso::Volume> v = Vol();
+      const std::optional<iso::Node> node = v->Resolve(Keys(*v, path), false);
       if (!node || node->kind != iso::NodeKind::kSymlink) return std::nullopt;
       return node->linkTarget;
     });
@@ -191,7 +203,7 @@ class CdromImageFileSystem final : public FileSystem {
     if (!now) iso::Fail(iso::kNotReady, "there is no image file " + image_);
     if (!volume_ || volume_->ImageFile().Identity() != *now) {
       volume_.reset();
-      volume_ = std::make_shared<iso::Volume>(image_);
+      volume_ = std::make_shared<iso::Volume>(image_, KeyOfStored);
     }
     return volume_;
   }
@@ -205,16 +217,19 @@ class CdromImageFileSystem final : public FileSystem {
   // The entry at path, or nothing when it or a directory on the way is missing.
   std::optional<iso::Node> Find(iso::Volume& v, const RelPath& path, bool followLast) const {
     try {
-      return v.Resolve(path, Matcher(), followLast);
+      return v.Resolve(Keys(v, path), followLast);
     } catch (const iso::Error& e) {
       if (e.code == iso::kPathNotFound) return std::nullopt;
       throw;
     }
   }
-  iso::Volume::Matcher Matcher() const {
-    return [rules = Rules()](const std::string& stored, const std::string& wanted) {
-      return rules.SameName(DosNameOfHost(stored), wanted);
-    };
+  // A drive path as the volume finds it: each DOS name under the rules.
+  static std::vector<std::string> Keys(const iso::Volume& v, const RelPath& path) {
+    const NameRules rules = RulesOf(v.Names());
+    std::vector<std::string> keys;
+    keys.reserve(path.size());
+    for (const std::string& c : path) keys.push_back(rules.Fold(c));
+    return keys;
   }
   // A path as the volume's messages name it: "\DIR\NAME" in shown names.
   static std::string Where(const RelPath& path) {
@@ -233,7 +248,7 @@ class CdromImageFileSystem final : public FileSystem {
       // nowhere inside the volume is a system entry of no size.
       d.symlink = true;
       try {
-        if (std::optional<iso::Node> target = v.Resolve(path, Matcher(), true)) shown = *target;
+        if (std::optional<iso::Node> target = v.Resolve(Keys(v, path), true)) shown = *target;
       } catch (const iso::Error&) {
       }
     }

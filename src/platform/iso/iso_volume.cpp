@@ -16,6 +16,9 @@ namespace {
 // A directory larger than this is taken for damage: a real one with
 // 100,000 entries and long Rock Ridge names needs a fifth of it.
 constexpr std::uint32_t kLargestDirectory = 64u << 20;
+// Entries kept of the directories read: far more than a disc's tree
+// needs, a bound for an image whose directories overlap without end.
+constexpr std::size_t kMostCachedEntries = 1u << 20;
 // Symbolic links followed while resolving one path (as Linux's ELOOP).
 constexpr int kMostLinks = 40;
 
@@ -47,7 +50,8 @@ std::string NameOfIdentifier(std::string id) {
   return id;
 }
 
-Volume::Volume(const std::string& imagePath) : image_(std::make_unique<Image>(imagePath)) {
+Volume::Volume(const std::string& imagePath, NameKey key)
+    : image_(std::make_unique<Image>(imagePath)), key_(std::move(key)) {
   const Record& primary = image_->PrimaryRoot();
   root_.kind = NodeKind::kDirectory;
   root_.sections = {Section{primary.extent, primary.size}};
@@ -98,15 +102,23 @@ std::vector<std::string> Volume::Problems() const {
   return problems_;
 }
 
-std::vector<Node> Volume::Children(const Node& dir, const std::string& where) {
+std::shared_ptr<const Directory> Volume::Children(const Node& dir, const std::string& where) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     const auto it = directories_.find(dir.Block());
-    if (it != directories_.end()) return *it->second;
+    if (it != directories_.end()) return it->second;
   }
-  auto read = std::make_shared<const std::vector<Node>>(ReadDirectory(dir, where));
+  auto read = std::make_shared<Directory>();
+  read->entries = ReadDirectory(dir, where);
+  for (std::size_t i = 0; i < read->entries.size(); ++i) read->byKey.emplace(KeyOf(read->entries[i].name), i);
   std::lock_guard<std::mutex> hold(lock_);
-  return *directories_.emplace(dir.Block(), std::move(read)).first->second;
+  if (cachedEntries_ + read->entries.size() > kMostCachedEntries) {
+    directories_.clear();
+    cachedEntries_ = 0;
+  }
+  const auto [it, added] = directories_.emplace(dir.Block(), std::move(read));
+  if (added) cachedEntries_ += it->second->entries.size();
+  return it->second;
 }
 
 std::vector<Node> Volume::ReadDirectory(const Node& dir, const std::string& where) {
@@ -218,9 +230,9 @@ std::size_t Volume::Read(const Node& file, std::uint64_t offset, void* buf, std:
   return done;
 }
 
-std::optional<Node> Volume::Resolve(const std::vector<std::string>& path, const Matcher& same, bool followLast) {
-  // What is left to walk: components of the path (matched by `same`) and
-  // of link texts (matched byte for byte), first at the back.
+std::optional<Node> Volume::Resolve(const std::vector<std::string>& path, bool followLast) {
+  // What is left to walk, first at the back: the path's keys, and the
+  // components of link texts (stored names, keyed here).
   struct Step {
     std::string name;
     bool fromLink;
@@ -240,11 +252,10 @@ std::optional<Node> Volume::Resolve(const std::vector<std::string>& path, const 
       shown.pop_back();
       continue;
     }
-    const std::vector<Node> entries = Children(chain.back(), shown.back());
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const Node& e) {
-      return step.fromLink ? e.name == step.name : same(e.name, step.name);
-    });
-    if (found == entries.end()) {
+    const std::shared_ptr<const Directory> dir = Children(chain.back(), shown.back());
+    const auto at = dir->byKey.find(step.fromLink ? KeyOf(step.name) : step.name);
+    const Node* found = at == dir->byKey.end() ? nullptr : &dir->entries[at->second];
+    if (!found) {
       if (todo.empty()) return std::nullopt;
       Fail(kPathNotFound, Child(shown.back(), step.name) + " does not exist");
     }

@@ -208,7 +208,7 @@ TEST_F(IsoDamage, RockRidgeNamesThatAreNoNamesGiveWayToTheIsoName) {
     std::ofstream(image_, std::ios::binary | std::ios::trunc) << bytes;
     iso::Volume volume(image_);
     std::vector<std::string> names;
-    for (const iso::Node& n : volume.Children(volume.Root(), "")) names.push_back(n.name);
+    for (const iso::Node& n : volume.Children(volume.Root(), "")->entries) names.push_back(n.name);
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "sub"}));
     ASSERT_EQ(volume.Problems().size(), 1u);
     EXPECT_NE(volume.Problems()[0].find("its Rock Ridge name holds \"/\" or NUL"), std::string::npos);
