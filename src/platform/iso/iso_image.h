@@ -8,10 +8,16 @@
 #include <vector>
 
 // The ISO 9660 image file: its volume descriptors and its blocks. The
-// descriptors are found and read through libiso9660 (libcdio), whose
-// declarations of the on-disk records serve the whole reader; every read
-// is checked against the image's end first, so nothing is ever read from
-// outside it.
+// image is opened, its primary descriptor checked and read, its blocks
+// read and record dates decoded through libiso9660 (libcdio), whose
+// declarations of the on-disk records serve the whole reader. Directory
+// records are taken apart here rather than by the library's path-based
+// readers (iso9660_ifs_readdir, iso9660_ifs_stat): those find entries by
+// name (a name holding "/" cannot be reached, of two equal names only the
+// first), look for Joliet at block 17 only, follow no Rock Ridge
+// continuation or relocation, join no multi-extent file, and trust a
+// directory's recorded size for their buffer. Every read here is checked
+// against the image's end first, so nothing is read from outside it.
 typedef struct _iso9660_s iso9660_t;
 
 namespace iso {

@@ -107,4 +107,16 @@ TEST_F(IsoNames, PlainIsoNamesWithoutVersionOrTrailingDot) {
   EXPECT_EQ(fs->VolumeLabel(), "CDROM");
 }
 
+TEST_F(IsoNames, JolietIsFoundBehindABootRecord) {
+  // A bootable disc: the El Torito boot record takes block 17, Joliet's
+  // descriptor comes after it.
+  t_.WriteFile("src/boot.img", std::string(2048, '\0'));
+  auto fs = Drive("boot.iso", {"--norock", "-J", "-b", "boot.img", "-no-emul-boot", "-boot-load-size", "4"});
+  const std::string bytes = hvtest::ReadFile(image_);
+  ASSERT_EQ(bytes[17 * 2048], '\0');  // the boot record
+  EXPECT_FALSE(fs->Rules().caseSensitive);
+  EXPECT_TRUE(fs->Lookup({"Mixed Case Name.Text"}));
+  EXPECT_EQ(Paths(*fs), hvtest::XorrisoPaths(image_, true));
+}
+
 }  // namespace
