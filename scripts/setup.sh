@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   mtools dosfstools
+  libiso9660-dev xorriso 7zip
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils poppler-utils
   libglib2.0-dev cups printer-driver-cups-pdf
