@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "browse/Bropanel.h"
+#include "browse/browse_panel.h"
 #include "command.h"
-#include "main/Main4.h"
+#include "main/main_window.h"
 #include "platform/dos/dos_system.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command.h"
-#include "disk/Disk.h"
+#include "disk/disk.h"
 #include "image_drive_type.h"
 #include "platform/dos/dos_system.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "command.h"
-#include "disk/Disk.h"
+#include "disk/disk.h"
 #include "disk/disk_hold.h"
 #include "disk/disk_replacement.h"
 #include "disk/disk_slots.h"

@@ -5,7 +5,7 @@
 
 #include "command.h"
 #include "platform/dos/dos_error.h"
-#include "settings/Inifile.h"
+#include "settings/ini_file.h"
 
 namespace {
 

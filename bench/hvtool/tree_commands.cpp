@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "command.h"
-#include "fileops/FileCopy.h"
-#include "fileops/Filehelp.h"
-#include "fileops/Transfer.h"
-#include "fileops/YesToAll.h"
+#include "fileops/file_copy.h"
+#include "fileops/file_helpers.h"
+#include "fileops/transfer.h"
+#include "fileops/yes_to_all_dialog.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/modal_seam.h"

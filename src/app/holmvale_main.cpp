@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <memory>
 
-#include "main/Main4.h"
+#include "main/main_window.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/termination.h"
-#include "platform/win/gui/desktop_classes.h"
+#include "platform/win_gui/desktop_classes.h"
 
 int main(int argc, char** argv) {
   // Past a file size limit a write fails (EFBIG) and the operation reports

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "browse/Browse.h"
+#include "browse/column_lists.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/packed_time.h"
 #include "platform/vcl/look.h"

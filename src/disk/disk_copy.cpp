@@ -2,7 +2,7 @@
 // pass as the buffers hold. The destination is replaced as one change
 // (TDiskReplacement): what it gets is committed only once every track was
 // written, so a copy that fails or stops leaves the old disk as it was.
-#include "disk/Disk.h"
+#include "disk/disk.h"
 #include "disk/disk_hold.h"
 #include "disk/disk_questions.h"
 #include "disk/disk_replacement.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "disk/Diskbios.h"
+#include "disk/disk_bios.h"
 #include "disk/boot_program.h"
 #include "disk/disk_hold.h"
 #include "disk/disk_replacement.h"

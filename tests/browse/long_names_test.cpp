@@ -7,14 +7,14 @@
 #include <QToolTip>
 #include <memory>
 
-#include "browse/Bropanel.h"
+#include "browse/browse_panel.h"
 #include "browse/list_painter.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "browse/panel_report.h"
 #include "platform/dos/packed_time.h"
 #include "platform/vcl/look.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <chrono>
 
-#include "disk/Copydisk.h"
-#include "disk/Format1.h"
+#include "disk_dialogs/copy_disk_dialog.h"
+#include "disk_dialogs/format_dialog.h"
 #include "disk/disk_hold.h"
 #include "disk_fixture.h"
 #include "support/modal_script.h"

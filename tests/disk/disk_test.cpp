@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "disk/Disk.h"
-#include "disk/Diskbios.h"
+#include "disk/disk.h"
+#include "disk/disk_bios.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"

@@ -1,4 +1,4 @@
-#include "fileops/Launch.h"
+#include "fileops/launch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "fileops/Run.h"
-#include "platform/win/gui/shell.h"
+#include "fileops/run_dialog.h"
+#include "platform/win_gui/shell.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/printer.h"
 #include "support/modal_script.h"

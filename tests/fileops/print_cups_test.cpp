@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "fileops/Launch.h"
+#include "fileops/launch.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/printer.h"
 #include "support/run_program.h"

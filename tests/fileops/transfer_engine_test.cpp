@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "fileops/FileCopy.h"
+#include "fileops/file_copy.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "platform/vcl/long_operation.h"

@@ -1,6 +1,6 @@
 // The main window offscreen: layout arithmetic, the start-up sequence with
 // and without a settings file, the settings written at exit, the menus.
-#include "main/Main4.h"
+#include "main/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,21 @@
 #include <fstream>
 #include <memory>
 
-#include "disk/InsertDisk.h"
-#include "fileops/Assoc.h"
-#include "fileops/PropForm.h"
-#include "fileops/YesToAll.h"
-#include "main/About.h"
-#include "main/CopyForm.h"
-#include "main/DirBrows.h"
-#include "main/MoveForm.h"
-#include "search/Search.h"
+#include "disk_dialogs/insert_disk_dialog.h"
+#include "fileops/associate_dialog.h"
+#include "fileops/properties_dialog.h"
+#include "fileops/yes_to_all_dialog.h"
+#include "main/about_box.h"
+#include "main/copy_dialog.h"
+#include "main/directory_browse_dialog.h"
+#include "main/move_dialog.h"
+#include "search/search_dialog.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
-#include "platform/win/gui/help_engine.h"
+#include "platform/win_gui/help_engine.h"
 #include "platform/win/system_info.h"
-#include "settings/Inifile.h"
-#include "settings/Prefs.h"
+#include "settings/ini_file.h"
+#include "settings/preferences.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 #include "main/main_window_fixture.h"

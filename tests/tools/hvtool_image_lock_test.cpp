@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "fileops/FileCopy.h"
+#include "fileops/file_copy.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"

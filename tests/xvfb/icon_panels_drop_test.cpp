@@ -5,12 +5,12 @@
 #include <QWidget>
 
 #include "desktop_peer.h"
-#include "icons/Fileicn2.h"
-#include "icons/Scrlpnl2.h"
-#include "icons/Shelf.h"
+#include "icons/file_icon.h"
+#include "icons/path_panel.h"
+#include "icons/shelf.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "desktop_peer.h"
-#include "main/Main4.h"
+#include "main/main_window.h"
 #include "platform/dos/dos_system.h"
 #include "platform/win/system_info.h"
 #include "support/temp_dir.h"

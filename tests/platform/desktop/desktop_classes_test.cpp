@@ -11,8 +11,8 @@
 
 #include "platform/dos/dos_system.h"
 #include "platform/win/desktop_apps.h"
-#include "platform/win/gui/desktop_classes.h"
-#include "platform/win/gui/shell.h"
+#include "platform/win_gui/desktop_classes.h"
+#include "platform/win_gui/shell.h"
 #include "platform/win/registry.h"
 #include "support/modal_script.h"
 #include "support/private_home.h"

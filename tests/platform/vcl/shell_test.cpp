@@ -1,4 +1,4 @@
-#include "platform/win/gui/shell.h"
+#include "platform/win_gui/shell.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
