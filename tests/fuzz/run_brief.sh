@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the FAT fuzz target with clang and runs it briefly (default 45 s)
-# on a seed corpus of small mkfs.fat/mtools images.
+# Builds the fuzz targets with clang and runs each briefly (default 45 s
+# each): the FAT volume on a seed corpus of small mkfs.fat/mtools images,
+# the hard-disk reader on partition_seeds.sh's small disk images.
 # Usage: tests/fuzz/run_brief.sh [SECONDS] [BUILD_DIR]
 set -eu
 seconds=${1:-45}
@@ -9,7 +10,7 @@ build=${2:-"$src/build-fuzz"}
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHV_TESTS=ON -DHV_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_fat
+cmake --build "$build" --target fuzz_fat fuzz_partitions
 
 corpus="$build/fuzz/corpus"
 mkdir -p "$corpus"
@@ -62,5 +63,10 @@ if [ ! -f "$img" ]; then
   printf '/' | dd of="$img" bs=1 seek=$((root + 7)) conv=notrunc 2>/dev/null
 fi
 
-exec "$build/fuzz/fuzz_fat" -max_total_time="$seconds" -max_len=200000 -timeout=10 \
+"$build/fuzz/fuzz_fat" -max_total_time="$seconds" -max_len=200000 -timeout=10 \
   -rss_limit_mb=2048 "$corpus"
+
+disks="$build/fuzz/corpus-partitions"
+sh "$src/tests/fuzz/partition_seeds.sh" "$disks"
+exec "$build/fuzz/fuzz_partitions" -max_total_time="$seconds" -max_len=140000 -timeout=10 \
+  -rss_limit_mb=2048 "$disks"
