@@ -6,30 +6,32 @@
 
 namespace media {
 
-bool ReadFully(int fd, std::uint64_t offset, void* out, std::size_t n) {
-  auto* p = static_cast<std::uint8_t*>(out);
-  while (n > 0) {
-    const ssize_t got = ::pread(fd, p, n, off_t(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= std::size_t(got);
-    offset += std::uint64_t(got);
+namespace {
+
+// Repeats `step(done)` (which moves bytes from `done` on and returns how
+// many, as pread/pwrite do) until all `n` bytes are moved.
+template <class Step>
+bool MoveAll(std::size_t n, Step step) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t moved = step(done);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return false;
+    done += std::size_t(moved);
   }
   return true;
 }
 
+}  // namespace
+
+bool ReadFully(int fd, std::uint64_t offset, void* out, std::size_t n) {
+  auto* p = static_cast<std::uint8_t*>(out);
+  return MoveAll(n, [&](std::size_t done) { return ::pread(fd, p + done, n - done, off_t(offset + done)); });
+}
+
 bool WriteFully(int fd, std::uint64_t offset, const void* in, std::size_t n) {
   const auto* p = static_cast<const std::uint8_t*>(in);
-  while (n > 0) {
-    const ssize_t put = ::pwrite(fd, p, n, off_t(offset));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    n -= std::size_t(put);
-    offset += std::uint64_t(put);
-  }
-  return true;
+  return MoveAll(n, [&](std::size_t done) { return ::pwrite(fd, p + done, n - done, off_t(offset + done)); });
 }
 
 }  // namespace media

@@ -22,15 +22,6 @@ namespace {
 
 using hvtest::kMiB;
 
-std::string Refusal(const std::string& path) {
-  try {
-    media::DiskImage::Open(path);
-  } catch (const media::MediaError& e) {
-    return e.what();
-  }
-  return {};
-}
-
 // Why loop devices cannot be attached here; empty when they can.
 std::string NoLoopDevices() {
   if (::geteuid() != 0) return "attaching loop devices needs root";
@@ -111,7 +102,7 @@ TEST(BlockDeviceTest, PathsThatAreNoDiskAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string said;
-    ASSERT_TRUE(hvtest::EndsWithoutBlocking([&] { said = Refusal(c.path); }, fifo));
+    ASSERT_TRUE(hvtest::EndsWithoutBlocking([&] { said = hvtest::Refusal(c.path); }, fifo));
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
   }
 }
@@ -175,9 +166,9 @@ TEST_F(LoopDeviceTest, HeldDeviceIsRefused) {
   ASSERT_FALSE(loop.Path().empty()) << loop.Why();
   const int held = ::open(loop.Path().c_str(), O_RDONLY | O_EXCL);
   ASSERT_GE(held, 0);
-  EXPECT_NE(Refusal(loop.Path()).find("is in use"), std::string::npos) << Refusal(loop.Path());
+  EXPECT_NE(hvtest::Refusal(loop.Path()).find("is in use"), std::string::npos) << hvtest::Refusal(loop.Path());
   ::close(held);
-  EXPECT_EQ(Refusal(loop.Path()), "");
+  EXPECT_EQ(hvtest::Refusal(loop.Path()), "");
 }
 
 TEST_F(LoopDeviceTest, MountedDeviceIsRefused) {
@@ -198,7 +189,7 @@ TEST_F(LoopDeviceTest, MountedDeviceIsRefused) {
     mount = std::make_unique<Mount>("ext2", loop.Path(), where);
     if (!mount->Mounted()) GTEST_SKIP() << "neither vfat nor ext2 can be mounted: " << mount->Why();
   }
-  const std::string said = Refusal(loop.Path());
+  const std::string said = hvtest::Refusal(loop.Path());
   EXPECT_NE(said.find(loop.Path() + " is mounted on " + where), std::string::npos) << said;
 }
 

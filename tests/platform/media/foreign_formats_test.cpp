@@ -14,15 +14,6 @@ namespace {
 
 using hvtest::kMiB;
 
-std::string Refusal(const std::string& path) {
-  try {
-    media::DiskImage::Open(path);
-  } catch (const media::MediaError& e) {
-    return e.what();
-  }
-  return {};
-}
-
 std::string Padded(std::string bytes, std::size_t size) {
   bytes.resize(size, '\0');
   return bytes;
@@ -79,7 +70,7 @@ TEST_F(ForeignFormatTest, HandWrittenHeadersAreRefusedWithTheConversion) {
     SCOPED_TRACE(c.file);
     const std::string path = dir_ / c.file;
     hvtest::TempDir::WriteTo(path, c.bytes);
-    const std::string said = Refusal(path);
+    const std::string said = hvtest::Refusal(path);
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     if (std::string(c.file) == "disk.img")
       EXPECT_NE(said.find("qemu-img convert -O raw " + path + " " + dir_.Path() + "/disk-raw.img"), std::string::npos)
@@ -114,7 +105,7 @@ TEST_F(ForeignFormatTest, QemuImagesAreRefusedAndTheirConversionReads) {
     argv.push_back(raw);
     argv.push_back(image);
     ASSERT_EQ(hvtest::Tool(argv), 0);
-    const std::string said = Refusal(image);
+    const std::string said = hvtest::Refusal(image);
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     // The command the message gives makes an image that reads as the original.
     const std::string back = dir_ / (std::string("back-") + c.format + ".img");
@@ -125,7 +116,7 @@ TEST_F(ForeignFormatTest, QemuImagesAreRefusedAndTheirConversionReads) {
   // A flat VMDK's descriptor names the raw file that holds its sectors.
   const std::string flat = dir_ / "flat.vmdk";
   ASSERT_EQ(hvtest::Tool({"qemu-img", "convert", "-O", "vmdk", "-o", "subformat=monolithicFlat", raw, flat}), 0);
-  EXPECT_NE(Refusal(flat).find("the raw image flat-flat.vmdk beside it"), std::string::npos) << Refusal(flat);
+  EXPECT_NE(hvtest::Refusal(flat).find("the raw image flat-flat.vmdk beside it"), std::string::npos) << hvtest::Refusal(flat);
   EXPECT_EQ(media::DiskImage::Open(dir_ / "flat-flat.vmdk")->Layout().partitions.size(), 5u);
 }
 
@@ -133,11 +124,11 @@ TEST_F(ForeignFormatTest, PackedImagesAreRefusedWithHowToUnpack) {
   const std::string raw = dir_ / "raw.img";
   hvtest::MakeMixedMbr(raw);
   ASSERT_EQ(hvtest::Tool({"gzip", "-k", raw}), 0);
-  EXPECT_NE(Refusal(raw + ".gz").find("is compressed with gzip, not a disk image; unpack it first (gunzip)"),
+  EXPECT_NE(hvtest::Refusal(raw + ".gz").find("is compressed with gzip, not a disk image; unpack it first (gunzip)"),
             std::string::npos)
-      << Refusal(raw + ".gz");
+      << hvtest::Refusal(raw + ".gz");
   hvtest::TempDir::WriteTo(dir_ / "a.zip", Padded("PK\x03\x04", 2048));
-  EXPECT_NE(Refusal(dir_ / "a.zip").find("is a zip archive"), std::string::npos);
+  EXPECT_NE(hvtest::Refusal(dir_ / "a.zip").find("is a zip archive"), std::string::npos);
 }
 
 // A fixed VHD is the raw disk followed by its footer. The disk is read

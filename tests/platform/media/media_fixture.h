@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/disk_image.h"
+#include "platform/media/media_error.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +29,16 @@ inline int Tool(const std::vector<std::string>& argv, std::string* out = nullptr
   const ProgramResult r = RunProgram(argv, true, stdinPath);
   if (out) *out = r.output;
   return r.exitCode;
+}
+
+// The message DiskImage::Open refuses `path` with; empty when it opens.
+inline std::string Refusal(const std::string& path) {
+  try {
+    media::DiskImage::Open(path);
+  } catch (const media::MediaError& e) {
+    return e.what();
+  }
+  return {};
 }
 
 // A sparse file of `bytes` zeros, made with truncate.

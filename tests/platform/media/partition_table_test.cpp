@@ -26,16 +26,6 @@ std::shared_ptr<media::DiskImage> OpenOrFail(const std::string& path) {
   }
 }
 
-// The message Open refuses `path` with; empty when it opens.
-std::string Refusal(const std::string& path) {
-  try {
-    media::DiskImage::Open(path);
-  } catch (const media::MediaError& e) {
-    return e.what();
-  }
-  return {};
-}
-
 std::vector<int> Numbers(const media::DiskLayout& layout) {
   std::vector<int> numbers;
   for (const media::Partition& p : layout.partitions) numbers.push_back(p.number);
@@ -242,8 +232,8 @@ TEST_F(PartitionTableTest, GptBackupHeaderServesWhenThePrimaryIsDamaged) {
   EXPECT_NE(AllProblems(disk->Layout()).find("its backup in the last sector was read"), std::string::npos);
 
   hvtest::PutBytes(image_, 8 * kMiB - 512, std::string(512, '\0'));
-  EXPECT_NE(Refusal(image_).find("neither the GPT header in sector 1 nor its backup"), std::string::npos)
-      << Refusal(image_);
+  EXPECT_NE(hvtest::Refusal(image_).find("neither the GPT header in sector 1 nor its backup"), std::string::npos)
+      << hvtest::Refusal(image_);
 }
 
 TEST_F(PartitionTableTest, DisksWithNothingToReadAreRefused) {
@@ -276,7 +266,7 @@ TEST_F(PartitionTableTest, DisksWithNothingToReadAreRefused) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(image_);
     c.make(image_);
-    const std::string said = Refusal(image_);
+    const std::string said = hvtest::Refusal(image_);
     EXPECT_NE(said.find(image_), std::string::npos) << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
   }
@@ -286,7 +276,7 @@ TEST_F(PartitionTableTest, CdRomImageIsNoHardDisk) {
   if (!hvtest::HaveProgram("xorriso")) GTEST_SKIP() << "xorriso is not installed";
   hvtest::TempDir::WriteTo(dir_ / "tree/readme.txt", "hello\n");
   ASSERT_EQ(hvtest::Tool({"xorriso", "-as", "mkisofs", "-quiet", "-o", image_, dir_ / "tree"}), 0);
-  EXPECT_NE(Refusal(image_).find("is a CD-ROM image (iso9660)"), std::string::npos) << Refusal(image_);
+  EXPECT_NE(hvtest::Refusal(image_).find("is a CD-ROM image (iso9660)"), std::string::npos) << hvtest::Refusal(image_);
 }
 
 }  // namespace
