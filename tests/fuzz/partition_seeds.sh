@@ -24,7 +24,7 @@ le32() {
   printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24)))"
 }
 
-# A FAT12 primary, and an extended partition (EBRs at sectors 104 and 166)
+# A FAT12 primary, and an extended partition (EBRs at sectors 104 and 167)
 # with a FAT16-typed and a Linux logical partition.
 mbr='label: dos
 start=4, size=100, type=1, bootable
@@ -47,7 +47,7 @@ fi
 [ -f "$corpus/superfloppy" ] || mkfs.fat -C --invariant -F 12 -s 1 -r 16 -f 1 "$corpus/superfloppy" 64 >/dev/null
 if new mbr-chain-loop 128; then
   printf '%s' "$mbr" | table "$img"
-  entry "$img" 166 1 5 0 40  # the second EBR links back to the first
+  entry "$img" 167 1 5 0 40  # the second EBR links back to the first
 fi
 if [ ! -f "$corpus/mbr-overlap-beyond" ]; then
   img="$corpus/mbr-overlap-beyond"

@@ -69,14 +69,16 @@ OpenedImage OpenImage(const std::string& path) {
 }
 
 // Checks the image's format and reads its partition table.
+// (A small file may still be a known format, such as a VMDK descriptor:
+// the format checks come first.)
 DiskLayout Inspect(int fd, std::uint64_t bytes, const std::string& path) {
-  if (bytes < kSectorBytes)
-    throw MediaError(path + " is too small to be a disk image (" + std::to_string(bytes) + " bytes).");
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(bytes, kHeadBytes));
   std::vector<std::uint8_t> tail(bytes >= 2 * kSectorBytes ? kSectorBytes : 0);
   if (!ReadFully(fd, 0, head.data(), head.size()) || !ReadFully(fd, bytes - tail.size(), tail.data(), tail.size()))
     throw MediaError(path + " cannot be read: " + std::strerror(errno ? errno : EIO) + ".");
   RefuseForeignFormat(path, head, tail);
+  if (bytes < kSectorBytes)
+    throw MediaError(path + " is too small to be a disk image (" + std::to_string(bytes) + " bytes).");
   const std::uint64_t diskBytes = (bytes - FixedVhdFooterBytes(tail)) / kSectorBytes * kSectorBytes;
   return ReadLayout(fd, diskBytes, path);
 }

@@ -55,7 +55,8 @@ TEST_F(ForeignFormatTest, HandWrittenHeadersAreRefusedWithTheConversion) {
       {"disk.qcow2", Padded(std::string("QFI\xfb") + hvtest::Be32(3), 4096), "is a qcow2 image (QEMU copy-on-write)"},
       {"old.qcow", Padded(std::string("QFI\xfb") + hvtest::Be32(1), 4096), "is a qcow image (QEMU copy-on-write, version 1)"},
       {"disk.vmdk", Padded("KDMV" + hvtest::Le32(1), 4096), "is a sparse VMDK image (VMware)"},
-      {"desc.vmdk", Padded("# Disk DescriptorFile\nversion=1\ncreateType=\"monolithicSparse\"\n", 1024),
+      {"desc.vmdk", "# Disk DescriptorFile\nversion=1\ncreateType=\"twoGbMaxExtentSparse\"\n"
+                    "RW 4192256 SPARSE \"desc-s001.vmdk\"\n",
        "is a VMDK descriptor (VMware)"},
       {"dynamic.vhd", VhdFooter(3, 64 * kMiB) + Padded("cxsparse", 1024) + VhdFooter(3, 64 * kMiB),
        "is a dynamic VHD image"},
