@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,19 +62,31 @@ struct SfdiskEntry {
   bool bootable = false;
 };
 
+// The value after `"key":` in `object` (a number, or a string without its
+// quotes); empty when the key is not there.
+inline std::string JsonField(const std::string& object, const std::string& key) {
+  std::size_t at = object.find("\"" + key + "\":");
+  if (at == std::string::npos) return {};
+  at = object.find_first_not_of(" ", at + key.size() + 3);
+  if (object[at] == '"') return object.substr(at + 1, object.find('"', at + 1) - at - 1);
+  return object.substr(at, object.find_first_of(",}\n", at) - at);
+}
+
 inline std::vector<SfdiskEntry> SfdiskJson(const std::string& image) {
   std::string out;
   EXPECT_EQ(Tool({"sfdisk", "--json", image}, &out), 0) << out;
   std::vector<SfdiskEntry> entries;
-  // Each partition is one object {"node": "...N", "start": S, "size": Z, "type": "T", ...}.
-  const std::regex object(R"re(\{\s*"node":\s*"[^"]*?(\d+)",\s*"start":\s*(\d+),\s*"size":\s*(\d+),\s*"type":\s*"([^"]+)"([^}]*)\})re");
-  for (std::sregex_iterator it(out.begin(), out.end(), object), end; it != end; ++it) {
+  // Each partition is one flat object {"node": "...N", "start": S, "size": Z, "type": "T", ...}
+  // (over several lines).
+  for (std::size_t at = out.find("\"node\":"); at != std::string::npos; at = out.find("\"node\":", at + 1)) {
+    const std::string object = out.substr(at, out.find('}', at) - at + 1);
+    const std::string node = JsonField(object, "node");
     SfdiskEntry e;
-    e.number = std::stoi((*it)[1]);
-    e.start = std::stoull((*it)[2]);
-    e.size = std::stoull((*it)[3]);
-    e.type = (*it)[4];
-    e.bootable = (*it)[5].str().find("\"bootable\": true") != std::string::npos;
+    e.number = std::stoi(node.substr(node.find_last_not_of("0123456789") + 1));
+    e.start = std::stoull(JsonField(object, "start"));
+    e.size = std::stoull(JsonField(object, "size"));
+    e.type = JsonField(object, "type");
+    e.bootable = JsonField(object, "bootable") == "true";
     entries.push_back(e);
   }
   return entries;
