@@ -145,8 +145,10 @@ void CheckChain(int fd, DiskLayout& layout, const Partition& ext) {
     if (next < 0) break;
     at = extStart + MbrEntryAt(ebr, next).firstLba;
   }
+  // Entries starting past the disk's end were named by the bounds check.
   std::set<std::uint64_t> reported;
   for (const ChainEntry& c : named) {
+    if (c.start >= diskSectors) continue;
     const bool read = std::any_of(layout.partitions.begin(), layout.partitions.end(), [&](const Partition& p) {
       return p.logical && Sectors(p.start) == c.start;
     });

@@ -20,7 +20,8 @@ namespace media {
 // Transfers return BIOS statuses as DiskImage's do.
 class PartitionWindow {
  public:
-  // `number` as in Partition::number (0: a disk without a table).
+  // `disk` is not null; `number` as in Partition::number (0: a disk without
+  // a table).
   PartitionWindow(std::shared_ptr<DiskImage> disk, int number);
 
   int Number() const { return number_; }
