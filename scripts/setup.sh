@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils poppler-utils
   libglib2.0-dev cups printer-driver-cups-pdf
+  libblkid-dev libfdisk-dev fdisk qemu-utils e2fsprogs xorriso
   clang
   qemu-system-x86 nasm
   librsvg2-bin dpkg-dev lintian appstream file man-db bash-completion

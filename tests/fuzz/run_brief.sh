@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the fuzz targets with clang and runs each briefly (default 45 s):
-# the FAT volume on a seed corpus of small mkfs.fat/mtools images, the
-# ISO 9660 reader on small xorriso images.
+# Builds the fuzz targets with clang and runs each briefly (default 45 s
+# each): the FAT volume on a seed corpus of small mkfs.fat/mtools images,
+# the ISO 9660 reader on small xorriso images, the hard-disk reader on
+# partition_seeds.sh's small disk images.
 # Usage: tests/fuzz/run_brief.sh [SECONDS] [BUILD_DIR]
 set -eu
 seconds=${1:-45}
@@ -10,7 +11,7 @@ build=${2:-"$src/build-fuzz"}
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHV_TESTS=ON -DHV_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_fat fuzz_iso
+cmake --build "$build" --target fuzz_fat fuzz_iso fuzz_partitions
 
 corpus="$build/fuzz/corpus"
 mkdir -p "$corpus"
@@ -90,3 +91,7 @@ fuzz() {  # fuzz TARGET CORPUS MAX_LEN
 }
 fuzz fuzz_fat "$corpus" 200000
 fuzz fuzz_iso "$isocorpus" 262144
+
+disks="$build/fuzz/corpus-partitions"
+sh "$src/tests/fuzz/partition_seeds.sh" "$disks"
+fuzz fuzz_partitions "$disks" 140000
