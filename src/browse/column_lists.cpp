@@ -7,7 +7,7 @@
 
 #include "browse/list_painter.h"
 #include "fileops/file_helpers.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
