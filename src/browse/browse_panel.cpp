@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "browse/list_pictures.h"
 #include "fileops/file_helpers.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "browse/file_list_model.h"
+#include "browse/list_painter.h"
 #include "platform/dos/name_rules.h"
 
 // The selection report of a column list: the directory (with a trailing
@@ -27,15 +28,6 @@ enum TFileTypeBits : int {
 };
 
 
-// The pictures the browse panel hands to the lists: the four drive kinds
-// and the arrow that marks entries which open a further column.
-void SetDriveBitmaps(const QPixmap& floppy, const QPixmap& hardDisk, const QPixmap& cdrom, const QPixmap& netDrive,
-                     const QPixmap& arrow);
-const QPixmap& FloppyBitmap();
-const QPixmap& HardDiskBitmap();
-const QPixmap& CDROMBitmap();
-const QPixmap& NetDriveBitmap();
-const QPixmap& ArrowBitmap();
 
 // One column of the browse panel: a list box of entries that reports every
 // change of selection the user makes (mouse or keyboard) through OnSelect.
@@ -115,11 +107,8 @@ class TBrowseList : public TColumnList {
   explicit TBrowseList(QWidget* owner);
   ~TBrowseList() override;
 
-  bool Details = false;
-  // Set once at creation: the list's font is too wide for the narrow details layout.
-  bool LargeFont = false;
-  QRect ArrowRect;
-  bool ShowGlyphs = true;
+  // How the entries are painted (the details view, the glyphs...).
+  TFileListLook Look;
 
   // The directory shown ("C:\dir", as the DOS layer spells it; empty: none).
   const std::string& Directory() const { return directory_; }
