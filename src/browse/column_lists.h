@@ -7,6 +7,7 @@
 
 #include "browse/file_list_model.h"
 #include "browse/list_painter.h"
+#include "platform/dos/attributes.h"
 #include "platform/dos/name_rules.h"
 
 // The selection report of a column list: the directory (with a trailing
@@ -15,15 +16,15 @@
 using TListSelectEvent =
     std::function<void(const std::string& Path, const std::string& MultiString, int NumSelect, int ColumnIndex)>;
 
-// File type set of a file list, as DOS attribute bits (Normal adds nothing
-// to the search mask; every list includes it).
+// File type set of a file list: the DOS attribute bits, and Normal (which
+// adds nothing to the search mask; every list includes it).
 enum TFileTypeBits : int {
-  ftReadOnly = 0x01,
-  ftHidden = 0x02,
-  ftSystem = 0x04,
-  ftVolumeID = 0x08,
-  ftDirectory = 0x10,
-  ftArchive = 0x20,
+  ftReadOnly = dos::faReadOnly,
+  ftHidden = dos::faHidden,
+  ftSystem = dos::faSysFile,
+  ftVolumeID = dos::faVolumeID,
+  ftDirectory = dos::faDirectory,
+  ftArchive = dos::faArchive,
   ftNormal = 0x80,
 };
 
