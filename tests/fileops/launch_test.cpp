@@ -18,6 +18,7 @@
 #include "support/private_home.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(LaunchTest, BrowsePutsTheChosenFileInTheCommandLine) {
 }
 
 TEST_F(LaunchTest, PlainTextPrintingCutsLongLines) {
-  if (!hvtest::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) reads the printed page back";
+  HV_REQUIRE(hvtest::HaveProgram("pdftotext"), "pdftotext (poppler-utils) reads the printed page back");
   const std::string pdf = c_ / "out.pdf";
   QPrinter& printer = vcl::Printer();
   printer.setOutputFormat(QPrinter::PdfFormat);

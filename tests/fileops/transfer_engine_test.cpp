@@ -197,10 +197,9 @@ TEST_F(TransferEngine, ATreeCopyEndedPartWayLeavesOnlyWholeFiles) {
   };
   {
     const vcl::LongOperation operation("copy");
-    QTimer::singleShot(0, [] { vcl::LongOperation::RequestStop(); });
-    // Messages are let through at most every few milliseconds: after this
-    // the copy's first look at them is due at once, and the stop comes in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Asked for before the first chunk: the copy's first stop point takes it,
+    // whatever its files have been made by then.
+    vcl::LongOperation::RequestStop();
     EXPECT_THROW(CopyTree("C:\\t", "D:\\stopped"), ETransferStopped);
   }
   expectWholeCopies(d_ / "stopped");

@@ -21,6 +21,7 @@
 #include "platform/fat/image_tools.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace hvtest {
 namespace {
@@ -187,10 +188,7 @@ class WithEmulator : public ImageWriters {
  protected:
   void SetUp() override {
     ImageWriters::SetUp();
-    if (HaveProgram("qemu-system-i386")) return;
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << "qemu-system-i386 is not installed (Debian: qemu-system-x86)";
-    GTEST_SKIP() << "qemu-system-i386 is not installed";
+    HV_REQUIRE(HaveProgram("qemu-system-i386"), "qemu-system-i386 is not installed (Debian: qemu-system-x86)");
   }
 };
 

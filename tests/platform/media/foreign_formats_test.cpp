@@ -9,6 +9,7 @@
 #include "platform/media/disk_image.h"
 #include "platform/media/media_error.h"
 #include "platform/media/media_fixture.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_F(ForeignFormatTest, HandWrittenHeadersAreRefusedWithTheConversion) {
 }
 
 TEST_F(ForeignFormatTest, QemuImagesAreRefusedAndTheirConversionReads) {
-  if (!hvtest::HaveProgram("qemu-img")) GTEST_SKIP() << "qemu-img (qemu-utils) is not installed";
+  HV_REQUIRE(hvtest::HaveProgram("qemu-img"), "qemu-img (qemu-utils) is not installed");
   const std::string raw = dir_ / "raw.img";
   hvtest::MakeMixedMbr(raw);
   struct Case {

@@ -12,6 +12,7 @@
 #include "platform/media/media_error.h"
 #include "platform/media/media_fixture.h"
 #include "support/ends_without_blocking.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_F(PartitionTableTest, DiskWithoutTableIsOneWholeDiskPartition) {
   EXPECT_TRUE(layout.partitions[0].fat);
   EXPECT_EQ(layout.partitions[0].fsLabel, "STICK");
 
-  if (!hvtest::HaveProgram("mkfs.ext2")) GTEST_SKIP() << "mkfs.ext2 (e2fsprogs) is not installed";
+  HV_REQUIRE(hvtest::HaveProgram("mkfs.ext2"), "mkfs.ext2 (e2fsprogs) is not installed");
   const std::string ext = dir_ / "ext.img";
   hvtest::Truncated(ext, 8 * kMiB);
   ASSERT_EQ(hvtest::Tool({"mkfs.ext2", "-q", "-F", ext}), 0);
@@ -273,7 +274,7 @@ TEST_F(PartitionTableTest, DisksWithNothingToReadAreRefused) {
 }
 
 TEST_F(PartitionTableTest, CdRomImageIsNoHardDisk) {
-  if (!hvtest::HaveProgram("xorriso")) GTEST_SKIP() << "xorriso is not installed";
+  HV_REQUIRE(hvtest::HaveProgram("xorriso"), "xorriso is not installed");
   hvtest::TempDir::WriteTo(dir_ / "tree/readme.txt", "hello\n");
   ASSERT_EQ(hvtest::Tool({"xorriso", "-as", "mkisofs", "-quiet", "-o", image_, dir_ / "tree"}), 0);
   EXPECT_NE(hvtest::Refusal(image_).find("is a CD-ROM image (iso9660)"), std::string::npos) << hvtest::Refusal(image_);
