@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/name_rules.h"
@@ -156,6 +157,17 @@ class FileSystem {
   virtual void Remove(const RelPath& path) = 0;
   // Rename or move within this drive; the target must not exist.
   virtual void Rename(const RelPath& from, const RelPath& to) = 0;
+  // Rename onto an entry that may exist: a file there, or an empty
+  // directory when `from` is one, is replaced (the save of an editor that
+  // writes a new file and renames it over the old one). Drives that hold a
+  // lock on their disk do it under one exclusive hold, so another writer
+  // sees the old entry or the new one, never neither; the default removes
+  // and renames in two steps.
+  virtual void Replace(const RelPath& from, const RelPath& to);
+  // Whether a new entry may take this name here (FAT: a long name it can
+  // store); the question comes before a change, so that a name the drive
+  // cannot hold is told as such rather than as a missing path.
+  virtual bool CanHoldName(std::string_view name) const { return !name.empty(); }
   virtual void MakeDir(const RelPath& path) = 0;
   virtual void RemoveDir(const RelPath& path) = 0;  // only when empty
 

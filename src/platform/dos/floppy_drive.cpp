@@ -5,6 +5,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/long_name.h"
 
 namespace dos {
 
@@ -125,6 +126,21 @@ class FloppyFileSystem final : public FileSystem {
   }
   void Remove(const RelPath& path) override { Translated([&] { Vol().Remove(path); }); }
   void Rename(const RelPath& from, const RelPath& to) override { Translated([&] { Vol().Rename(from, to); }); }
+  void Replace(const RelPath& from, const RelPath& to) override {
+    Translated([&] {
+      const bios::ImageLock::Guard hold = Vol().Hold(bios::LockMode::kExclusive);
+      const std::optional<fat::Entry> old = Vol().Lookup(to), moved = Vol().Lookup(from);
+      // Another name of the same entry (a change of case) is no entry to replace.
+      if (old && !(moved && moved->location == old->location)) {
+        if (old->attr & faDirectory)
+          Vol().RemoveDir(to);
+        else
+          Vol().Remove(to);
+      }
+      Vol().Rename(from, to);
+    });
+  }
+  bool CanHoldName(std::string_view name) const override { return fat::IsValidLongName(name); }
   void MakeDir(const RelPath& path) override { Translated([&] { Vol().MakeDir(path); }); }
   void RemoveDir(const RelPath& path) override { Translated([&] { Vol().RemoveDir(path); }); }
 
