@@ -466,7 +466,7 @@ void TFileIcon2::StartDrag() {
   vcl::DragPayload payload;
   payload.foreignCursor = ForeignCursor;
   for (const std::string& name : DroppedFileNames())
-    if (const auto host = dos::System().HostPath(name)) payload.hostPaths.push_back(*host);
+    if (const auto host = dos::System().PathForPrograms(name)) payload.hostPaths.push_back(*host);
   const vcl::DragEnd end = vcl::Drag::Begin(this, payload);
   // The drag's own loop took the button's release.
   ButtonDown = false;

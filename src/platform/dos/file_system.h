@@ -187,6 +187,10 @@ class FileSystem {
 
   // The host path behind a drive path, for drives that are host directories.
   virtual std::optional<std::string> HostPath(const RelPath& path) const { return std::nullopt; }
+  // The path another program opens the entry by: the host path, or for an
+  // image drive its path in the mount that serves the drive (nothing while
+  // none does). The program itself never reads through it.
+  virtual std::optional<std::string> PathForPrograms(const RelPath& path) const { return HostPath(path); }
   // The identities of the directories an entry really lies in, links
   // resolved, nearest first (for one that does not exist yet, its parent
   // and the parent's own); empty on drives without links, where a path's

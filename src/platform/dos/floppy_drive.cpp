@@ -4,6 +4,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/served_mounts.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/long_name.h"
 
@@ -140,6 +141,7 @@ class FloppyFileSystem final : public FileSystem {
       Vol().Rename(from, to);
     });
   }
+  std::optional<std::string> PathForPrograms(const RelPath& path) const override { return ServedPath(drive_, path); }
   bool CanHoldName(std::string_view name) const override { return fat::IsValidLongName(name); }
   void MakeDir(const RelPath& path) override { Translated([&] { Vol().MakeDir(path); }); }
   void RemoveDir(const RelPath& path) override { Translated([&] { Vol().RemoveDir(path); }); }

@@ -44,15 +44,16 @@ std::optional<std::string> HostFileFor(const std::string& fileName, const std::s
   }
   candidates.push_back(fileName);
   for (const std::string& c : candidates) {
-    const auto host = dos::System().HostPath(c);
-    if (host && Exists(*host)) return host;
+    // Asked of the drive layer: an image drive's mount is for other programs.
+    const auto host = dos::System().PathForPrograms(c);
+    if (host && dos::System().Exists(c)) return host;
   }
   return std::nullopt;
 }
 
 std::string HostDir(const std::string& dosDir) {
-  if (dosDir.empty()) return dos::System().HostPath(dos::System().GetDir(0)).value_or(std::string());
-  return dos::System().HostPath(dosDir).value_or(std::string());
+  if (dosDir.empty()) return dos::System().PathForPrograms(dos::System().GetDir(0)).value_or(std::string());
+  return dos::System().PathForPrograms(dosDir).value_or(std::string());
 }
 
 // The desktop's plain-text editor, and its word processor (falling back to
@@ -95,8 +96,8 @@ std::string ResolveProgram(const std::string& name) {
   if (name.empty()) return {};
   if (name[0] == '/') return Exists(name) ? name : std::string();
   if (HasDirectoryPart(name)) {
-    const auto host = dos::System().HostPath(name);
-    return host && Exists(*host) ? *host : std::string();
+    const auto host = dos::System().PathForPrograms(name);
+    return host && dos::System().Exists(name) ? *host : std::string();
   }
   std::string found = FindInPath(name);
   if (found.empty() && HasProgramExtension(name)) found = FindInPath(name.substr(0, name.rfind('.')));
