@@ -86,6 +86,8 @@ void FileSystem::MakeLink(const RelPath&, const std::string&) { RaiseInOutError(
 // as it does on a drive that cannot hold one.
 void FileSystem::CreateVolumeLabel(const std::string&) { RaiseInOutError(deAccessDenied); }
 
+void FileSystem::SetTime(const RelPath&, std::int64_t) { RaiseInOutError(deAccessDenied); }
+
 void FileSystem::Replace(const RelPath& from, const RelPath& to) {
   const std::optional<EntryId> same = Identity(from);
   const std::optional<DirEntry> old = Lookup(to);

@@ -153,6 +153,9 @@ class FileSystem {
   virtual std::optional<DirEntry> Lookup(const RelPath& path) = 0;
 
   virtual void SetAttr(const RelPath& path, std::uint8_t attr) = 0;
+  // Sets the modification time of a file or directory without opening it
+  // (ns since the epoch); drives that cannot raise deAccessDenied.
+  virtual void SetTime(const RelPath& path, std::int64_t mtimeNs);
   virtual std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) = 0;
   virtual void Remove(const RelPath& path) = 0;
   // Rename or move within this drive; the target must not exist.

@@ -39,6 +39,12 @@ DirEntry ToDirEntry(const fat::Entry& e) {
   return d;
 }
 
+// A FAT entry's stamp: the packed time, else the one of the full time.
+fat::DosStamp StampFor(PackedDateTime time, std::int64_t mtimeNs) {
+  if (time == 0 && mtimeNs != 0) time = PackDateTime(std::time_t(mtimeNs / 1000000000));
+  return fat::DosStamp{std::uint16_t(time >> 16), std::uint16_t(time & 0xFFFF)};
+}
+
 fat::OpenMode ToFatMode(OpenMode mode) {
   switch (mode) {
     case OpenMode::Read: return fat::OpenMode::Read;
@@ -72,9 +78,7 @@ class FloppyStream final : public FileStream {
   std::int64_t Size() override { return Translated([&] { return std::int64_t(file_->Size()); }); }
   void Truncate() override { Translated([&] { file_->Truncate(); }); }
   void SetTime(PackedDateTime time, std::int64_t mtimeNs) override {
-    if (time == 0 && mtimeNs != 0) time = PackDateTime(std::time_t(mtimeNs / 1000000000));
-    const fat::DosStamp stamp{std::uint16_t(time >> 16), std::uint16_t(time & 0xFFFF)};
-    Translated([&] { file_->SetStamp(stamp); });
+    Translated([&] { file_->SetStamp(StampFor(time, mtimeNs)); });
   }
   void Close() override { Translated([&] { file_->Close(); }); }
 
@@ -114,6 +118,9 @@ class FloppyFileSystem final : public FileSystem {
   }
   void SetAttr(const RelPath& path, std::uint8_t attr) override {
     Translated([&] { Vol().SetAttributes(path, attr); });
+  }
+  void SetTime(const RelPath& path, std::int64_t mtimeNs) override {
+    Translated([&] { Vol().SetStamp(path, StampFor(0, mtimeNs)); });
   }
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override {
     return Translated([&]() -> std::unique_ptr<FileStream> {

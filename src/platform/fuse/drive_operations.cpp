@@ -309,21 +309,16 @@ std::int64_t TimeNs(const timespec& ts) {
 }
 
 int Utimens(const char* path, const timespec tv[2], fuse_file_info* fi) {
+  const timespec modified = tv ? tv[1] : timespec{0, UTIME_NOW};
+  if (modified.tv_nsec == UTIME_OMIT) return 0;  // FAT keeps no access time to set
+  const dos::RelPath p = ToRelPath(path);
+  if (p.empty()) return -EPERM;  // the root directory has no entry to hold a time
   return Change([&] {
-    const timespec modified = tv ? tv[1] : timespec{0, UTIME_NOW};
-    if (modified.tv_nsec == UTIME_OMIT) return 0;
-    const dos::RelPath p = ToRelPath(path);
-    const std::optional<dos::DirEntry> e = Fs().Lookup(p);
-    if (!e) return -ENOENT;
-    // The drive layer stamps files only; a directory keeps its stamp.
-    if (e->attr & dos::faDirectory) return -EPERM;
-    if (fi) {
+    // An open file keeps the time through its later writes and its close.
+    if (fi)
       HandleOf(fi).stream->SetTime(0, TimeNs(modified));
-      return 0;
-    }
-    std::unique_ptr<dos::FileStream> s = Fs().Open(p, dos::OpenMode::Write);
-    s->SetTime(0, TimeNs(modified));
-    s->Close();
+    else
+      Fs().SetTime(p, TimeNs(modified));
     return 0;
   });
 }

@@ -78,6 +78,7 @@ printf 'naïve\n' >"$src/Ünïcode naïve.txt"
 head -c 150000 /dev/urandom >"$src/Deep Folder/Inner dir/random data.bin"
 echo short >"$src/SHORT.TXT"
 echo bye >"$src/gone/sub/x.txt"
+touch -d '2004-05-06 07:08:10' "$src/Deep Folder/Inner dir/random data.bin" "$src/Deep Folder/Inner dir"
 expected=$work/expected
 cp -r "$src" "$expected"
 
@@ -95,6 +96,8 @@ for root in "$mnt/tree" "$expected"; do
   check "rm -r ($root)" t rm -r "$root/gone"
 done
 check "the mount reads back what was written" t diff -r "$expected" "$mnt/tree"
+check "cp -a onto the mount, times kept" t cp -a "$src/Deep Folder" "$mnt/kept"
+check "touch -d of a directory" t touch -d '2002-03-04 05:06:08' "$mnt/tree/Deep Folder"
 check "cat through the mount" test "$(t cat "$mnt/tree/Deep Folder/Moved Long Name.txt")" = "$(printf 'first line\n2nd line')"
 
 # --- Names FAT cannot hold: EINVAL, and nothing changes. ----------------
@@ -117,6 +120,9 @@ mkdir "$out"
 check "mcopy reads the tree back" t mcopy -s -n -i "$img" ::/tree "$out/"
 check "every file and long name as the host tools left them" diff -r "$expected" "$out/tree"
 check "the touched date is on the disk" grep -q '2001-02-03' <<<"$(mdir -i "$img" ::/tree/SHORT.TXT 2>&1)"
+check "the directory's touched date is on the disk" grep -q 'Deep Folder.*2002-03-04\|2002-03-04.*Deep Folder' <<<"$(mdir -i "$img" ::/tree 2>&1)"
+kept=$(mdir -i "$img" "::/kept" "::/kept/Inner dir" 2>&1)
+check "cp -a kept the file's and the directory's times: $kept" bash -c '[ "$(grep -c "2004-05-06   7:08" <<<"$1")" = 2 ]' _ "$kept"
 check "no scratch file of the save is left" bash -c '! mdir -/ -i "$1" :: 2>&1 | grep -q "tmp~"' _ "$img"
 clean_fsck "$img"
 
