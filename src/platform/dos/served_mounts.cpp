@@ -1,5 +1,8 @@
 #include "platform/dos/served_mounts.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -17,6 +20,23 @@ std::map<char, std::string>& Mounts() {
 }
 
 }  // namespace
+
+std::string PrivateHandOutDir(bool* runtime) {
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  const bool inRuntime = dir && dir[0] == '/';
+  if (runtime) *runtime = inRuntime;
+  if (inRuntime) return std::string(dir) + "/holmvale";
+  const char* home = std::getenv("HOME");
+  return std::string(home && home[0] == '/' ? home : "/tmp") + "/.cache/holmvale";
+}
+
+bool MakePrivateDir(const std::string& path) {
+  for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    ::mkdir(path.substr(0, at).c_str(), 0700);
+  ::mkdir(path.c_str(), 0700);
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::chmod(path.c_str(), 0700) == 0;
+}
 
 void SetServedMount(char letter, const std::string& dir) {
   const std::lock_guard<std::mutex> lock(Guard());

@@ -16,6 +16,13 @@ void SetServedMount(char letter, const std::string& dir);
 void ClearServedMount(char letter);
 std::optional<std::string> ServedMount(char letter);
 
+// The program's private directory for what it hands other programs:
+// $XDG_RUNTIME_DIR/holmvale, else ~/.cache/holmvale; `runtime` tells which.
+std::string PrivateHandOutDir(bool* runtime = nullptr);
+// Makes a directory and its missing parents, the directory itself mode
+// 0700 (also where it existed), for the user alone; whether it is one now.
+bool MakePrivateDir(const std::string& path);
+
 // The path of a drive path inside the letter's mount, when it is served.
 std::optional<std::string> ServedPath(char letter, const RelPath& path);
 // The drive letter and drive path of a host path inside a served mount.

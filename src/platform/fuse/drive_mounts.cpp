@@ -1,9 +1,7 @@
 #include "platform/fuse/drive_mounts.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "platform/bios/int13.h"
@@ -16,16 +14,6 @@
 namespace hvfuse {
 
 namespace {
-
-// Makes each missing directory of path, the last with `mode`; true when
-// the last is a directory now.
-bool MakeDirs(const std::string& path, mode_t mode) {
-  for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
-    ::mkdir(path.substr(0, at).c_str(), 0700);
-  ::mkdir(path.c_str(), mode);
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The image a drive serves now, empty when none: a floppy drive's inserted
 // disk, a CD-ROM drive's disc image.
@@ -59,10 +47,9 @@ DriveMounts::DriveMounts() {
 DriveMounts::~DriveMounts() { WithdrawAll(); }
 
 std::string DriveMounts::MountRoot() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') return std::string(runtime) + "/holmvale";
-  const char* home = std::getenv("HOME");
-  return std::string(home && home[0] == '/' ? home : "/tmp") + "/.cache/holmvale/mnt";
+  bool runtime = false;
+  const std::string dir = dos::PrivateHandOutDir(&runtime);
+  return runtime ? dir : dir + "/mnt";
 }
 
 void DriveMounts::Sync(const dos::DriveTable& table) {
@@ -95,10 +82,9 @@ void DriveMounts::Serve(const dos::Drive& drive, const std::string& image) {
                       : dos::MakeCdromImageFileSystem(drive.Letter(), image);
   const bool readOnly = !floppy || bios::Unit(drive.FloppyUnit()).WriteProtected();
   served->server = std::make_unique<DriveServer>(*served->fs, DriveServer::Options{readOnly, "holmvale:" + image});
-  // The root private to the user (mode 0700 even where it existed).
   std::string error;
-  const bool ready = MakeDirs(root, 0700) && ::chmod(root.c_str(), 0700) == 0 && ClearStaleMount(dir) &&
-                     MakeDirs(dir, 0700) && served->server->Mount(dir, error);
+  const bool ready = dos::MakePrivateDir(root) && ClearStaleMount(dir) && dos::MakePrivateDir(dir) &&
+                     served->server->Mount(dir, error);
   if (!ready) {
     refused_[drive.Letter()] = image;
     return;

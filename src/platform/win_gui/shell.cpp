@@ -16,6 +16,7 @@
 #include "platform/win/desktop_apps.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
+#include "platform/win_gui/private_copy.h"
 
 namespace win {
 
@@ -33,9 +34,9 @@ bool HasDirectoryPart(const std::string& name) {
   return name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
 }
 
-// The host file a name stands for: a DOS path as it is, a bare name in
-// defaultDir, then in the current directory.
-std::optional<std::string> HostFileFor(const std::string& fileName, const std::string& defaultDir) {
+// The DOS file a name stands for: a DOS path as it is, a bare name in
+// defaultDir, then in the current directory; asked of the drive layer.
+std::optional<std::string> DosFileFor(const std::string& fileName, const std::string& defaultDir) {
   std::vector<std::string> candidates;
   if (!HasDirectoryPart(fileName) && !defaultDir.empty()) {
     std::string dir = defaultDir;
@@ -43,12 +44,25 @@ std::optional<std::string> HostFileFor(const std::string& fileName, const std::s
     candidates.push_back(dir + fileName);
   }
   candidates.push_back(fileName);
-  for (const std::string& c : candidates) {
-    // Asked of the drive layer: an image drive's mount is for other programs.
-    const auto host = dos::System().PathForPrograms(c);
-    if (host && dos::System().Exists(c)) return host;
-  }
+  for (const std::string& c : candidates)
+    if (dos::System().Exists(c)) return c;
   return std::nullopt;
+}
+
+// The host file other programs open for that name (an image drive's file
+// in the drive's mount).
+std::optional<std::string> HostFileFor(const std::string& fileName, const std::string& defaultDir) {
+  const std::optional<std::string> file = DosFileFor(fileName, defaultDir);
+  return file ? dos::System().PathForPrograms(*file) : std::nullopt;
+}
+
+// The same for a document handed to another program to open or print: on
+// a drive other programs cannot reach, a private copy of it.
+std::optional<std::string> DocumentFor(const std::string& fileName, const std::string& defaultDir) {
+  if (std::optional<std::string> host = HostFileFor(fileName, defaultDir)) return host;
+  const std::optional<std::string> file = DosFileFor(fileName, defaultDir);
+  if (!file || dos::IsProgramFile(*file)) return std::nullopt;
+  return PrivateCopyFor(dos::System().ExpandFileName(*file));
 }
 
 std::string HostDir(const std::string& dosDir) {
@@ -222,11 +236,11 @@ int ShellExecute(const std::string& operation, const std::string& fileName, cons
   if (!print && IsEditorAlias(fileName)) {
     // The editors take their parameter text whole as the one file to open.
     std::string file;
-    if (!params.empty()) file = HostFileFor(params, defaultDir).value_or(params);
+    if (!params.empty()) file = DocumentFor(params, defaultDir).value_or(params);
     const auto argv = EditorArgv(dos::LowerAscii(fileName) == "write.exe", file);
     return argv ? Launch(*argv, dir) : int(SE_ERR_NOASSOC);
   }
-  const auto host = HostFileFor(fileName, defaultDir);
+  const auto host = DocumentFor(fileName, defaultDir);
   if (!host) {
     // A bare command name runs the program of that name on the search path.
     const std::string program = HasDirectoryPart(fileName) ? std::string() : ResolveProgram(fileName);
