@@ -155,13 +155,15 @@ int Open(const char* path, fuse_file_info* fi) {
 
 int Create(const char* path, mode_t, fuse_file_info* fi) {
   const dos::RelPath p = ToRelPath(path);
+  if (!Holdable(p)) return -EINVAL;
   return Change([&] {
-    if (Fs().Lookup(p)) {  // made meanwhile by another program: O_CREAT opens it
-      if (fi->flags & O_EXCL) return -EEXIST;
+    try {
+      return KeepStream(Fs().Open(p, dos::OpenMode::CreateNew), fi);
+    } catch (const dos::EInOutError& e) {
+      // Made meanwhile by another program: without O_EXCL, O_CREAT opens it.
+      if (e.ErrorCode != dos::deFileExists || (fi->flags & O_EXCL)) throw;
       return Open(path, fi);
     }
-    if (!Holdable(p)) return -EINVAL;
-    return KeepStream(Fs().Open(p, dos::OpenMode::CreateNew), fi);
   });
 }
 
