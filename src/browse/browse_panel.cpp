@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "browse/list_pictures.h"
 #include "fileops/file_helpers.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
@@ -102,11 +103,8 @@ bool TBrowsePanel::ShowDetails() const { return Preferences().ShowDetails; }
 int TBrowsePanel::FileTypeFromPreferences() const {
   const int attr = Preferences().FileAttributes;
   int type = ftDirectory | ftNormal;
-  if (attr & 1) type |= ftReadOnly;
-  if (attr & 0x20) type |= ftArchive;
-  if (attr & 4) type |= ftSystem;
-  if (attr & 2) type |= ftHidden;
-  return type;
+  // The preference holds the attribute bits the list shows besides the directories.
+  return type | (attr & (ftReadOnly | ftArchive | ftSystem | ftHidden));
 }
 
 void TBrowsePanel::SetWide(int index, bool wide) {

@@ -9,7 +9,7 @@
 #include "browse/column_lists.h"
 #include "browse/directory_watch.h"
 #include "platform/vcl/panel.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 class TIniFile;
 

@@ -6,8 +6,9 @@
 #include <unordered_map>
 
 #include "browse/list_painter.h"
+#include "browse/list_pictures.h"
 #include "fileops/file_helpers.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
@@ -15,15 +16,6 @@
 #include "settings/preferences.h"
 
 namespace {
-
-struct DriveBitmaps {
-  QPixmap floppy, hardDisk, cdrom, netDrive, arrow;
-};
-
-DriveBitmaps& Bitmaps() {
-  static DriveBitmaps b;
-  return b;
-}
 
 void InitListLook(QListView* list, QWidget* owner) {
   list->setParent(owner);
@@ -57,15 +49,6 @@ bool FileExists(const std::string& name) {
 }  // namespace
 
 
-void SetDriveBitmaps(const QPixmap& floppy, const QPixmap& hardDisk, const QPixmap& cdrom, const QPixmap& netDrive,
-                     const QPixmap& arrow) {
-  Bitmaps() = {floppy, hardDisk, cdrom, netDrive, arrow};
-}
-const QPixmap& FloppyBitmap() { return Bitmaps().floppy; }
-const QPixmap& HardDiskBitmap() { return Bitmaps().hardDisk; }
-const QPixmap& CDROMBitmap() { return Bitmaps().cdrom; }
-const QPixmap& NetDriveBitmap() { return Bitmaps().netDrive; }
-const QPixmap& ArrowBitmap() { return Bitmaps().arrow; }
 
 // ---- TColumnList -------------------------------------------------------------
 
@@ -139,10 +122,10 @@ TBrowseList::TBrowseList(QWidget* owner) : TColumnList(owner) {
   InitListLook(this, owner);
   setModel(&model_);
   WatchSelection();
-  setItemDelegate(new TFileListPainter(this));
+  setItemDelegate(new TFileListPainter(this, model_, Look));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ArrowRect = ArrowBitmap().rect();
-  LargeFont = TextPixelWidth("1234567890123456789", font()) > 152;
+  Look.ArrowRect = ArrowBitmap().rect();
+  Look.LargeFont = TextPixelWidth("1234567890123456789", font()) > 152;
 }
 
 TBrowseList::~TBrowseList() = default;
@@ -317,15 +300,15 @@ void TBrowseList::SetFilter(int FileType, const std::string& Mask) {
 }
 
 void TBrowseList::DetailsOn() {
-  if (Details) return;
-  Details = true;
+  if (Look.Details) return;
+  Look.Details = true;
   resize(306, height());
   viewport()->update();
 }
 
 void TBrowseList::DetailsOff() {
-  if (!Details) return;
-  Details = false;
+  if (!Look.Details) return;
+  Look.Details = false;
   resize(152, height());
   viewport()->update();
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "browse/file_list_model.h"
+#include "browse/list_painter.h"
+#include "platform/dos/attributes.h"
 #include "platform/dos/name_rules.h"
 
 // The selection report of a column list: the directory (with a trailing
@@ -14,28 +16,19 @@
 using TListSelectEvent =
     std::function<void(const std::string& Path, const std::string& MultiString, int NumSelect, int ColumnIndex)>;
 
-// File type set of a file list, as DOS attribute bits (Normal adds nothing
-// to the search mask; every list includes it).
+// File type set of a file list: the DOS attribute bits, and Normal (which
+// adds nothing to the search mask; every list includes it).
 enum TFileTypeBits : int {
-  ftReadOnly = 0x01,
-  ftHidden = 0x02,
-  ftSystem = 0x04,
-  ftVolumeID = 0x08,
-  ftDirectory = 0x10,
-  ftArchive = 0x20,
+  ftReadOnly = dos::faReadOnly,
+  ftHidden = dos::faHidden,
+  ftSystem = dos::faSysFile,
+  ftVolumeID = dos::faVolumeID,
+  ftDirectory = dos::faDirectory,
+  ftArchive = dos::faArchive,
   ftNormal = 0x80,
 };
 
 
-// The pictures the browse panel hands to the lists: the four drive kinds
-// and the arrow that marks entries which open a further column.
-void SetDriveBitmaps(const QPixmap& floppy, const QPixmap& hardDisk, const QPixmap& cdrom, const QPixmap& netDrive,
-                     const QPixmap& arrow);
-const QPixmap& FloppyBitmap();
-const QPixmap& HardDiskBitmap();
-const QPixmap& CDROMBitmap();
-const QPixmap& NetDriveBitmap();
-const QPixmap& ArrowBitmap();
 
 // One column of the browse panel: a list box of entries that reports every
 // change of selection the user makes (mouse or keyboard) through OnSelect.
@@ -115,11 +108,8 @@ class TBrowseList : public TColumnList {
   explicit TBrowseList(QWidget* owner);
   ~TBrowseList() override;
 
-  bool Details = false;
-  // Set once at creation: the list's font is too wide for the narrow details layout.
-  bool LargeFont = false;
-  QRect ArrowRect;
-  bool ShowGlyphs = true;
+  // How the entries are painted (the details view, the glyphs...).
+  TFileListLook Look;
 
   // The directory shown ("C:\dir", as the DOS layer spells it; empty: none).
   const std::string& Directory() const { return directory_; }

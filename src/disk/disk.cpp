@@ -30,14 +30,10 @@ bool Transfer(std::uint8_t function, std::uint8_t drive, std::uint8_t head, std:
   // No reset between attempts: a second try is what clears a disk-change
   // report or a transient error.
   for (int attempt = 0; attempt < kTransferAttempts; ++attempt) {
-    TDiskRegisters r;
-    r.AH = function;
-    r.AL = count;
-    r.CX = std::uint16_t(track << 8 | sector);
-    r.DX = std::uint16_t(head << 8 | drive);
-    r.Buffer = std::span<std::uint8_t>(buffer, std::size_t(count) * kSectorBytes);
+    bios::Registers r = BiosDiskRegisters(function, drive, track, head, sector, count,
+                                          std::span<std::uint8_t>(buffer, std::size_t(count) * kSectorBytes));
     BiosDisk(r);
-    if (!(r.Flags & 1)) return true;
+    if (!r.carry) return true;
   }
   return false;
 }

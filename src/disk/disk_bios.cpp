@@ -9,48 +9,35 @@ std::uint8_t DiskRetries = 3;
 
 namespace {
 
-constexpr std::uint16_t kCarry = 1;
-
-TDiskRegisters Load(std::uint8_t function, std::uint8_t drive, std::uint8_t track, std::uint8_t head,
-                    std::uint8_t sector, std::uint8_t count, std::span<std::uint8_t> buffer) {
-  TDiskRegisters r;
-  r.AH = function;
-  r.AL = count;
-  r.CX = std::uint16_t(track << 8 | sector);
-  r.DX = std::uint16_t(head << 8 | drive);
-  r.Buffer = buffer;
-  return r;
-}
-
-std::uint8_t Call(TDiskRegisters r) {
+std::uint8_t Call(bios::Registers r) {
   BiosDisk(r);
-  return r.AH;
+  return r.ah;
 }
 
 }  // namespace
 
-void BiosDisk(TDiskRegisters& regs) {
-  const bool transfers = regs.AH == bios::kReadSectors || regs.AH == bios::kWriteSectors || regs.AH == bios::kFormatTrack;
-  if (transfers && regs.Buffer.empty()) {
+bios::Registers BiosDiskRegisters(std::uint8_t function, std::uint8_t drive, std::uint8_t track, std::uint8_t head,
+                                  std::uint8_t sector, std::uint8_t count, std::span<std::uint8_t> buffer) {
+  bios::Registers r;
+  r.ah = function;
+  r.al = count;
+  r.cx = std::uint16_t(track << 8 | sector);
+  r.dx = std::uint16_t(head << 8 | drive);
+  r.buffer = buffer;
+  return r;
+}
+
+void BiosDisk(bios::Registers& regs) {
+  const bool transfers = regs.ah == bios::kReadSectors || regs.ah == bios::kWriteSectors || regs.ah == bios::kFormatTrack;
+  if (transfers && regs.buffer.empty()) {
     // The status must say "failed" too: callers that look only at AH would
     // take a 0 there for success.
-    regs.Flags = kCarry;
-    regs.AH = bios::kBadCommand;
-    regs.AL = 0;
+    regs.carry = true;
+    regs.ah = bios::kBadCommand;
+    regs.al = 0;
     return;
   }
-  bios::Registers r;
-  r.ah = regs.AH;
-  r.al = regs.AL;
-  r.bx = regs.BX;
-  r.cx = regs.CX;
-  r.dx = regs.DX;
-  r.buffer = regs.Buffer;
-  bios::Int13(r);
-  regs.Flags = r.carry ? kCarry : 0;
-  regs.AH = r.ah;
-  regs.AL = r.al;
-  regs.BX = r.bx;
+  bios::Int13(regs);
 }
 
 std::uint8_t BiosDiskRetry(std::uint8_t function, std::uint8_t drive, std::uint8_t track, std::uint8_t head,
@@ -58,28 +45,28 @@ std::uint8_t BiosDiskRetry(std::uint8_t function, std::uint8_t drive, std::uint8
   std::uint8_t status = 0;
   for (int attempt = 0; attempt < DiskRetries; ++attempt) {
     if (attempt > 0) BiosResetDisk(drive);
-    status = Call(Load(function, drive, track, head, sector, count, buffer));
+    status = Call(BiosDiskRegisters(function, drive, track, head, sector, count, buffer));
     if (status == 0) break;
   }
   return status;
 }
 
 std::uint8_t BiosDriveType(std::uint8_t drive) {
-  TDiskRegisters r = Load(bios::kDriveParameters, drive, 0, 0, 0, 0, {});
+  bios::Registers r = BiosDiskRegisters(bios::kDriveParameters, drive, 0, 0, 0, 0, {});
   BiosDisk(r);
-  return r.AH == 0 ? std::uint8_t(r.BX & 0xFF) : 0;
+  return r.ah == 0 ? r.bl() : 0;
 }
 
-std::uint8_t BiosResetDisk(std::uint8_t drive) { return Call(Load(bios::kReset, drive, 0, 0, 0, 0, {})); }
+std::uint8_t BiosResetDisk(std::uint8_t drive) { return Call(BiosDiskRegisters(bios::kReset, drive, 0, 0, 0, 0, {})); }
 
 std::uint8_t BiosChangeLineType(std::uint8_t drive, std::uint8_t& type) {
-  TDiskRegisters r = Load(bios::kDiskType, drive, 0, 0, 0, 0, {});
+  bios::Registers r = BiosDiskRegisters(bios::kDiskType, drive, 0, 0, 0, 0, {});
   BiosDisk(r);
-  if (r.Flags & kCarry) {
+  if (r.carry) {
     type = 0;
-    return r.AH;
+    return r.ah;
   }
-  type = r.AH;
+  type = r.ah;
   return 0;
 }
 
@@ -88,7 +75,7 @@ std::uint8_t BiosSetDasdType(std::uint8_t drive, std::uint8_t dasdType) {
 }
 
 std::uint8_t BiosSetMediaType(std::uint8_t drive, std::uint8_t lastTrack, std::uint8_t sectorsPerTrack) {
-  return Call(Load(bios::kSetMediaType, drive, lastTrack, 0, sectorsPerTrack, 0, {}));
+  return Call(BiosDiskRegisters(bios::kSetMediaType, drive, lastTrack, 0, sectorsPerTrack, 0, {}));
 }
 
 std::uint8_t BiosVerify(std::uint8_t drive, std::uint8_t track, std::uint8_t head, std::uint8_t sector,

@@ -4,28 +4,25 @@
 #include <cstdint>
 #include <span>
 
-// The register set of one BIOS disk call. `Buffer` stands for the buffer's
-// segment: the data of a read or write, or the address fields of a track
-// format. On return Flags holds the carry flag (1 = failed), AX the status
-// (AH) and count (AL), BX the drive type of function 08h.
-struct TDiskRegisters {
-  std::uint8_t AL = 0;
-  std::uint8_t AH = 0;
-  std::uint16_t BX = 0;
-  std::uint16_t CX = 0;
-  std::uint16_t DX = 0;
-  std::span<std::uint8_t> Buffer;
-  std::uint16_t Flags = 0;
-  std::uint16_t AX() const { return std::uint16_t(AH << 8 | AL); }
-};
+#include "platform/bios/int13.h"
+
+// The registers of one BIOS disk call are the BIOS layer's (bios::Registers):
+// `buffer` stands for the buffer's segment, the data of a read or write or
+// the address fields of a track format.
+
+// The registers for a call: AH = function, AL = count, CH = track, CL =
+// sector, DH = head, DL = drive.
+bios::Registers BiosDiskRegisters(std::uint8_t function, std::uint8_t drive, std::uint8_t track, std::uint8_t head,
+                                  std::uint8_t sector, std::uint8_t count, std::span<std::uint8_t> buffer);
 
 // Attempts BiosDiskRetry makes (initially 3). Process-wide; the formatter
 // lowers it to 1 while it verifies sectors singly.
 extern std::uint8_t DiskRetries;
 
-// One BIOS disk call. A data transfer (02h, 03h, 05h) without a buffer
-// fails at once with Flags = 1 and status (AH) 01h.
-void BiosDisk(TDiskRegisters& regs);
+// One BIOS disk call: on return carry is set on failure, AH is the status,
+// AL the count, BX the drive type of function 08h. A data transfer (02h,
+// 03h, 05h) without a buffer fails at once with carry and status 01h.
+void BiosDisk(bios::Registers& regs);
 
 // Loads AH = function, AL = count, CH = track, CL = sector, DH = head,
 // DL = drive and calls the BIOS, resetting the drive and trying again after

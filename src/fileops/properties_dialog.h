@@ -9,7 +9,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/path_label.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 class QCheckBox;
 class QLabel;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/vcl/drag_drop.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 class QLabel;
 

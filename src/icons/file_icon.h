@@ -10,7 +10,7 @@
 #include "fileops/transfer.h"
 #include "platform/vcl/drag_drop.h"
 #include "platform/vcl/panel.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 class QLabel;
 class QLineEdit;

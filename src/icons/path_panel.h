@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/vcl/panel.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 class QLabel;
 class QScrollBar;

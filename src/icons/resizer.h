@@ -3,7 +3,7 @@
 
 #include "platform/vcl/grip.h"
 #include "platform/vcl/panel.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 // The bar between the shelf and the path panel. Dragging its dimple moves
 // it (OnGrow at every step); on release it snaps to a top of 56·k + 3, so

@@ -7,7 +7,7 @@
 #include "platform/vcl/drag_drop.h"
 #include "platform/vcl/grip.h"
 #include "platform/vcl/panel.h"
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 class TFileIcon2;
 class TIniFile;

@@ -86,8 +86,7 @@ void TCopyMoveForm::FromBrowseBtnClick() {
 }
 
 void TCopyMoveForm::ToBrowseBtnClick() {
-  if (vcl::ShowModal(*DirBrowseDlg) != vcl::mrOk) return;
-  ToEdit->setText(vcl::ToQ(BrowsedCommand(DirBrowseDlg->Result())));
+  if (const auto picked = BrowseForDirectory()) ToEdit->setText(vcl::ToQ(*picked));
 }
 
 void TCopyMoveForm::HelpBtnClick() { ShowHelpTopic(this, helpKey_); }

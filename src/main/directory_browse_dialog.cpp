@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileops/file_helpers.h"
+#include "fileops/run_dialog.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
@@ -178,4 +179,10 @@ std::string TDirBrowseDlg::SelectedName() const {
 std::string TDirBrowseDlg::Result() const {
   const std::string name = SelectedName();
   return name.empty() ? directory_ : dos::JoinName(directory_, name);
+}
+
+std::optional<std::string> BrowseForDirectory() {
+  if (vcl::ShowModal(*DirBrowseDlg) != vcl::mrOk) return std::nullopt;
+  // The chosen subdirectory, or the browsed directory itself when none was chosen.
+  return BrowsedCommand(DirBrowseDlg->Result());
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <optional>
 #include <string>
 
 #include "platform/vcl/forms.h"
@@ -61,3 +62,7 @@ class TDirBrowseDlg : public vcl::Form {
 // The program's one directory browse dialog (created at start by the main window).
 // Cleared by itself when the dialog goes with its owner.
 extern QPointer<TDirBrowseDlg> DirBrowseDlg;
+
+// Shows DirBrowseDlg: the text for what it picked (as BrowsedCommand makes
+// it, for an edit field), nothing when it was cancelled.
+std::optional<std::string> BrowseForDirectory();

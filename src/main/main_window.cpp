@@ -158,6 +158,7 @@ void TForm1::FormCreate() {
     vcl::Screen::RegisterCursor(4, vcl::DragCursor(true, true));
     SetMenusEnabled(false);
     IniFile = std::make_unique<TIniFile>();
+    IniFile->OnMisuse = [](const std::string& text) { vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0); };
     ReadSettings();
     // The window is shown at a snapped width: a resize before it is mapped
     // is the one the window manager sees first.

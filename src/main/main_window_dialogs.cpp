@@ -31,6 +31,7 @@ void TForm1::CreateDialogs() {
   SearchProgForm = new TSearchProgForm(this);
   SrchForm = new TSrchForm(this);
   DirBrowseDlg = new TDirBrowseDlg(this);
+  SrchForm->BrowseForDirectory = BrowseForDirectory;
   CopyForm1 = new TCopyForm(this);
   MoveForm1 = new TMoveForm(this);
   AssocDlg = new TAssocDlg(this);

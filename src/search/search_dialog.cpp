@@ -10,8 +10,6 @@
 #include <algorithm>
 
 #include "fileops/help_topics.h"
-#include "fileops/run_dialog.h"
-#include "main/directory_browse_dialog.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/look.h"
@@ -92,9 +90,8 @@ void TSrchForm::RadioGroup1Click() {
 }
 
 void TSrchForm::BrowseBtnClick() {
-  if (vcl::ShowModal(*DirBrowseDlg) != vcl::mrOk) return;
-  // The chosen subdirectory, or the browsed directory itself when none was chosen.
-  StartDirEdit->setText(vcl::ToQ(BrowsedCommand(DirBrowseDlg->Result())));
+  if (!BrowseForDirectory) return;
+  if (const auto picked = BrowseForDirectory()) StartDirEdit->setText(vcl::ToQ(*picked));
 }
 
 void TSrchForm::OKBtnClick() {

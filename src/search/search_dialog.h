@@ -1,5 +1,8 @@
 #pragma once
 #include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/vcl/forms.h"
 
@@ -26,6 +29,11 @@ class TSrchForm : public vcl::Form {
   void BrowseBtnClick();
   void OKBtnClick();
   void HelpBtnClick();
+
+  // What Browse shows (the main window hands in its directory dialog): the
+  // text for the picked directory, nothing when cancelled. Unset, Browse
+  // does nothing.
+  std::function<std::optional<std::string>()> BrowseForDirectory;
 
   // RadioGroup1's selected item: 0 "Search for File Name", 1 "Search for Text String".
   int ItemIndex() const;

@@ -4,14 +4,11 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_system.h"
-#include "platform/vcl/message_box.h"
 #include "platform/win/program_files.h"
 #include "platform/win/system_info.h"
 
 namespace {
 constexpr const char* kIniName = "holmvale.ini";
-
-void Warn(const char* text) { vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0); }
 }  // namespace
 
 std::string TIniFile::DefaultFileName() {
@@ -35,9 +32,13 @@ TIniFile::TIniFile(std::string fileName) : FileName(std::move(fileName)) {
 
 TIniFile::~TIniFile() = default;
 
+void TIniFile::Misused(const char* text) {
+  if (OnMisuse) OnMisuse(text);
+}
+
 void TIniFile::AssignName() {
   if (IniState != isClosed) {
-    Warn("INI File Not Closed: Cannot Assign");
+    Misused("INI File Not Closed: Cannot Assign");
     return;
   }
   IniState = isAssigned;
@@ -45,7 +46,7 @@ void TIniFile::AssignName() {
 
 void TIniFile::OpenRead() {
   if (IniState == isReadOpened || IniState == isWriteOpened) {
-    Warn("INI File Not Closed: Cannot Assign");
+    Misused("INI File Not Closed: Cannot Assign");
     return;
   }
   if (IniState == isClosed) AssignName();
@@ -57,7 +58,7 @@ void TIniFile::OpenRead() {
 
 void TIniFile::OpenWrite() {
   if (IniState == isReadOpened || IniState == isWriteOpened) {
-    Warn("INI File Not Closed: Cannot Assign");
+    Misused("INI File Not Closed: Cannot Assign");
     return;
   }
   if (IniState == isClosed) AssignName();
@@ -71,7 +72,7 @@ void TIniFile::OpenWrite() {
 
 void TIniFile::ReadRec() {
   if (IniState != isReadOpened) {
-    Warn("INI File Not ReadOpened: Cannot Read");
+    Misused("INI File Not ReadOpened: Cannot Read");
     return;
   }
   TIniRec rec;
@@ -85,7 +86,7 @@ void TIniFile::ReadRec() {
 
 void TIniFile::WriteRec() {
   if (IniState != isWriteOpened) {
-    Warn("INI File Not WriteOpened: Cannot Write");
+    Misused("INI File Not WriteOpened: Cannot Write");
     return;
   }
   if (const int error = writer_.Write(IniRec.Bytes(), sizeof IniRec)) dos::RaiseFromErrno(error);

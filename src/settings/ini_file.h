@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,8 @@ enum TIniState : std::uint8_t { isClosed, isAssigned, isReadOpened, isWriteOpene
 
 // The settings file "holmvale.ini": fixed 526-byte records read and written
 // through one buffer, IniRec, with a small open/closed state machine.
-// Misuse of the state machine shows a warning and changes nothing; failures
+// Misuse of the state machine changes nothing and is reported to OnMisuse
+// (the main window shows it as a warning); failures
 // of the file itself raise dos::EInOutError after the state has been left as
 // it was before the failed step.
 class TIniFile {
@@ -35,6 +37,10 @@ class TIniFile {
 
   TIniRec IniRec{};
 
+  // Told the text of each misuse of the state machine ("INI File Not
+  // Closed: Cannot Assign"...); the owner shows it.
+  std::function<void(const std::string& text)> OnMisuse;
+
   // The settings file's default place (see the constructor).
   static std::string DefaultFileName();
 
@@ -43,6 +49,8 @@ class TIniFile {
   TIniState IniState = isClosed;
 
  private:
+  void Misused(const char* text);
+
   dos::HostFile reader_;
   // Written records go to a new file beside the old one, which replaces it
   // only when the whole file has been closed without error, so a failed or

@@ -40,7 +40,7 @@ class LongNamesTest : public PanelFixture {
   }
   static QString Shown(TBrowseList* list, int row) {
     auto* painter = static_cast<TFileListPainter*>(list->itemDelegate());
-    return painter->ShownName(list->visualRect(list->model()->index(row, 0)), row);
+    return painter->ShownName(list->font(), list->visualRect(list->model()->index(row, 0)), row);
   }
   // The tooltip a pointer resting on the entry brings up ("" for none).
   static QString ToolTipOver(TBrowseList* list, int row) {

@@ -83,6 +83,19 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaultLayoutAndWaitsForAPath) {
   EXPECT_TRUE(MenusEnabled(*f));
 }
 
+// The window's settings file reports a misuse of its state machine as the
+// warning box with the settings file's own text.
+TEST_F(MainWindowTest, SettingsFileMisuseShowsItsWarning) {
+  auto f = Start();
+  hvtest::ModalScript script;
+  script.AnswerAllWith(vcl::mrOk);
+  f->IniFile->ReadRec();
+  ASSERT_EQ(script.Asked().size(), 1u);
+  EXPECT_EQ(script.Asked()[0].text, "INI File Not ReadOpened: Cannot Read");
+  EXPECT_EQ(script.Asked()[0].type, vcl::mtWarning);
+  EXPECT_EQ(script.Asked()[0].buttons, vcl::mbOK);
+}
+
 TEST_F(MainWindowTest, FileMenuFollowsTheSelectionKind) {
   auto f = Start();
   struct Expect {

@@ -207,6 +207,7 @@ TEST_F(SearchDialogs, TheWindowKeepsItsLeastSizeAndItsButtonsAtTheBottomRight) {
 TEST_F(SearchDialogs, BrowsePicksTheStartDirectory) {
   c_.MakeDir("work/sub dir");
   TSrchForm form;
+  form.BrowseForDirectory = BrowseForDirectory;  // as the main window hands it in
   form.StartDirEdit->setText("C:\\");
   hvtest::ModalScript script;
   script.Then([](const vcl::ModalRequest& r) {

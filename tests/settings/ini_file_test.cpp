@@ -15,11 +15,9 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/drive_table.h"
-#include "platform/vcl/modal_seam.h"
 #include "platform/win/system_info.h"
 #include "settings/preferences.h"
 #include "support/ends_without_blocking.h"
-#include "support/modal_script.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -138,24 +136,19 @@ TEST_F(IniFileTest, ReaderNeverStoresMoreThanItAllocated) {
   EXPECT_EQ(ReadTextChunks(ini, 11, 2), std::string(10, 'q'));
 }
 
-TEST_F(IniFileTest, MisuseShowsItsWarningAndChangesNothing) {
-  hvtest::ModalScript script;
-  script.AnswerAllWith(vcl::mrOk);
+TEST_F(IniFileTest, MisuseIsReportedAndChangesNothing) {
   TIniFile ini(Name());
+  std::vector<std::string> reported;
+  ini.OnMisuse = [&](const std::string& text) { reported.push_back(text); };
   EXPECT_EQ(ini.State(), isAssigned);
 
   ini.AssignName();
   ini.IniRec.Int1 = 42;
   ini.ReadRec();
   ini.WriteRec();
-  ASSERT_EQ(script.Asked().size(), 3u);
-  EXPECT_EQ(script.Asked()[0].text, "INI File Not Closed: Cannot Assign");
-  EXPECT_EQ(script.Asked()[1].text, "INI File Not ReadOpened: Cannot Read");
-  EXPECT_EQ(script.Asked()[2].text, "INI File Not WriteOpened: Cannot Write");
-  for (const auto& r : script.Asked()) {
-    EXPECT_EQ(r.type, vcl::mtWarning);
-    EXPECT_EQ(r.buttons, vcl::mbOK);
-  }
+  EXPECT_EQ(reported, (std::vector<std::string>{"INI File Not Closed: Cannot Assign",
+                                                "INI File Not ReadOpened: Cannot Read",
+                                                "INI File Not WriteOpened: Cannot Write"}));
   EXPECT_EQ(ini.IniRec.Int1, 42);
   EXPECT_EQ(ini.State(), isAssigned);
   EXPECT_FALSE(std::filesystem::exists(Name()));
@@ -178,16 +171,16 @@ TEST_F(IniFileTest, ReadAfterCloseKeepsThePreviousRecord) {
     ini.WriteRec();
     ini.CloseFile();
   }
-  hvtest::ModalScript script;
-  script.Answer(vcl::mrOk);
   TIniFile ini(Name());
+  std::vector<std::string> reported;
+  ini.OnMisuse = [&](const std::string& text) { reported.push_back(text); };
   ini.OpenRead();
   ini.ReadRec();
   ini.CloseFile();
   EXPECT_EQ(ini.State(), isClosed);
   ini.CloseFile();  // closed: nothing happens
   ini.ReadRec();
-  EXPECT_EQ(script.Texts(), std::vector<std::string>{"INI File Not ReadOpened: Cannot Read"});
+  EXPECT_EQ(reported, std::vector<std::string>{"INI File Not ReadOpened: Cannot Read"});
   EXPECT_EQ(ini.IniRec.Int1, 7);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/dos/base_directories.h"
 #include "platform/dos/served_mounts.h"
 
 namespace dos {
@@ -410,16 +411,6 @@ ScopedDosSystem::ScopedDosSystem(DriveTable table)
 
 ScopedDosSystem::~ScopedDosSystem() { InstallSystem(std::move(previous_)); }
 
-std::string PlatformConfigDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/')
-    base = xdg;
-  else if (const char* home = std::getenv("HOME"))
-    base = std::string(home) + "/.config";
-  else
-    base = "/tmp";
-  return base + "/holmvale";
-}
+std::string PlatformConfigDir() { return ConfigHome().value_or("/tmp") + "/holmvale"; }
 
 }  // namespace dos

@@ -181,6 +181,11 @@ class FileSystem {
   // The entry a path resolves to (links followed), or nothing when none
   // (or when the drive cannot tell: then paths compare by their text).
   virtual std::optional<EntryId> Identity(const RelPath&) { return std::nullopt; }
+  // A stamp that changes with every change of the drive's contents, for a
+  // file system whose changes the kernel cannot report (a floppy's disk
+  // image, written by anyone); nothing for one whose host directories can
+  // be watched themselves.
+  virtual std::optional<std::uint64_t> ChangeStamp() { return std::nullopt; }
   virtual std::uint8_t MediaByte() = 0;  // int 21h 1Ch: F8h for fixed disks
 
   // Volume label (FCB delete and create of a volume-label entry).

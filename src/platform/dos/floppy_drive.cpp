@@ -97,7 +97,7 @@ class FloppyStream final : public FileStream {
 class FloppyFileSystem final : public FileSystem {
  public:
   FloppyFileSystem(bios::FloppyUnit* unit, char letter)
-      : volume_(unit ? std::make_shared<UnitVolume>(*unit, letter) : nullptr), drive_(letter) {}
+      : unit_(unit), volume_(unit ? std::make_shared<UnitVolume>(*unit, letter) : nullptr), drive_(letter) {}
 
   NameRules Rules() const override { return kFatNameRules; }
   bool Ready() override { return volume_ && volume_->volume.Ready(); }
@@ -181,6 +181,8 @@ class FloppyFileSystem final : public FileSystem {
     });
   }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
+  // The unit's stamp; a letter without a unit never changes.
+  std::optional<std::uint64_t> ChangeStamp() override { return unit_ ? unit_->Poll() : 0; }
 
   std::optional<std::string> VolumeLabel() override { return Translated([&] { return Vol().Label(); }); }
   void DeleteVolumeLabel() override { Translated([&] { Vol().DeleteLabel(); }); }
@@ -197,6 +199,7 @@ class FloppyFileSystem final : public FileSystem {
     return TranslateErrors(drive_, std::forward<F>(f));
   }
 
+  bios::FloppyUnit* unit_;
   std::shared_ptr<UnitVolume> volume_;
   char drive_;
 };

@@ -1,5 +1,7 @@
 #include "platform/dos/served_mounts.h"
 
+#include "platform/dos/base_directories.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -26,8 +28,7 @@ std::string PrivateHandOutDir(bool* runtime) {
   const bool inRuntime = dir && dir[0] == '/';
   if (runtime) *runtime = inRuntime;
   if (inRuntime) return std::string(dir) + "/holmvale";
-  const char* home = std::getenv("HOME");
-  return std::string(home && home[0] == '/' ? home : "/tmp") + "/.cache/holmvale";
+  return BaseDirectory("XDG_CACHE_HOME", "/.cache").value_or("/tmp") + "/holmvale";
 }
 
 bool MakePrivateDir(const std::string& path) {

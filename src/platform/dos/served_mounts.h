@@ -17,7 +17,8 @@ void ClearServedMount(char letter);
 std::optional<std::string> ServedMount(char letter);
 
 // The program's private directory for what it hands other programs:
-// $XDG_RUNTIME_DIR/holmvale, else ~/.cache/holmvale; `runtime` tells which.
+// $XDG_RUNTIME_DIR/holmvale, else $XDG_CACHE_HOME (~/.cache)/holmvale;
+// `runtime` tells which.
 std::string PrivateHandOutDir(bool* runtime = nullptr);
 // Makes a directory and its missing parents, the directory itself mode
 // 0700 (also where it existed), for the user alone; whether it is one now.

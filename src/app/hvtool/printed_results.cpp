@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dos/dos_path.h"
+#include "platform/fat/hex_digits.h"
 
 namespace hvtool {
 
@@ -28,15 +29,13 @@ bool TakeNulOption(std::vector<std::string>& args) {
 }
 
 void AppendResultLine(std::string& out, std::string_view result) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::size_t plain = 0;  // start of the run not yet appended
   for (std::size_t i = 0; i < result.size(); ++i) {
     const auto c = static_cast<unsigned char>(result[i]);
     if (!IsControl(c) && !(c == '|' && !BeginsDosEscape(result.substr(i)))) continue;
     out.append(result, plain, i - plain);
     out += '|';
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
+    fat::AppendHexByte(out, c);
     plain = i + 1;
   }
   out.append(result, plain);

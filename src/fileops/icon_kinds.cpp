@@ -1,4 +1,4 @@
-#include "shared/icon_kinds.h"
+#include "fileops/icon_kinds.h"
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"

@@ -1,8 +1,9 @@
 #pragma once
 // The types the panels, the icons and the file operations share: what a
 // selection or an icon stands for, the kinds of drive, the plain values a
-// transfer needs of its two ends, and the events the panels raise. Nothing
-// here knows a panel or an icon, so every subsystem may include it.
+// transfer needs of its two ends, and the events the panels raise. It lives
+// with the file operations, the lowest of the parts that use it; nothing
+// here knows a panel or an icon.
 #include <QObject>
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,5 @@
-// hvtool click DIR ENTRY [--repeat N]
+// hv-window-click DIR ENTRY [--repeat N]: a test and benchmark program
+// (built with the tests, never installed) that drives the main window.
 // Times what a click on ENTRY in DIR's column costs in the main window: the
 // window (offscreen unless a display is chosen) browses to DIR, then the
 // entry is selected N times (default 20) as a click selects it, each time
@@ -13,15 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/hvtool/command.h"
 #include "browse/browse_panel.h"
-#include "command.h"
 #include "main/main_window.h"
 #include "platform/dos/dos_system.h"
 
-namespace {
-
-int ClickCommand(const std::vector<std::string>& args) {
-  if (args.size() < 2) return hvtool::UsageError("usage: click DIR ENTRY [--repeat N]");
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2) return hvtool::UsageError("usage: hv-window-click DIR ENTRY [--repeat N]");
   std::string dir = args[0];
   const std::string entry = args[1];
   int repeat = 20;
@@ -29,7 +29,7 @@ int ClickCommand(const std::vector<std::string>& args) {
   if (const std::optional<std::string> dosPath = hvtool::DosPathArgument(dir)) {
     dir = *dosPath;
   } else {
-    std::fprintf(stderr, "hvtool click: no drive holds %s\n", dir.c_str());
+    std::fprintf(stderr, "hv-window-click: no drive holds %s\n", dir.c_str());
     return 1;
   }
   if (dir.empty() || dir.back() != '\\') dir += '\\';
@@ -37,9 +37,6 @@ int ClickCommand(const std::vector<std::string>& args) {
   // for each directory below.
   const int level = 2 + int(std::count(dir.begin() + 3, dir.end(), '\\'));
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "hvtool";
-  char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   TForm1 form;
   form.show();
@@ -49,7 +46,7 @@ int ClickCommand(const std::vector<std::string>& args) {
   QApplication::processEvents();
   if (form.BrowsePanel1->FileList(level) == nullptr ||
       form.BrowsePanel1->FileList(level)->IndexOfEntry(entry) < 0) {
-    std::fprintf(stderr, "hvtool click: %s has no entry %s\n", dir.c_str(), entry.c_str());
+    std::fprintf(stderr, "hv-window-click: %s has no entry %s\n", dir.c_str(), entry.c_str());
     return 1;
   }
   std::vector<double> ms;
@@ -65,7 +62,3 @@ int ClickCommand(const std::vector<std::string>& args) {
               repeat);
   return 0;
 }
-
-HVTOOL_COMMAND("click", "DIR ENTRY [--repeat N]", ClickCommand);
-
-}  // namespace

@@ -1,5 +1,6 @@
-// hvtool: a command-line driver over the program's core for checks and
-// benchmarks. Host paths are mapped through the default drive table.
+// hvtool: the command line of the file manager's core: its file operations,
+// directory lists, search, disks and FAT images. Host paths are mapped
+// through the default drive table.
 //
 // Built twice: hvtool-full has every verb; hvtool (HVTOOL_FULL_TOOL set)
 // has only the verbs that need no window, links no Qt, and runs
@@ -9,40 +10,11 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "command.h"
-#include "platform/dos/dos_path.h"
-#include "platform/dos/dos_system.h"
 #include "platform/win/program_files.h"
-
-namespace hvtool {
-
-std::vector<Command>& Registry() {
-  static std::vector<Command> commands;
-  return commands;
-}
-
-bool Register(const Command& c) {
-  Registry().push_back(c);
-  return true;
-}
-
-const std::vector<Command>& Commands() { return Registry(); }
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "hvtool: %s\n", message.c_str());
-  return 2;
-}
-
-std::optional<std::string> DosPathArgument(const std::string& arg) {
-  if (dos::DriveIndexOf(arg) >= 0 || arg.find('\\') != std::string::npos) return arg;
-  return dos::System().DosPathOfHost(std::filesystem::absolute(arg).lexically_normal().string());
-}
-
-}  // namespace hvtool
 
 #ifdef HVTOOL_FULL_TOOL
 namespace {
