@@ -1,12 +1,12 @@
 #include "platform/dos/served_mounts.h"
 
-#include "platform/dos/base_directories.h"
-
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
 #include <mutex>
+
+#include "platform/dos/base_directories.h"
 
 namespace dos {
 

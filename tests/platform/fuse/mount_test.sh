@@ -38,14 +38,18 @@ cleanup() {
 trap cleanup EXIT
 t() { timeout 30 "$@"; }
 
+as_user=()  # the words that run the server as another user, when set
+# Whether a FUSE file system is mounted on DIR (from the mount table: only
+# its user may look into it).
+mounted() { grep -qF " $1 fuse." /proc/mounts; }
 # start_mount IMAGE DIR: hvtool mount in the background, until DIR is a mount.
 start_mount() {
   mkdir -p "$2" 2>/dev/null
-  "$hvtool" mount "$1" "$2" >"$work/server.log" 2>&1 &
+  "${as_user[@]}" "$hvtool" mount "$1" "$2" >"$work/server.log" 2>&1 &
   server=$!
   for _ in $(seq 100); do
     # A live mount: a dead one left by a killed server fails stat.
-    mountpoint -q "$2" 2>/dev/null && stat "$2" >/dev/null 2>&1 && return 0
+    mounted "$2" && "${as_user[@]}" stat "$2" >/dev/null 2>&1 && return 0
     kill -0 "$server" 2>/dev/null || break
     sleep 0.1
   done
@@ -60,7 +64,7 @@ stop_mount() {
   wait "$server" || status=$?
   server=
   check "the server ends cleanly on SIGTERM (status $status, $(cat "$work/server.log"))" test "$status" = 0
-  check "the server unmounted $1" bash -c '! mountpoint -q "$1"' _ "$1"
+  check "the server unmounted $1" bash -c '! grep -qF " $1 fuse." /proc/mounts' _ "$1"
 }
 clean_fsck() {
   local report
@@ -136,6 +140,21 @@ check "a file of the disc reads" test "$(t cat "$work/mnt_iso/Docs/Notes.txt")" 
 out=$(t touch "$work/mnt_iso/new" 2>&1)
 check "a change on the disc fails with EROFS: $out" grep -q 'Read-only file system' <<<"$out"
 stop_mount "$work/mnt_iso"
+
+# --- A read-only image file, served by an unprivileged user: read-only. -
+chmod 755 "$work"
+ro=$work/ro.img
+cp "$img" "$ro" && chmod 444 "$ro"
+mkdir "$work/mnt_ro" && chown 65534:65534 "$work/mnt_ro"
+as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+start_mount "$ro" "$work/mnt_ro" || exit 1
+check "the unprivileged user reads the read-only image" \
+  test "$("${as_user[@]}" timeout 30 cat "$work/mnt_ro/tree/SHORT.TXT")" = short
+out=$("${as_user[@]}" timeout 30 touch "$work/mnt_ro/new" 2>&1)
+check "a change on the read-only image fails with EROFS: $out" grep -q 'Read-only file system' <<<"$out"
+stop_mount "$work/mnt_ro"
+as_user=()
+check "the read-only image is unchanged" cmp -s "$img" "$ro"
 
 # --- A writer through the mount while hvtool fat put writes the image. --
 img2=$work/b.img
