@@ -11,8 +11,10 @@
 #include <map>
 #include <memory>
 
+#include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/program_file.h"
 #include "platform/dos/served_mounts.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/qt_strings.h"
@@ -123,7 +125,7 @@ class Copies {
 
 }  // namespace
 
-std::optional<std::string> PrivateCopyFor(const std::string& dosPath) {
+std::optional<std::string> PrivateCopyFor(const std::string& dosPath, bool tellNow) {
   const std::optional<std::string> dir = FreshDir();
   if (!dir) return std::nullopt;
   const std::size_t slash = dosPath.find_last_of("\\/:");
@@ -135,7 +137,7 @@ std::optional<std::string> PrivateCopyFor(const std::string& dosPath) {
   }
   Copies& copies = Copies::Get();
   copies.Watch(host, dosPath);
-  if (!copies.told) {
+  if (tellNow && !copies.told) {
     copies.told = true;
     vcl::MessageDlg(dosPath.substr(0, 2) +
                         " cannot be shown to other programs here, so they get a copy of its files. "
@@ -143,6 +145,14 @@ std::optional<std::string> PrivateCopyFor(const std::string& dosPath) {
                     vcl::mtInformation, vcl::mbOK);
   }
   return host;
+}
+
+std::optional<std::string> PathOrCopyForPrograms(const std::string& dosPath, bool tellNow) {
+  dos::DosSystem& sys = dos::System();
+  if (std::optional<std::string> path = sys.PathForPrograms(dosPath)) return path;
+  const std::optional<dos::DirEntry> entry = sys.Find(dosPath);
+  if (!entry || (entry->attr & dos::faDirectory) || dos::IsProgramFile(dosPath)) return std::nullopt;
+  return PrivateCopyFor(sys.ExpandFileName(dosPath), tellNow);
 }
 
 void ForgetPrivateCopies() { Copies::Get().Forget(); }

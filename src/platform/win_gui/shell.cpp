@@ -59,10 +59,8 @@ std::optional<std::string> HostFileFor(const std::string& fileName, const std::s
 // The same for a document handed to another program to open or print: on
 // a drive other programs cannot reach, a private copy of it.
 std::optional<std::string> DocumentFor(const std::string& fileName, const std::string& defaultDir) {
-  if (std::optional<std::string> host = HostFileFor(fileName, defaultDir)) return host;
   const std::optional<std::string> file = DosFileFor(fileName, defaultDir);
-  if (!file || dos::IsProgramFile(*file)) return std::nullopt;
-  return PrivateCopyFor(dos::System().ExpandFileName(*file));
+  return file ? PathOrCopyForPrograms(*file) : std::nullopt;
 }
 
 std::string HostDir(const std::string& dosDir) {

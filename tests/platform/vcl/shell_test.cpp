@@ -120,6 +120,16 @@ TEST_F(ShellTest, DocumentsOnADriveOtherProgramsCannotReachOpenAsCopiesWrittenBa
   std::string onDisk;
   ASSERT_TRUE(hvtest::MtoolsRead(image, "/NOTES.TXT", onDisk));
   EXPECT_EQ(onDisk, "changed by the program\n");
+
+  // A drag hands a copy without stopping for a box; programs get none.
+  ASSERT_EQ(hvtest::RunTool({"mcopy", "-i", image, c_ / "bin/tool", "::/SETUP.EXE"}), 0);
+  const std::optional<std::string> dragged = win::PathOrCopyForPrograms("A:\\NOTES.TXT", false);
+  ASSERT_TRUE(dragged);
+  EXPECT_NE(*dragged, copy);
+  EXPECT_EQ(hvtest::ReadFile(*dragged), "changed by the program\n");
+  EXPECT_FALSE(win::PathOrCopyForPrograms("A:\\SETUP.EXE", false));
+  EXPECT_FALSE(win::PathOrCopyForPrograms("A:\\", false));
+  EXPECT_EQ(script.Asked().size(), 3u);
 }
 
 TEST_F(ShellTest, MissingFilesAndUnknownProgramsStartNothing) {
