@@ -27,9 +27,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What no library link shows: Qt's platform plugins (the X11 one for the
 # window, the minimal one for hvtool), xdg-open for the menu's help item,
+# fusermount3 to serve the image drives to other programs,
 # lp for printing.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fuse3")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client, mtools, dosfstools")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -3,9 +3,12 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <memory>
 
 #include "main/main_window.h"
+#include "platform/dos/dos_system.h"
+#include "platform/fuse/drive_mounts.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
 #include "platform/vcl/termination.h"
@@ -24,7 +27,16 @@ int main(int argc, char** argv) {
   auto form1 = std::make_unique<TForm1>();
   form1->show();
   vcl::CloseWindowsOnTerminationSignals();
+  // The image drives served to other programs, following the disks put in
+  // and taken out; all taken down before the program ends.
+  hvfuse::DriveMounts mounts;
+  mounts.Sync(dos::System().Drives());
+  QTimer mountSync;
+  QObject::connect(&mountSync, &QTimer::timeout, [&mounts] { mounts.Sync(dos::System().Drives()); });
+  mountSync.start(1000);
   const int code = app.exec();
+  mountSync.stop();
+  mounts.WithdrawAll();
   form1.reset();  // writes the settings; the dialogs go with it
   return code;
 }

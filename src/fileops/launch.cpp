@@ -100,7 +100,7 @@ void PrintFiles(const std::string& Names, int NumSelect) {
     if (win::FindExecutable(name, "", program) >= 32 &&
         win::ShellExecute("print", name, "", "", win::SW_SHOWNORMAL) >= 32)
       continue;
-    const std::string host = dos::System().HostPath(dos::ExpandFileName(name)).value_or(std::string());
+    const std::string host = dos::System().PathForPrograms(dos::ExpandFileName(name)).value_or(std::string());
     switch (RouteFor(host)) {
       case PrintRoute::Text: PrintTextFile(name); break;
       case PrintRoute::Spool: {

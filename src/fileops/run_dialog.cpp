@@ -26,7 +26,7 @@ std::string BrowsedCommand(const std::string& dosPath) {
 std::optional<std::string> BrowseCommand(QWidget* owner, const QStringList& filters, const std::string& startDir) {
   std::string start;
   if (!startDir.empty())
-    if (const auto host = dos::System().HostPath(startDir)) start = *host;
+    if (const auto host = dos::System().PathForPrograms(startDir)) start = *host;
   const auto chosen = vcl::BrowseForFile(owner, filters, start);
   if (!chosen) return std::nullopt;
   const auto dosPath = dos::System().DosPathOfHost(*chosen);

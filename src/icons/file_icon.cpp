@@ -16,6 +16,7 @@
 #include "platform/vcl/look.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/qt_strings.h"
+#include "platform/win_gui/private_copy.h"
 #include "platform/win_gui/shell.h"
 #include "settings/ini_file.h"
 #include "settings/preferences.h"
@@ -466,7 +467,7 @@ void TFileIcon2::StartDrag() {
   vcl::DragPayload payload;
   payload.foreignCursor = ForeignCursor;
   for (const std::string& name : DroppedFileNames())
-    if (const auto host = dos::System().HostPath(name)) payload.hostPaths.push_back(*host);
+    if (const auto host = win::PathOrCopyForPrograms(name, false)) payload.hostPaths.push_back(*host);
   const vcl::DragEnd end = vcl::Drag::Begin(this, payload);
   // The drag's own loop took the button's release.
   ButtonDown = false;

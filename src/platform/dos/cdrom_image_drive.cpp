@@ -8,6 +8,7 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/served_mounts.h"
 #include "platform/iso/iso_error.h"
 #include "platform/iso/iso_volume.h"
 
@@ -77,6 +78,7 @@ class CdromStream final : public FileStream {
 class CdromImageFileSystem final : public FileSystem {
  public:
   CdromImageFileSystem(char letter, std::string image) : drive_(letter), image_(std::move(image)) {}
+  std::optional<std::string> PathForPrograms(const RelPath& path) const override { return ServedPath(drive_, path); }
 
   NameRules Rules() const override {
     const std::shared_ptr<iso::Volume> v = TryVolume();

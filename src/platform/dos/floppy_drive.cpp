@@ -4,7 +4,9 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/served_mounts.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/long_name.h"
 
 namespace dos {
 
@@ -35,6 +37,12 @@ DirEntry ToDirEntry(const fat::Entry& e) {
   const std::time_t t = UnpackDateTime(d.time);
   d.mtimeNs = std::int64_t(t) * 1000000000;
   return d;
+}
+
+// A FAT entry's stamp: the packed time, else the one of the full time.
+fat::DosStamp StampFor(PackedDateTime time, std::int64_t mtimeNs) {
+  if (time == 0 && mtimeNs != 0) time = PackDateTime(std::time_t(mtimeNs / 1000000000));
+  return fat::DosStamp{std::uint16_t(time >> 16), std::uint16_t(time & 0xFFFF)};
 }
 
 fat::OpenMode ToFatMode(OpenMode mode) {
@@ -70,9 +78,7 @@ class FloppyStream final : public FileStream {
   std::int64_t Size() override { return Translated([&] { return std::int64_t(file_->Size()); }); }
   void Truncate() override { Translated([&] { file_->Truncate(); }); }
   void SetTime(PackedDateTime time, std::int64_t mtimeNs) override {
-    if (time == 0 && mtimeNs != 0) time = PackDateTime(std::time_t(mtimeNs / 1000000000));
-    const fat::DosStamp stamp{std::uint16_t(time >> 16), std::uint16_t(time & 0xFFFF)};
-    Translated([&] { file_->SetStamp(stamp); });
+    Translated([&] { file_->SetStamp(StampFor(time, mtimeNs)); });
   }
   void Close() override { Translated([&] { file_->Close(); }); }
 
@@ -113,6 +119,9 @@ class FloppyFileSystem final : public FileSystem {
   void SetAttr(const RelPath& path, std::uint8_t attr) override {
     Translated([&] { Vol().SetAttributes(path, attr); });
   }
+  void SetTime(const RelPath& path, std::int64_t mtimeNs) override {
+    Translated([&] { Vol().SetStamp(path, StampFor(0, mtimeNs)); });
+  }
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override {
     return Translated([&]() -> std::unique_ptr<FileStream> {
       // One hold over the test and the creation: no other program's entry
@@ -125,6 +134,22 @@ class FloppyFileSystem final : public FileSystem {
   }
   void Remove(const RelPath& path) override { Translated([&] { Vol().Remove(path); }); }
   void Rename(const RelPath& from, const RelPath& to) override { Translated([&] { Vol().Rename(from, to); }); }
+  void Replace(const RelPath& from, const RelPath& to) override {
+    Translated([&] {
+      const bios::ImageLock::Guard hold = Vol().Hold(bios::LockMode::kExclusive);
+      const std::optional<fat::Entry> old = Vol().Lookup(to), moved = Vol().Lookup(from);
+      // Another name of the same entry (a change of case) is no entry to replace.
+      if (old && !(moved && moved->location == old->location)) {
+        if (old->attr & faDirectory)
+          Vol().RemoveDir(to);
+        else
+          Vol().Remove(to);
+      }
+      Vol().Rename(from, to);
+    });
+  }
+  std::optional<std::string> PathForPrograms(const RelPath& path) const override { return ServedPath(drive_, path); }
+  bool CanHoldName(std::string_view name) const override { return fat::IsValidLongName(name); }
   void MakeDir(const RelPath& path) override { Translated([&] { Vol().MakeDir(path); }); }
   void RemoveDir(const RelPath& path) override { Translated([&] { Vol().RemoveDir(path); }); }
 

@@ -114,6 +114,9 @@ class Volume {
   // Read, Write and ReadWrite open an existing file; Create makes a new
   // empty file or empties an existing one. A directory, a read-only file
   // opened for writing or a full root directory give kAccessDenied.
+  // The last-write stamp of a file or directory, set without opening it
+  // (the root has none: kAccessDenied).
+  void SetStamp(const Path& path, DosStamp stamp);
   std::unique_ptr<File> Open(const Path& path, OpenMode mode);
   void Remove(const Path& path);
   // Renames or moves a file or directory; the target must not exist

@@ -92,6 +92,18 @@ void Volume::SetAttributes(const Path& path, std::uint8_t attr) {
   });
 }
 
+void Volume::SetStamp(const Path& path, DosStamp stamp) {
+  Mutate([&] {
+    if (path.empty()) Fail(kAccessDenied);  // the root has no entry to hold one
+    const Dir parent = ResolveDir(ParentOf(path));
+    std::optional<Found> f = Find(parent, path);
+    if (!f) Fail(kFileNotFound);
+    f->raw.date.set(stamp.date);
+    f->raw.time.set(stamp.time);
+    WriteRaw(f->slot, f->raw);
+  });
+}
+
 std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
   const bios::ImageLock::Guard hold =
       Hold(mode == OpenMode::Create ? bios::LockMode::kExclusive : bios::LockMode::kShared);

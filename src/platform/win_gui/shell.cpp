@@ -16,6 +16,7 @@
 #include "platform/win/desktop_apps.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
+#include "platform/win_gui/private_copy.h"
 
 namespace win {
 
@@ -33,9 +34,9 @@ bool HasDirectoryPart(const std::string& name) {
   return name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
 }
 
-// The host file a name stands for: a DOS path as it is, a bare name in
-// defaultDir, then in the current directory.
-std::optional<std::string> HostFileFor(const std::string& fileName, const std::string& defaultDir) {
+// The DOS file a name stands for: a DOS path as it is, a bare name in
+// defaultDir, then in the current directory; asked of the drive layer.
+std::optional<std::string> DosFileFor(const std::string& fileName, const std::string& defaultDir) {
   std::vector<std::string> candidates;
   if (!HasDirectoryPart(fileName) && !defaultDir.empty()) {
     std::string dir = defaultDir;
@@ -43,16 +44,28 @@ std::optional<std::string> HostFileFor(const std::string& fileName, const std::s
     candidates.push_back(dir + fileName);
   }
   candidates.push_back(fileName);
-  for (const std::string& c : candidates) {
-    const auto host = dos::System().HostPath(c);
-    if (host && Exists(*host)) return host;
-  }
+  for (const std::string& c : candidates)
+    if (dos::System().Exists(c)) return c;
   return std::nullopt;
 }
 
+// The host file other programs open for that name (an image drive's file
+// in the drive's mount).
+std::optional<std::string> HostFileFor(const std::string& fileName, const std::string& defaultDir) {
+  const std::optional<std::string> file = DosFileFor(fileName, defaultDir);
+  return file ? dos::System().PathForPrograms(*file) : std::nullopt;
+}
+
+// The same for a document handed to another program to open or print: on
+// a drive other programs cannot reach, a private copy of it.
+std::optional<std::string> DocumentFor(const std::string& fileName, const std::string& defaultDir) {
+  const std::optional<std::string> file = DosFileFor(fileName, defaultDir);
+  return file ? PathOrCopyForPrograms(*file) : std::nullopt;
+}
+
 std::string HostDir(const std::string& dosDir) {
-  if (dosDir.empty()) return dos::System().HostPath(dos::System().GetDir(0)).value_or(std::string());
-  return dos::System().HostPath(dosDir).value_or(std::string());
+  if (dosDir.empty()) return dos::System().PathForPrograms(dos::System().GetDir(0)).value_or(std::string());
+  return dos::System().PathForPrograms(dosDir).value_or(std::string());
 }
 
 // The desktop's plain-text editor, and its word processor (falling back to
@@ -95,8 +108,8 @@ std::string ResolveProgram(const std::string& name) {
   if (name.empty()) return {};
   if (name[0] == '/') return Exists(name) ? name : std::string();
   if (HasDirectoryPart(name)) {
-    const auto host = dos::System().HostPath(name);
-    return host && Exists(*host) ? *host : std::string();
+    const auto host = dos::System().PathForPrograms(name);
+    return host && dos::System().Exists(name) ? *host : std::string();
   }
   std::string found = FindInPath(name);
   if (found.empty() && HasProgramExtension(name)) found = FindInPath(name.substr(0, name.rfind('.')));
@@ -221,11 +234,11 @@ int ShellExecute(const std::string& operation, const std::string& fileName, cons
   if (!print && IsEditorAlias(fileName)) {
     // The editors take their parameter text whole as the one file to open.
     std::string file;
-    if (!params.empty()) file = HostFileFor(params, defaultDir).value_or(params);
+    if (!params.empty()) file = DocumentFor(params, defaultDir).value_or(params);
     const auto argv = EditorArgv(dos::LowerAscii(fileName) == "write.exe", file);
     return argv ? Launch(*argv, dir) : int(SE_ERR_NOASSOC);
   }
-  const auto host = HostFileFor(fileName, defaultDir);
+  const auto host = DocumentFor(fileName, defaultDir);
   if (!host) {
     // A bare command name runs the program of that name on the search path.
     const std::string program = HasDirectoryPart(fileName) ? std::string() : ResolveProgram(fileName);
