@@ -6,7 +6,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/program_file.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 
 namespace {
 

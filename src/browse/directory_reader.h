@@ -58,7 +58,7 @@ std::string ExtensionOf(std::string_view name);
 //  - among equal keys the entry found later stands first.
 // O(n log n); the list of 100,000 entries it serves is ordered in
 // milliseconds, where placing entries one by one would move memory n² times.
-// sortKey is a TSortKey and listOrder a TListOrder (settings/Prefs.h).
+// sortKey is a TSortKey and listOrder a TListOrder (settings/preferences.h).
 void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder);
 
 // Reads the process's current directory for a file list: for each mask of

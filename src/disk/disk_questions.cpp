@@ -1,5 +1,7 @@
 #include "disk/disk_questions.h"
 
+#include "platform/fat/dir_entry.h"
+
 namespace {
 
 TDiskQuestionShower& Shower() {
@@ -40,6 +42,12 @@ int DiskMessage(const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButt
 
 int DiskInsertPrompt(const std::string& text, vcl::TMsgDlgButtons buttons, int drive) {
   return Ask(text, vcl::mtInformation, buttons, drive);
+}
+
+bool VolumeLabelAccepted(const std::string& label) {
+  const std::string problem = fat::LabelProblem(label);
+  if (!problem.empty()) DiskMessage(problem, vcl::mtError, vcl::mbOK);
+  return problem.empty();
 }
 
 void SetDiskQuestionShower(TDiskQuestionShower shower) { Shower() = std::move(shower); }

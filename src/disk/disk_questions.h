@@ -14,6 +14,10 @@ int DiskMessage(const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButt
 // lets the user put a disk image into `drive` before answering.
 int DiskInsertPrompt(const std::string& text, vcl::TMsgDlgButtons buttons, int drive);
 
+// Whether a typed volume label can be stored as typed (fat::LabelProblem);
+// when it cannot, an error box names what it cannot hold.
+bool VolumeLabelAccepted(const std::string& label);
+
 // Shows a disk question on the screen: the request, and for an insert
 // prompt the drive (-1 for any other question). Without one installed a
 // question is answered OK when OK is its only button and Cancel otherwise.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "disk/Diskbios.h"
+#include "disk/disk_bios.h"
 #include "disk/boot_program.h"
+#include "disk/disk_hold.h"
+#include "disk/disk_replacement.h"
 #include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/packed_time.h"
@@ -24,6 +27,36 @@ constexpr std::uint8_t kLabelAttribute = 0x08;
 constexpr std::uint8_t kFatHeaderFill = 0xFF;  // FAT bytes 1 and 2 after the media byte
 constexpr int kFormatTypes = 4;
 
+// Where the boot program keeps its copy of the diskette parameter table
+// (11 bytes, in the part of the sector DOS 4's extended fields take), and
+// the two bytes of the copy set ahead: sectors per track and head settle
+// time.
+constexpr std::size_t kParameterCopy = 0x2B;
+constexpr std::size_t kCopySectorsPerTrack = 4, kCopyHeadSettle = 9;
+
+// The boot sector's records of a native floppy format as the formatter
+// writes them: the jump, the OEM name and the parameter block (no
+// extended fields: their bytes are the boot program's work area).
+fat::RawBootSector BootRecordOf(const bios::FloppyFormat& f) {
+  fat::RawBootSector b{};
+  // A short jump over the parameter block to the boot program, and a NOP.
+  b.jump[0] = 0xEB;
+  b.jump[1] = std::uint8_t(kBootProgramOffset - 2);
+  b.jump[2] = 0x90;
+  std::memcpy(b.oemName, "NARVI1.2", sizeof b.oemName);
+  b.bytesPerSector.set(std::uint16_t(bios::kSectorSize));
+  b.sectorsPerCluster = f.sectorsPerCluster;
+  b.reservedSectors.set(1);  // the boot sector
+  b.numFats = 2;
+  b.rootEntries.set(std::uint16_t(f.rootEntries));
+  b.totalSectors16.set(std::uint16_t(f.TotalSectors()));
+  b.media = f.mediaDescriptor;
+  b.sectorsPerFat.set(std::uint16_t(f.sectorsPerFat));
+  b.sectorsPerTrack.set(std::uint16_t(f.sectorsPerTrack));
+  b.heads.set(f.heads);
+  return b;
+}
+
 TFormatRecord MakeRecord(const bios::FloppyFormat& f) {
   TFormatRecord r{};
   r.SectorCode = bios::kSectorSizeCode;
@@ -32,16 +65,9 @@ TFormatRecord MakeRecord(const bios::FloppyFormat& f) {
   r.FatSectors = std::uint8_t(f.sectorsPerFat);
   r.RootSectors = std::uint8_t(f.rootEntries * kDirEntry / kSector);
   r.Media = f.mediaDescriptor;
-  const std::uint16_t total = std::uint16_t(f.TotalSectors());
-  r.Bpb = {f.sectorsPerCluster,
-           1, 0,  // one reserved sector: the boot sector
-           2,     // two FATs
-           std::uint8_t(f.rootEntries), std::uint8_t(f.rootEntries >> 8),
-           std::uint8_t(total), std::uint8_t(total >> 8),
-           f.mediaDescriptor,
-           std::uint8_t(f.sectorsPerFat), std::uint8_t(f.sectorsPerFat >> 8),
-           std::uint8_t(f.sectorsPerTrack), std::uint8_t(f.sectorsPerTrack >> 8),
-           f.heads};
+  const fat::RawBootSector boot = BootRecordOf(f);
+  std::memcpy(r.Bpb.data(), reinterpret_cast<const std::uint8_t*>(&boot) + offsetof(fat::RawBootSector, sectorsPerCluster),
+              r.Bpb.size());
   return r;
 }
 
@@ -139,7 +165,7 @@ class Formatter {
     std::copy(boot.begin(), boot.end(), area.begin());
     for (std::size_t copy = 0; copy < 2; ++copy)
       std::copy_n(fat_.begin(), fatBytes, area.begin() + std::ptrdiff_t(kSector + copy * fatBytes));
-    if (!label.empty())
+    if (!fat::IsBlankLabel(label))
       WriteLabelEntry(std::span<std::uint8_t>(area).subspan(kSector + 2 * fatBytes, kSector), label, stamp);
     std::size_t first = 0;
     for (std::uint8_t head = 0; first < sectors; ++head) {
@@ -154,8 +180,8 @@ class Formatter {
  private:
   static void WriteLabelEntry(std::span<std::uint8_t> sector, const std::string& label, std::time_t stamp) {
     fat::RawDirEntry e{};
-    std::memset(e.name, ' ', sizeof e.name);
-    std::memcpy(e.name, label.data(), std::min(label.size(), sizeof e.name));
+    const fat::ShortName name = *fat::LabelName(label);
+    std::memcpy(e.name, name.data(), sizeof e.name);
     e.attr = kLabelAttribute;
     const dos::PackedDateTime packed = dos::PackDateTime(stamp ? stamp : std::time(nullptr));
     e.time.set(std::uint16_t(packed & 0xFFFF));
@@ -173,9 +199,12 @@ class Formatter {
 };
 
 int Run(std::uint8_t drive, std::uint8_t type, bool verify, std::uint8_t maxBad, const std::string& label,
-        const TFormatCallback& callback, std::time_t stamp) {
+        const TFormatCallback& callback, std::time_t stamp, TDiskReplacement& replacement) {
   const TFormatRecord& record = *FormatRecord(type);
   const std::uint8_t last = record.LastTrack;
+  // A label no volume can hold fails before anything is written (the
+  // callers check it beforehand and say why).
+  if (!fat::LabelProblem(label).empty()) return frSystemArea;
   if (!DriveFormats(BiosDriveType(drive), type)) return frWrongDrive;
   Formatter formatter(drive, type, maxBad);
   if (!SetParameterTable(type)) return frNoMemory;
@@ -187,6 +216,9 @@ int Run(std::uint8_t drive, std::uint8_t type, bool verify, std::uint8_t maxBad,
   BiosSetDasdType(drive, dasd);
   if (const std::uint8_t status = BiosSetMediaType(drive, last, record.SectorsPerTrack)) return status;
   BiosResetDisk(drive);
+  // From here on the disk is written: as one change, which the BIOS calls
+  // below fail on their own where it cannot begin (no disk, write-protected).
+  if (replacement.Begin() == bios::kControllerFailure) return bios::kControllerFailure;
   for (int t = 0; t <= last; ++t) {
     const std::uint8_t track = std::uint8_t(t);
     if (callback(track, last, 1)) return frStopped;
@@ -210,23 +242,14 @@ const TFormatRecord* FormatRecord(int formatType) {
 
 std::array<std::uint8_t, 512> FormatBootSector(int formatType) {
   std::array<std::uint8_t, 512> b{};
-  // A short jump over the parameter block to the boot program, and a NOP.
-  b[0] = 0xEB;
-  b[1] = std::uint8_t(kBootProgramOffset - 2);
-  b[2] = 0x90;
-  std::memcpy(&b[0x03], "NARVI1.2", 8);
-  b[0x0B] = std::uint8_t(bios::kSectorSize);
-  b[0x0C] = std::uint8_t(bios::kSectorSize >> 8);
-  // The parameter record's bytes; type 4's are the image's defaults.
-  const TFormatRecord* record = FormatRecord(formatType);
-  if (!record) record = FormatRecord(4);
-  std::copy(record->Bpb.begin(), record->Bpb.end(), b.begin() + 0x0D);
-  // 1Bh high byte of the heads, 1Ch hidden sectors: 0. The work area at
-  // 1Eh is zero but for the two bytes the boot program keeps in its copy of
-  // the diskette parameter table at 2Bh: sectors per track (18) and head
-  // settle time (1).
-  b[0x2F] = 0x12;
-  b[0x34] = 0x01;
+  // An unknown type gets type 4's parameters, the image's defaults.
+  const fat::RawBootSector boot =
+      BootRecordOf(*bios::NativeFormatOfDriveType(FormatRecord(formatType) ? formatType : 4));
+  std::memcpy(b.data(), &boot, sizeof boot);
+  // The work area past the parameter block is zero but for the two bytes
+  // set ahead in the boot program's copy of the diskette parameter table.
+  b[kParameterCopy + kCopySectorsPerTrack] = 18;
+  b[kParameterCopy + kCopyHeadSettle] = 1;
   std::copy(kBootProgram.begin(), kBootProgram.end(), b.begin() + kBootProgramOffset);
   b[0x1FE] = 0x55;
   b[0x1FF] = 0xAA;
@@ -241,7 +264,18 @@ int FormatFloppy(std::uint8_t drive, std::uint8_t formatType, bool verify, std::
   if (!record || drive > 7) return frWrongDrive;
   const std::string kept = label.substr(0, 11);
   if (callback(0, record->LastTrack, 0)) return frStopped;
-  const int result = Run(drive, formatType, verify, maxBad, kept, callback, stamp);
+  const bios::ImageLock::Guard hold = HoldDiskImage(drive, bios::LockMode::kExclusive);
+  if (!hold.Held()) {
+    callback(std::uint8_t(frImageInUse), record->LastTrack, 4);
+    return frImageInUse;
+  }
+  // A format writes every track of its layout, so the new disk starts empty.
+  TDiskReplacement replacement(drive, bios::ReplaceSeed::kEmpty);
+  int result = Run(drive, formatType, verify, maxBad, kept, callback, stamp, replacement);
+  // The new disk takes the old one's place only when complete; a failure is
+  // reported while it is still open, so that the report can say what the
+  // disk holds, and abandoned after.
+  if (result == frSuccess && replacement.Commit() != bios::kOk) result = frSystemArea;
   callback(std::uint8_t(result), record->LastTrack, 4);
   return result;
 }
@@ -255,6 +289,7 @@ std::string FormatResultText(int result) {
     case frTooManyBad: return "too many bad sectors";
     case frNoDasdType: return "the drive cannot format this type (no DASD type)";
     case frStopped: return "stopped";
+    case frImageInUse: return "the disk image is being used by another program (an emulator, for example)";
     case frNotFloppy: return "the drive is not a floppy drive";
     default: break;
   }

@@ -24,6 +24,7 @@ enum TFormatResult : int {
   frTooManyBad = -4,
   frNoDasdType = -5,
   frStopped = -6,
+  frImageInUse = -7,    // another program is using the disk image
   frNotFloppy = 1,      // change-line type neither 1 nor 2
 };
 
@@ -51,8 +52,12 @@ const TFormatRecord* FormatRecord(int formatType);
 std::array<std::uint8_t, 512> FormatBootSector(int formatType);
 
 // Formats the disk in `drive` (0..7) as type 1..4. maxBad 0 means no limit
-// on bad sectors. `label` is cut to 11 characters; an empty one writes no
-// label entry. `stamp` is the time written into the label entry (0: now).
+// on bad sectors. `label` is cut to 11 characters; a blank one writes no
+// label entry, and one that fat::LabelProblem refuses fails the format
+// (frSystemArea) before anything is written. `stamp` is the time written
+// into the label entry (0: now). The disk is written as one replacement
+// (TDiskReplacement): it takes the old disk's place only once the format
+// has succeeded.
 int FormatFloppy(std::uint8_t drive, std::uint8_t formatType, bool verify, std::uint8_t maxBad,
                  const std::string& label, const TFormatCallback& callback, std::time_t stamp = 0);
 

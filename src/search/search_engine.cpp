@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "fileops/Filehelp.h"
+#include "fileops/file_helpers.h"
 #include "platform/dos/name_rules.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <sys/stat.h>
 
-#include "disk/Copydisk.h"
-#include "disk/Format1.h"
-#include "disk/InsertDisk.h"
-#include "disk/VolForm.h"
+#include "disk_dialogs/copy_disk_dialog.h"
+#include "disk_dialogs/format_dialog.h"
+#include "disk_dialogs/insert_disk_dialog.h"
+#include "disk_dialogs/volume_label_dialog.h"
 #include "disk/disk_slots.h"
 #include "disk_fixture.h"
 #include "platform/vcl/forms.h"
@@ -27,15 +27,9 @@ namespace {
 
 constexpr const char* kMismatch =
     "Destination disk type does not match source.Make sure disk is properly formatted.";
-
-// Answers an insert prompt by putting the image into the drive, as the
-// box's Disk Image button does, then OK.
-ModalScript::Handler InsertThenOk(int drive, const std::string& image) {
-  return [drive, image](const vcl::ModalRequest&) {
-    EXPECT_EQ(InsertDiskImage(drive, image), "");
-    return int(vcl::mrOk);
-  };
-}
+// What a failure box adds about the disk it did not finish.
+const std::string kCopyLeft = "\rThe destination disk was left unchanged.";
+const std::string kFormatLeft = "\rThe disk was left unchanged.";
 
 // Escape pressed in a window.
 void PressEscape(QWidget& window) {
@@ -268,7 +262,7 @@ TEST_F(DiskCommandsTest, FormatStopsOnCancelAndReportsFailures) {
     script.Answer(vcl::mrOk);
     RunFormat(form);
     EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Insert disk to be formatted into Drive A:",
-                                                        "Formatting has been cancelled!!"}));
+                                                        "Formatting has been cancelled!!" + kFormatLeft}));
     EXPECT_EQ(form.StatusLabel->text().toStdString(), "Finished: Format Unsuccessful");
   }
   {
@@ -279,7 +273,8 @@ TEST_F(DiskCommandsTest, FormatStopsOnCancelAndReportsFailures) {
     RunFormat(form);
     EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Insert disk to be formatted into Drive A:",
                                                         "Unable to properly format disk.\n\rBe sure to select the "
-                                                        "correct disk size."}));
+                                                        "correct disk size." +
+                                                            kFormatLeft}));
     EXPECT_EQ(form.StatusLabel->text().toStdString(), "Finished: Format Unsuccessful");
   }
   {
@@ -307,7 +302,7 @@ TEST_F(DiskCommandsTest, EscapeInAProgressWindowActsAsItsButton) {
   RunFormat(form);
   // While formatting, Escape stops the format rather than hiding the window.
   EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Insert disk to be formatted into Drive A:",
-                                                      "Formatting has been cancelled!!"}));
+                                                      "Formatting has been cancelled!!" + kFormatLeft}));
   // Once it has ended, Escape closes the window, as Close does.
   form.show();
   PressEscape(form);
@@ -426,7 +421,7 @@ TEST_F(DiskCommandsTest, ReadAndWriteErrorsAreRetriedOrEndTheCopy) {
       return int(vcl::mrRetry);
     });
     EXPECT_TRUE(disk.CopyTo(1, nullptr, nullptr));
-    EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Error on disk read", "Error on disk read"}));
+    EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Error on disk read" + kCopyLeft, "Error on disk read" + kCopyLeft}));
     EXPECT_EQ(script.Asked()[0].buttons, vcl::mbRetryCancel);
     EXPECT_TRUE(ReadFile(source) == ReadFile(dest));
   }
@@ -436,7 +431,7 @@ TEST_F(DiskCommandsTest, ReadAndWriteErrorsAreRetriedOrEndTheCopy) {
     ModalScript script;
     script.Answer(vcl::mrCancel);
     EXPECT_FALSE(disk.CopyTo(1, nullptr, nullptr));
-    EXPECT_EQ(script.Texts(), std::vector<std::string>{"Error on disk write"});
+    EXPECT_EQ(script.Texts(), std::vector<std::string>{"Error on disk write" + kCopyLeft});
   }
 }
 

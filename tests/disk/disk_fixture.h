@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "disk/Disk.h"
-#include "disk/Diskbios.h"
+#include "disk/disk.h"
+#include "disk/disk_bios.h"
+#include "disk/disk_slots.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
+#include "support/modal_script.h"
 #include "support/temp_dir.h"
 
 namespace hvtest {
@@ -58,6 +60,15 @@ class DiskTest : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<dos::ScopedDosSystem> system_;
 };
+
+// Answers an insert prompt by putting the image into the drive, as the
+// box's Disk Image button does, then OK.
+inline ModalScript::Handler InsertThenOk(int drive, const std::string& image) {
+  return [drive, image](const vcl::ModalRequest&) {
+    EXPECT_EQ(InsertDiskImage(drive, image), "");
+    return int(vcl::mrOk);
+  };
+}
 
 // What fsck.fat -n finds wrong with an image, one line a finding (empty:
 // clean). fsck.fat 4.2 reads the boot sector's label only from a DOS 4

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,8 @@
 #include <string>
 
 #include "browse/directory_reader.h"
-#include "fileops/FileCopy.h"
+#include "platform/bios/int13.h"
+#include "fileops/file_copy.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "support/locked_file_system.h"
@@ -196,6 +198,146 @@ TEST_F(SafetyCases, AFatEntryNamedToClimbIsNeverAPath) {
   }
   EXPECT_NE(ErrorCodeOf([] { DeleteTree("A:\\SUB"); }), 0);
   EXPECT_EQ(Read("A:\\K.TXT"), "kept");
+}
+
+// A host drive on which a file opened for reading is cut to half its size
+// by the time it is first read, as another program may cut a file while
+// it is copied; the stream still tells the size the file had when opened.
+class CutWhileRead final : public hvtest::HostDriveWrapper {
+ public:
+  using HostDriveWrapper::HostDriveWrapper;
+  std::unique_ptr<dos::FileStream> Open(const dos::RelPath& p, dos::OpenMode m) override {
+    std::unique_ptr<dos::FileStream> file = host_.Open(p, m);
+    if (m != dos::OpenMode::Read) return file;
+    return std::make_unique<Cut>(std::move(file), *host_.HostPath(p));
+  }
+
+ private:
+  class Cut final : public dos::FileStream {
+   public:
+    Cut(std::unique_ptr<dos::FileStream> file, std::string host)
+        : file_(std::move(file)), host_(std::move(host)), size_(file_->Size()) {}
+    std::size_t Read(void* buf, std::size_t n) override {
+      if (!cut_) cut_ = ::truncate(host_.c_str(), size_ / 2) == 0;
+      return file_->Read(buf, n);
+    }
+    void Write(const void* buf, std::size_t n) override { file_->Write(buf, n); }
+    std::int64_t Seek(std::int64_t offset) override { return file_->Seek(offset); }
+    std::int64_t Size() override { return size_; }
+    void Truncate() override { file_->Truncate(); }
+    void SetTime(dos::PackedDateTime time, std::int64_t ns) override { file_->SetTime(time, ns); }
+    void Close() override { file_->Close(); }
+
+   private:
+    std::unique_ptr<dos::FileStream> file_;
+    std::string host_;
+    std::int64_t size_;
+    bool cut_ = false;
+  };
+};
+
+TEST(ASourceCutWhileCopied, FailsTheCopyAndTheMoveKeepsIt) {
+  hvtest::TempDir c, d;
+  dos::DriveTable t;
+  t.Add({'C', dos::DriveKind::Fixed, c.Path(), 0, "", false}, std::make_unique<CutWhileRead>(c.Path()));
+  t.Add({'D', dos::DriveKind::Fixed, d.Path(), 0, "", false});
+  dos::ScopedDosSystem sys(std::move(t));
+  for (const char* dest : {"D:\\old.txt", "D:\\new.txt"}) {
+    SCOPED_TRACE(dest);
+    c.WriteFile("source.txt", std::string(64 * 1024, 's'));
+    d.WriteFile("old.txt", "the old destination");
+    EXPECT_THROW(CopyFile("C:\\source.txt", dest), dos::EInOutError);
+    c.WriteFile("source.txt", std::string(64 * 1024, 's'));
+    EXPECT_THROW(MoveFile("C:\\source.txt", dest), dos::EInOutError);
+    EXPECT_TRUE(fs::exists(c / "source.txt")) << "the move keeps its source";
+    EXPECT_EQ(hvtest::ReadFile(d / "old.txt"), "the old destination");
+    EXPECT_EQ(hvtest::SortedNames(d.Path()), std::vector<std::string>{"old.txt"}) << "no part of a copy stays";
+  }
+}
+
+// C: a host drive, A: a 1.44 MB floppy holding a source file of more than
+// one copy chunk, so a copy from it has written part of the file when its
+// damage is reached.
+class DamagedFloppySource : public ::testing::Test {
+ protected:
+  DamagedFloppySource() : sys_(MakeTable()) {
+    auto out = dos::System().Open("A:\\SRC.BIN", dos::OpenMode::Create);
+    out->Write(source_.data(), source_.size());
+    out->Close();
+    c_.WriteFile("dest.bin", "the old destination, kept byte for byte");
+  }
+  ~DamagedFloppySource() override { bios::Unit(0).ClearFaults(); }
+
+  dos::DriveTable MakeTable() {
+    image_ = c_ / "floppy.img";
+    hvtest::MakeImage(image_, 1440);
+    dos::DriveTable t = hvtest::TableWithC(c_.Path());
+    t.Add({'A', dos::DriveKind::Floppy, "", 4, image_, false});
+    return t;
+  }
+  // The source's first cluster, from its directory entry.
+  unsigned FirstCluster() const {
+    RawImage img(image_);
+    return img.U16(img.Entry(0, "SRC     BIN") + 26);
+  }
+  // The host drive holds what it held before, and no scratch file.
+  void ExpectHostUntouched() {
+    EXPECT_EQ(hvtest::ReadFile(c_ / "dest.bin"), "the old destination, kept byte for byte");
+    EXPECT_EQ(hvtest::SortedNames(c_.Path()), (std::vector<std::string>{"dest.bin", "floppy.img"}));
+  }
+  hvtest::TempDir c_;
+  std::string image_;
+  const std::string source_ = [] {
+    std::string s(1300 * 1024, '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = char('a' + i % 23);
+    return s;
+  }();
+  dos::ScopedDosSystem sys_;
+};
+
+TEST_F(DamagedFloppySource, ABadSectorPartWayLeavesTheOldDestinationWhole) {
+  // A fresh disk holds the file in one run: its sector 2300 lies past the
+  // first megabyte.
+  RawImage img(image_);
+  const std::size_t firstSector = img.Cluster(FirstCluster()) / 512;
+  bios::Unit(0).AddBadSector(std::uint32_t(firstSector + 2300), bios::kFaultRead);
+  EXPECT_THROW(CopyFile("A:\\SRC.BIN", "C:\\dest.bin"), dos::EInOutError);
+  ExpectHostUntouched();
+  EXPECT_THROW(MoveFile("A:\\SRC.BIN", "C:\\dest.bin"), dos::EInOutError);
+  ExpectHostUntouched();
+  bios::Unit(0).ClearFaults();
+  std::string kept;
+  ASSERT_TRUE(hvtest::MtoolsRead(image_, "SRC.BIN", kept));
+  EXPECT_TRUE(kept == source_) << "the move keeps its source";
+}
+
+// A directory entry that promises more than its cluster chain holds: the
+// disk is damaged there, and the copy fails rather than make a shorter file.
+TEST_F(DamagedFloppySource, ASourceThatReadsShortOfItsSizeFailsTheCopy) {
+  {
+    RawImage img(image_);
+    // FAT12: entry n at 3n/2 in each FAT copy; the chain ends after 100 clusters.
+    const unsigned last = FirstCluster() + 99, fatSectors = img.U16(22), bytesPerSector = img.U16(11);
+    for (unsigned copy = 0; copy < std::uint8_t(img.bytes[16]); ++copy) {
+      const std::size_t at = (img.U16(14) + copy * fatSectors) * bytesPerSector + last * 3 / 2;
+      if (last % 2 == 0) {
+        img.bytes[at] = char(0xFF);
+        img.bytes[at + 1] = char(img.bytes[at + 1] | 0x0F);
+      } else {
+        img.bytes[at] = char(img.bytes[at] | 0xF0);
+        img.bytes[at + 1] = char(0xFF);
+      }
+    }
+    img.Save();
+  }
+  for (const char* dest : {"C:\\dest.bin", "C:\\new.bin"}) {
+    SCOPED_TRACE(dest);
+    EXPECT_THROW(CopyFile("A:\\SRC.BIN", dest), dos::EInOutError);
+    ExpectHostUntouched();
+    EXPECT_THROW(MoveFile("A:\\SRC.BIN", dest), dos::EInOutError);
+    ExpectHostUntouched();
+    EXPECT_TRUE(dos::System().Find("A:\\SRC.BIN")) << "the move keeps its source";
+  }
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "fileops/FileCopy.h"
+#include "fileops/file_copy.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "platform/vcl/long_operation.h"
 #include "platform/vcl/modal_seam.h"
+#include "support/hang_guard.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 
@@ -196,10 +197,9 @@ TEST_F(TransferEngine, ATreeCopyEndedPartWayLeavesOnlyWholeFiles) {
   };
   {
     const vcl::LongOperation operation("copy");
-    QTimer::singleShot(0, [] { vcl::LongOperation::RequestStop(); });
-    // Messages are let through at most every few milliseconds: after this
-    // the copy's first look at them is due at once, and the stop comes in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Asked for before the first chunk: the copy's first stop point takes it,
+    // whatever its files have been made by then.
+    vcl::LongOperation::RequestStop();
     EXPECT_THROW(CopyTree("C:\\t", "D:\\stopped"), ETransferStopped);
   }
   expectWholeCopies(d_ / "stopped");
@@ -219,10 +219,12 @@ TEST_F(TransferEngine, ADestinationThatCannotBeMadeIsWarnedAndSkipped) {
   EXPECT_EQ(hvtest::ReadFile(d_ / "t"), "a file where the directory would go");
 }
 
+// Were the rule broken, the copy would go on copying its own copies.
 TEST_F(TransferEngine, TreesAreNeverCopiedIntoThemselves) {
   c_.WriteFile("t/one.txt", "1");
   c_.MakeDir("t/sub");
   ASSERT_EQ(::symlink("t/sub", (c_ / "into").c_str()), 0);
+  const hvtest::HangGuard guard(5, "a tree copied into itself");
   EXPECT_EQ(ErrorOf([] { CopyTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
   EXPECT_EQ(ErrorOf([] { MoveTree("C:\\t", "C:\\into\\t"); }), "Cannot copy directory C:\\t into itself");
   EXPECT_EQ(hvtest::SortedNames(c_ / "t"), (std::vector<std::string>{"one.txt", "sub"}));
@@ -265,8 +267,11 @@ TEST_F(TransferEngine, FloppyLongNamesKeepTheirCaseAndCompareWithoutIt) {
   ASSERT_TRUE(hvtest::MtoolsRead(image_, "/README.TXT", read));
   EXPECT_EQ(read, "read me");
   dos::System().MkDir("A:\\Long Directory");
-  EXPECT_EQ(ErrorOf([] { CopyTree("A:\\Long Directory", "A:\\long directory\\inner"); }),
-            "Cannot copy directory A:\\Long Directory into itself");
+  {
+    const hvtest::HangGuard guard(5, "a floppy tree copied into itself");
+    EXPECT_EQ(ErrorOf([] { CopyTree("A:\\Long Directory", "A:\\long directory\\inner"); }),
+              "Cannot copy directory A:\\Long Directory into itself");
+  }
   EXPECT_EQ(hvtest::Fsck(image_), 0);
 }
 

@@ -15,12 +15,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 
-#include "fileops/CreatDir.h"
-#include "fileops/YesToAll.h"
-#include "main/CopyForm.h"
-#include "main/DirBrows.h"
+#include "fileops/create_directory_dialog.h"
+#include "fileops/yes_to_all_dialog.h"
+#include "main/copy_dialog.h"
+#include "main/directory_browse_dialog.h"
 #include "main/main_window_fixture.h"
-#include "platform/win/gui/help_engine.h"
+#include "platform/win_gui/help_engine.h"
 #include "support/modal_script.h"
 
 namespace {

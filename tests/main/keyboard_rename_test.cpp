@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "icons/Fileicn2.h"
+#include "icons/file_icon.h"
 #include "main/main_window_fixture.h"
 #include "support/modal_script.h"
 

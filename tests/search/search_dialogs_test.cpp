@@ -14,15 +14,16 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
-#include "search/Search.h"
-#include "search/SrchProg.h"
-#include "main/DirBrows.h"
+#include "search/search_dialog.h"
+#include "search/search_progress_dialog.h"
+#include "main/directory_browse_dialog.h"
 #include "search/found_list_model.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
@@ -55,8 +56,10 @@ class SearchDialogs : public ::testing::Test {
   }
 
   // Shows the results window for real (offscreen) and acts on it through
-  // `poll`, called every few milliseconds while it is up.
-  int ShowResults(TSearchProgForm& form, const std::function<void(QTimer&)>& poll) {
+  // `poll`, called every few milliseconds while it is up; a window still up
+  // after `bound` is a failure.
+  int ShowResults(TSearchProgForm& form, const std::function<void(QTimer&)>& poll,
+                  std::chrono::milliseconds bound = std::chrono::seconds(30)) {
     QTimer timer, guard;
     timer.setInterval(2);
     QObject::connect(&timer, &QTimer::timeout, [&] { poll(timer); });
@@ -67,7 +70,7 @@ class SearchDialogs : public ::testing::Test {
       form.Searching = false;
       vcl::SetModalResult(form, -1);
     });
-    guard.start(30000);
+    guard.start(bound);
     timer.start();
     return vcl::ShowModal(form);
   }
@@ -130,7 +133,7 @@ TEST_F(SearchDialogs, ASearchThatFindsNothingLeavesOkDisabled) {
     EXPECT_EQ(form.DirLabel->text(), "");
     form.OKBtn->click();  // disabled: nothing happens
     form.CancelBtn->click();
-  });
+  }, std::chrono::seconds(5));  // a small tree: searched in a moment
   EXPECT_EQ(result, vcl::mrCancel);
   EXPECT_EQ(form.FoundList().Count(), 0);
 }
@@ -204,6 +207,7 @@ TEST_F(SearchDialogs, TheWindowKeepsItsLeastSizeAndItsButtonsAtTheBottomRight) {
 TEST_F(SearchDialogs, BrowsePicksTheStartDirectory) {
   c_.MakeDir("work/sub dir");
   TSrchForm form;
+  form.BrowseForDirectory = BrowseForDirectory;  // as the main window hands it in
   form.StartDirEdit->setText("C:\\");
   hvtest::ModalScript script;
   script.Then([](const vcl::ModalRequest& r) {

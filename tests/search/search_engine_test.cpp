@@ -1,9 +1,7 @@
 // The search engine over the DOS layer: the walk's order, masks and start
 // directories, the text search, what it never opens or enters, and Cancel.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "search/search_engine.h"
+#include "support/no_permission_override.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -78,28 +77,6 @@ std::string DirOf(const std::string& path) { return path.substr(0, path.find_las
   }
   return ::testing::AssertionSuccess();
 }
-
-// Root passes permission checks; a test of unreadable entries takes that
-// away from its own thread (and the threads it starts) for a while.
-class NoPermissionOverride {
- public:
-  NoPermissionOverride() {
-    if (::geteuid() != 0) return;
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~NoPermissionOverride() {
-    if (active_) ::syscall(SYS_capset, &header_, saved_);
-  }
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
 
 class SearchEngine : public ::testing::Test {
  protected:
@@ -216,6 +193,41 @@ TEST_F(SearchEngine, TextSearchesFollowTheCaseRuleAndSearchEveryByte) {
   }
 }
 
+// Files are read in blocks of kSearchBlock bytes; a text is found wherever
+// it lies against the seam between the first two, down to one byte on
+// either side, and a text cut short by the seam is not found.
+TEST_F(SearchEngine, ATextIsFoundWhereverItLiesAgainstABlockSeam) {
+  const std::string needle = "needle";
+  const struct {
+    const char* name;
+    std::size_t at;  // where the text begins
+    std::string text;
+    bool found;
+  } files[] = {
+      {"before.dat", kSearchBlock - needle.size(), needle, true},           // ends at the seam
+      {"lastpast.dat", kSearchBlock - needle.size() + 1, needle, true},     // only its last byte after it
+      {"firstbefore.dat", kSearchBlock - 1, needle, true},                  // only its first byte before it
+      {"after.dat", kSearchBlock, needle, true},                            // begins at the seam
+      {"cut.dat", kSearchBlock - needle.size() + 1, "needlX", false},       // the seam's far side differs
+      {"secondseam.dat", 2 * kSearchBlock - needle.size() + 1, needle, true},
+  };
+  for (const auto& f : files) {
+    std::string bytes(3 * kSearchBlock, 'x');
+    bytes.replace(f.at, f.text.size(), f.text);
+    c_.WriteFile(std::string("seams/") + f.name, bytes);
+  }
+  for (const bool ignoreCase : {false, true})
+    for (const unsigned threads : {0u, 4u}) {
+      Recorder r;
+      r.IgnoreCase = ignoreCase;
+      r.ReadingThreads = threads;
+      const std::vector<std::string> found = r.Run("C:\\seams", "*.*", ignoreCase ? "NeEdLe" : needle, true);
+      for (const auto& f : files)
+        EXPECT_EQ(std::count(found.begin(), found.end(), std::string("C:\\seams\\") + f.name), f.found ? 1 : 0)
+            << f.name << (ignoreCase ? " ignoring case" : "") << " threads " << threads;
+    }
+}
+
 TEST_F(SearchEngine, TextResultsComeInTheWalksOrder) {
   for (int d = 0; d < 6; ++d)
     for (int f = 0; f < 30; ++f)
@@ -244,7 +256,8 @@ TEST_F(SearchEngine, LinksFifosAndUnreadableEntriesNeitherHangNorStopTheWalk) {
   c_.WriteFile("odd/closed.txt", "ABC");
   ASSERT_EQ(::chmod((c_ / "odd/locked").c_str(), 0), 0);
   ASSERT_EQ(::chmod((c_ / "odd/closed.txt").c_str(), 0), 0);
-  NoPermissionOverride asAUser;
+  const hvtest::NoPermissionOverride asAUser;
+  ASSERT_TRUE(asAUser.Applies());
 
   Recorder names;
   EXPECT_EQ(Sorted(names.Run("C:\\odd", "*")),

@@ -9,18 +9,15 @@
 
 namespace hvtest {
 
-// A host drive on which every directory named "locked" cannot be listed,
-// as a directory without read permission is for a user (tests may run as
-// root, whom permissions do not stop).
-class LockedDirectories final : public dos::FileSystem {
+// A host drive that a test changes in one respect: every call goes to the
+// host file system, except those a subclass takes over. Tree walks list
+// through List, so what a subclass does there holds for them too.
+class HostDriveWrapper : public dos::FileSystem {
  public:
-  explicit LockedDirectories(std::string root) : host_(std::move(root)) {}
+  explicit HostDriveWrapper(std::string root) : host_(std::move(root)) {}
   dos::NameRules Rules() const override { return host_.Rules(); }
   bool Ready() override { return host_.Ready(); }
-  std::vector<dos::DirEntry> List(const dos::RelPath& dir) override {
-    if (!dir.empty() && dir.back() == "locked") dos::RaiseInOutError(dos::deAccessDenied);
-    return host_.List(dir);
-  }
+  std::vector<dos::DirEntry> List(const dos::RelPath& dir) override { return host_.List(dir); }
   std::optional<dos::DirEntry> Lookup(const dos::RelPath& p) override { return host_.Lookup(p); }
   void SetAttr(const dos::RelPath& p, std::uint8_t a) override { host_.SetAttr(p, a); }
   std::unique_ptr<dos::FileStream> Open(const dos::RelPath& p, dos::OpenMode m) override { return host_.Open(p, m); }
@@ -33,8 +30,20 @@ class LockedDirectories final : public dos::FileSystem {
   std::uint8_t MediaByte() override { return host_.MediaByte(); }
   std::optional<std::string> HostPath(const dos::RelPath& p) const override { return host_.HostPath(p); }
 
- private:
+ protected:
   dos::HostFileSystem host_;
+};
+
+// A host drive on which every directory named "locked" cannot be listed,
+// as a directory without read permission is for a user (tests may run as
+// root, whom permissions do not stop).
+class LockedDirectories final : public HostDriveWrapper {
+ public:
+  using HostDriveWrapper::HostDriveWrapper;
+  std::vector<dos::DirEntry> List(const dos::RelPath& dir) override {
+    if (!dir.empty() && dir.back() == "locked") dos::RaiseInOutError(dos::deAccessDenied);
+    return host_.List(dir);
+  }
 };
 
 }  // namespace hvtest

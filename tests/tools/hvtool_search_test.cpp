@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "platform/dos/dos_system.h"
-#include "support/run_program.h"
+#include "support/hvtool.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::string Hvtool() {
-  const char* bin = std::getenv("HV_BIN_DIR");
-  return std::string(bin ? bin : "build/bin") + "/hvtool";
-}
+using hvtest::HvtoolPath;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -49,13 +46,13 @@ TEST(HvtoolSearch, PrintsTheResultsAloneOnStandardOutput) {
       {{"*.none"}, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv{Hvtool(), "search", t / "a"};
+    std::vector<std::string> argv{HvtoolPath(), "search", t / "a"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const hvtest::ProgramResult r = hvtest::RunProgram(argv, false);
     EXPECT_EQ(r.exitCode, 0) << c.args[0];
     EXPECT_EQ(Lines(r.output), c.expected) << c.args[0];
   }
-  const hvtest::ProgramResult all = hvtest::RunProgram({Hvtool(), "search", t / "a", "*.txt"});
+  const hvtest::ProgramResult all = hvtest::RunProgram({HvtoolPath(), "search", t / "a", "*.txt"});
   EXPECT_NE(all.output.find("2 found; Search Complete"), std::string::npos) << all.output;
 }
 
@@ -63,7 +60,7 @@ TEST(HvtoolSearch, FailuresExitNonZeroWithNothingOnStandardOutput) {
   hvtest::TempDir t;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {t / "missing", "*.*"}, {t.Path()}, {t.Path(), "*", "--text"}, {t.Path(), "*", "--bogus"}}) {
-    std::vector<std::string> argv{Hvtool(), "search"};
+    std::vector<std::string> argv{HvtoolPath(), "search"};
     argv.insert(argv.end(), args.begin(), args.end());
     const hvtest::ProgramResult r = hvtest::RunProgram(argv, false);
     EXPECT_NE(r.exitCode, 0) << args.back();

@@ -10,21 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
+#include "support/hvtool.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs hvtool with args, after the words of runAs (a program that runs it
-// as another user) when given.
-hvtest::ProgramResult Hvtool(std::vector<std::string> args, const std::vector<std::string>& runAs = {}) {
-  const char* bin = std::getenv("HV_BIN_DIR");
-  args.insert(args.begin(), std::string(bin ? bin : "bin") + "/hvtool");
-  args.insert(args.begin(), runAs.begin(), runAs.end());
-  return hvtest::RunProgram(args);
-}
+using hvtest::Hvtool;
 
 class HvtoolTrees : public ::testing::Test {
  protected:
@@ -89,7 +83,7 @@ TEST_F(HvtoolTrees, ListingAnUnreadableDirectorySaysAccessDenied) {
   // Permissions do not stop root: as root the listing runs as nobody.
   std::vector<std::string> asUser;
   if (::geteuid() == 0) {
-    if (!hvtest::HaveProgram("setpriv")) GTEST_SKIP() << "permissions do not stop root";
+    HV_REQUIRE(hvtest::HaveProgram("setpriv"), "setpriv (util-linux) runs the check as another user");
     asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     ::chmod(t_.Path().c_str(), 0755);
     // A build inside a directory closed to other users (a private temporary

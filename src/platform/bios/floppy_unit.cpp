@@ -14,39 +14,14 @@ namespace bios {
 
 namespace {
 
-bool PreadAll(int fd, std::uint8_t* out, std::size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, out, n, at);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    out += r;
-    n -= std::size_t(r);
-    at += r;
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, const std::uint8_t* in, std::size_t n, off_t at) {
-  while (n > 0) {
-    const ssize_t r = ::pwrite(fd, in, n, at);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    in += r;
-    n -= std::size_t(r);
-    at += r;
-  }
-  return true;
-}
-
 std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 }  // namespace
 
-FloppyUnit::~FloppyUnit() { Eject(); }
-
 void FloppyUnit::SetDriveType(int type) { driveType_ = DriveTypeInfoOf(type) ? type : 0; }
 
 bool FloppyUnit::Insert(const std::string& imagePath) {
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
   Eject();
   if (imagePath.empty()) return false;
   // O_NONBLOCK keeps a fifo from blocking the open; the type check below
@@ -76,21 +51,29 @@ bool FloppyUnit::Insert(const std::string& imagePath) {
     readOnly = true;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
+  fd_ = ioFd_ = fd;
+  imageDev_ = std::uint64_t(st.st_dev);
+  imageIno_ = std::uint64_t(st.st_ino);
+  lock_.Attach(fd_, !readOnly);
   readOnly_ = readOnly;
   path_ = imagePath;
   formatted_ = false;
   ++mediaId_;
   ++changes_;
+  AttachReplacement();
   ReloadStamp();
   LoadGeometry();
   return true;
 }
 
 void FloppyUnit::Eject() {
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
   if (fd_ < 0) return;
+  DetachReplacement();
+  lock_.Detach();
   ::close(fd_);
-  fd_ = -1;
+  fd_ = ioFd_ = -1;
+  imageDev_ = imageIno_ = 0;
   readOnly_ = false;
   formatted_ = false;
   path_.clear();
@@ -101,48 +84,72 @@ void FloppyUnit::Eject() {
   ++changes_;
 }
 
-FloppyUnit::FileStamp FloppyUnit::StampOfFd() const {
-  FileStamp s;
-  struct stat st {};
-  if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
-    s.size = st.st_size;
-    s.mtimeSec = st.st_mtim.tv_sec;
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-  }
-  return s;
-}
-
 void FloppyUnit::ReloadStamp() {
-  stamp_ = StampOfFd();
+  stamp_ = StampOf(ioFd_);
   ownWrite_ = false;
   imageSectors_ = stamp_.size > 0 ? std::uint32_t(std::min<std::int64_t>(stamp_.size / kSectorSize, 0xFFFFFFF))
                                   : 0;
 }
 
-std::uint64_t FloppyUnit::Poll() {
-  if (fd_ < 0) return changes_;
-  // The image replaced by another file at the same path is a new disk.
+bool FloppyUnit::ReplacedAtPath() const {
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0 && (std::uint64_t(st.st_ino) != stamp_.ino ||
-                                          std::uint64_t(st.st_dev) != stamp_.dev)) {
+  return fd_ >= 0 && ::stat(path_.c_str(), &st) == 0 &&
+         (std::uint64_t(st.st_ino) != imageIno_ || std::uint64_t(st.st_dev) != imageDev_);
+}
+
+std::uint64_t FloppyUnit::Poll() {
+  // A look from outside an operation (a watcher's) waits for one running
+  // on another thread.
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
+  if (fd_ < 0) return changes_;
+  const bool held = lock_.HeldHere();
+  // Checked under this hold already: no other Holmvale writes the image
+  // until it ends.
+  if (held && verified_) {
+    if (ownWrite_) ReloadStamp();
+    return changes_;
+  }
+  // The image replaced by another file at the same path is a new disk
+  // (under a hold, Hold made sure of the file).
+  if (!held && ReplacedAtPath()) {
     const std::string path = path_;
     Insert(path);
     return changes_;
   }
+  Revalidate(held);
+  verified_ = held;
+  return changes_;
+}
+
+void FloppyUnit::Revalidate(bool held) {
   if (ownWrite_) {
     // Our own writes counted as changes already; the file's new stamp is
     // taken here rather than after every write.
     ReloadStamp();
-    return changes_;
+    return;
   }
-  if (!(StampOfFd() == stamp_)) {
-    ++changes_;
-    ReloadStamp();
-    if (!formatted_) LoadGeometry();
+  // A stamp that cannot tell a change is trusted only for a look outside a
+  // hold (a watcher's); it stays as it is, for the next hold to check.
+  const ImageStamp now = StampOf(ioFd_);
+  if (now == stamp_ && (stamp_.settled || !held)) return;
+  ++changes_;
+  ReloadStamp();
+  if (!formatted_) LoadGeometry();
+}
+
+ImageLock::Guard FloppyUnit::Hold(LockMode mode) {
+  // A file renamed over the image between two tries is taken the next time;
+  // one renamed there again and again is given up on after a few.
+  constexpr int kReopenTries = 3;
+  for (int attempt = 0;; ++attempt) {
+    ImageLock::Guard hold = lock_.Hold(mode);
+    if (!hold.Held() || !hold.Fresh()) return hold;
+    verified_ = false;
+    if (attempt == kReopenTries || !ReplacedAtPath()) return hold;
+    hold.Release();
+    const std::string path = path_;
+    Insert(path);
   }
-  return changes_;
 }
 
 void FloppyUnit::WroteUpTo(std::uint32_t endLba) {
@@ -161,7 +168,7 @@ void FloppyUnit::LoadGeometry() {
   // instruction first, as DOS requires before it trusts a BPB).
   std::uint32_t spt = 0, heads = 0;
   std::array<std::uint8_t, kSectorSize> boot{};
-  if (imageSectors_ > 0 && PreadAll(fd_, boot.data(), boot.size(), 0) && (boot[0] == 0xEB || boot[0] == 0xE9) &&
+  if (imageSectors_ > 0 && ReadImage(boot.data(), boot.size(), 0) && (boot[0] == 0xEB || boot[0] == 0xE9) &&
       Le16(&boot[0x0B]) == kSectorSize) {
     spt = Le16(&boot[0x18]);
     heads = Le16(&boot[0x1A]);
@@ -203,12 +210,12 @@ bool FloppyUnit::ToLba(std::uint32_t track, std::uint32_t head, std::uint32_t se
 
 std::uint8_t FloppyUnit::ReadAt(std::uint32_t lba, std::uint8_t* out) {
   if (const std::uint8_t s = SectorFault(lba, kFaultRead)) return s;
-  return PreadAll(fd_, out, kSectorSize, off_t(lba) * kSectorSize) ? kOk : kCrcError;
+  return ReadImage(out, kSectorSize, off_t(lba) * kSectorSize) ? kOk : kCrcError;
 }
 
 std::uint8_t FloppyUnit::WriteAt(std::uint32_t lba, const std::uint8_t* in) {
   if (const std::uint8_t s = SectorFault(lba, kFaultWrite)) return s;
-  const bool ok = PwriteAll(fd_, in, kSectorSize, off_t(lba) * kSectorSize);
+  const bool ok = WriteImage(in, kSectorSize, off_t(lba) * kSectorSize);
   WroteUpTo(lba + 1);
   return ok ? kOk : kControllerFailure;
 }
@@ -227,7 +234,7 @@ std::uint8_t FloppyUnit::ReadBlocks(std::uint32_t lba, std::uint32_t count, std:
   if (const std::uint8_t s = CheckReadable()) return s;
   std::uint8_t fault = kOk;
   const std::uint32_t sound = SoundRun(lba, count, kFaultRead, fault);
-  if (sound > 0 && !PreadAll(fd_, out, std::size_t(sound) * kSectorSize, off_t(lba) * kSectorSize)) return kCrcError;
+  if (sound > 0 && !ReadImage(out, std::size_t(sound) * kSectorSize, off_t(lba) * kSectorSize)) return kCrcError;
   return fault;
 }
 
@@ -237,7 +244,7 @@ std::uint8_t FloppyUnit::WriteBlocks(std::uint32_t lba, std::uint32_t count, con
   const std::uint32_t sound = SoundRun(lba, count, kFaultWrite, fault);
   if (sound == 0) return fault;
   ++changes_;
-  const bool ok = PwriteAll(fd_, in, std::size_t(sound) * kSectorSize, off_t(lba) * kSectorSize);
+  const bool ok = WriteImage(in, std::size_t(sound) * kSectorSize, off_t(lba) * kSectorSize);
   ReloadStamp();
   return ok ? fault : std::uint8_t(kControllerFailure);
 }
@@ -267,7 +274,7 @@ std::uint8_t FloppyUnit::Read(std::uint32_t track, std::uint32_t head, std::uint
   std::uint32_t first = 0;
   std::uint8_t status = kOk;
   const std::uint32_t n = RunOf(track, head, sector, count, kFaultRead, first, status);
-  if (n > 0 && !PreadAll(fd_, out, std::size_t(n) * kSectorSize, off_t(first) * kSectorSize)) return kCrcError;
+  if (n > 0 && !ReadImage(out, std::size_t(n) * kSectorSize, off_t(first) * kSectorSize)) return kCrcError;
   done = n;
   return status;
 }
@@ -280,7 +287,7 @@ std::uint8_t FloppyUnit::Write(std::uint32_t track, std::uint32_t head, std::uin
   std::uint8_t status = kOk;
   const std::uint32_t n = RunOf(track, head, sector, count, kFaultWrite, first, status);
   if (n > 0) {
-    const bool ok = PwriteAll(fd_, in, std::size_t(n) * kSectorSize, off_t(first) * kSectorSize);
+    const bool ok = WriteImage(in, std::size_t(n) * kSectorSize, off_t(first) * kSectorSize);
     WroteUpTo(first + n);
     if (!ok) return kControllerFailure;
   }
@@ -319,7 +326,7 @@ std::uint8_t FloppyUnit::FormatTrack(std::uint32_t track, std::uint32_t head, st
   }
   if (track == 0 && head == 0 && sectors != geometry_.sectorsPerTrack) {
     // A new layout: what the image held no longer has addressable sectors.
-    if (::ftruncate(fd_, 0) != 0) return kControllerFailure;
+    if (!TruncateImage()) return kControllerFailure;
     imageSectors_ = 0;
     geometry_ = {1, 1, sectors};
     ++mediaId_;
@@ -333,7 +340,7 @@ std::uint8_t FloppyUnit::FormatTrack(std::uint32_t track, std::uint32_t head, st
   lastGap_ = gapLength;
   const std::vector<std::uint8_t> data(std::size_t(sectors) * kSectorSize, filler);
   const std::uint32_t lba = (track * geometry_.heads + head) * sectors;
-  const bool ok = PwriteAll(fd_, data.data(), data.size(), off_t(lba) * kSectorSize);
+  const bool ok = WriteImage(data.data(), data.size(), off_t(lba) * kSectorSize);
   WroteUpTo(lba + sectors);
   return ok ? kOk : kControllerFailure;
 }

@@ -1,11 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/bios/bios_status.h"
+#include "platform/bios/image_lock.h"
+#include "platform/bios/image_stamp.h"
+#include "platform/bios/image_replace.h"
 
 namespace bios {
 
@@ -30,6 +34,8 @@ struct CallRecord {
   std::uint8_t status;
 };
 
+struct ImageReplacement;
+
 // A floppy drive: a BIOS drive type and the disk image inserted in it.
 //
 // The disk is an image file holding its sectors in the usual order
@@ -41,10 +47,14 @@ struct CallRecord {
 // Sectors past the end of the image do not exist (sector not found), so no
 // access ever writes outside the image except a track format.
 //
+// Operations on the disk take a hold on the image file for their span
+// (Hold, see image_lock.h), so that one writer at a time changes it, in
+// this process and in any other that takes the same locks.
+//
 // All operations return a BIOS status (0 success). The unit never throws.
 class FloppyUnit {
  public:
-  explicit FloppyUnit(int number) : number_(number) {}
+  explicit FloppyUnit(int number);
   ~FloppyUnit();
   FloppyUnit(const FloppyUnit&) = delete;
   FloppyUnit& operator=(const FloppyUnit&) = delete;
@@ -69,8 +79,21 @@ class FloppyUnit {
   // Changes with every change of the disk's contents by any path (writes,
   // formats, media changes through the unit, and changes other programs made
   // to the image file, which this call notices). Layers that cache what they
-  // read compare it before trusting their cache.
+  // read compare it before trusting their cache. Under a hold the image is
+  // checked once, at the first call after the hold was taken afresh, and a
+  // stamp that cannot tell a change (one taken within a clock tick of the
+  // last write) counts as one; from then on until the hold ends only this
+  // unit's own writes change the disk.
   std::uint64_t Poll();
+
+  // Holds the image for one operation: shared to read it, exclusive to
+  // change it (see ImageLock). Without a disk the guard holds nothing. A
+  // hold taken afresh first makes sure the unit has the file now at the
+  // image's path (another one renamed there is inserted instead). Refused
+  // (the guard not Held) while another program holds a lock that conflicts.
+  [[nodiscard]] ImageLock::Guard Hold(LockMode mode);
+  // How long a hold waits for another Holmvale (kDefaultLockWait).
+  void SetLockWait(std::chrono::milliseconds wait) { lock_.SetWait(wait); }
 
   Geometry MediaGeometry() const { return geometry_; }
   // Whole sectors held by the image.
@@ -97,6 +120,35 @@ class FloppyUnit {
   std::uint8_t FormatTrack(std::uint32_t track, std::uint32_t head, std::uint32_t sectors,
                            std::span<const std::uint8_t> addressFields, std::uint8_t sizeCode,
                            std::uint8_t filler, std::uint8_t gapLength);
+  // Replacing the whole disk (a copy or a format onto it), as one change.
+  // From BeginReplace on, every write of the unit to this disk goes to a
+  // scratch image beside the image file (see image_replace.h), seeded as
+  // `seed` says, which takes the image's name at CommitReplace only: until
+  // then the image file stays exactly as it was, and AbortReplace (or the
+  // unit's end) removes the scratch file. Where the image cannot be
+  // replaced so (its directory cannot be written; the file has other links
+  // or another owner), the disk is written in place instead, with its boot
+  // sector invalid from the first write until the commit writes it last, so
+  // that an unfinished disk is plainly unformatted. Reads see the disk as
+  // the operation has written it. The replacement belongs to this disk:
+  // ejected (a one-drive copy changes disks), it waits, and it holds again
+  // when the same image file is inserted.
+  // BeginReplace: kOk (also when begun already on this disk); kTimeout
+  // without a disk; kWriteProtected; kBadCommand while another disk than
+  // the one of an open replacement is in the drive; kControllerFailure when
+  // the scratch image cannot be made (LastIoError). CommitReplace: kOk, or
+  // kControllerFailure with the replacement still open (to retry or abort).
+  std::uint8_t BeginReplace(ReplaceSeed seed);
+  std::uint8_t CommitReplace();
+  void AbortReplace();
+  ReplaceMode Replacing() const;
+  // Whether the drive holds the disk of the replacement (true without one).
+  bool HoldsReplacedDisk() const;
+  // Written in place and unfinished: the disk is unformatted until the commit.
+  bool WroteInPlace() const;
+  // The errno of the last host read or write of the image that failed.
+  int LastIoError() const { return lastError_; }
+
   // int 13h 18h: the format the next format will have.
   std::uint8_t SetMediaType(std::uint32_t tracks, std::uint32_t sectorsPerTrack);
   Geometry MediaType() const { return mediaType_; }
@@ -127,12 +179,6 @@ class FloppyUnit {
     unsigned ops;
     std::uint8_t status;
   };
-  struct FileStamp {
-    std::int64_t size = -1, mtimeSec = 0, mtimeNsec = 0;
-    std::uint64_t dev = 0, ino = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-
   std::uint8_t CheckReadable() const;
   std::uint8_t CheckWritable() const;
   std::uint8_t SectorFault(std::uint32_t lba, unsigned op) const;
@@ -144,18 +190,39 @@ class FloppyUnit {
   // (the first LBA in `first`), and the status of the one that stops the run.
   std::uint32_t RunOf(std::uint32_t track, std::uint32_t head, std::uint32_t sector, std::uint32_t count, unsigned op,
                       std::uint32_t& first, std::uint8_t& status) const;
+  // The disk's bytes where they are read and written (the image, or the
+  // scratch image of a replacement); false on a host failure.
+  bool ReadImage(std::uint8_t* out, std::size_t n, off_t at);
+  bool WriteImage(const std::uint8_t* in, std::size_t n, off_t at);
+  bool TruncateImage();
+  // A replacement written in place: the boot sector invalidated before the
+  // first write; false when that fails.
+  bool InvalidateBeforeWrite();
+  // The replacement of the disk now inserted, if any, takes over its I/O;
+  // before an eject it lets go of it.
+  void AttachReplacement();
+  void DetachReplacement();
   std::uint8_t ReadAt(std::uint32_t lba, std::uint8_t* out);
   std::uint8_t WriteAt(std::uint32_t lba, const std::uint8_t* in);
   void LoadGeometry();
   void ReloadStamp();
+  // Whether the image's path names another file than the one inserted.
+  bool ReplacedAtPath() const;
+  // Compares the image's stamp with the one last taken: a change counts as
+  // a change of the disk, and so, under a hold, does a stamp that cannot
+  // tell one.
+  void Revalidate(bool held);
   // After a write of ours that reached sector endLba - 1: a change, and the
   // image at least that long.
   void WroteUpTo(std::uint32_t endLba);
-  FileStamp StampOfFd() const;
 
   int number_;
   int driveType_ = 0;
-  int fd_ = -1;
+  int fd_ = -1;    // the image file
+  int ioFd_ = -1;  // where the disk's sectors are: fd_, or a replacement's scratch image
+  std::uint64_t imageDev_ = 0, imageIno_ = 0;  // the image file's identity
+  int lastError_ = 0;
+  std::unique_ptr<ImageReplacement> replace_;
   bool readOnly_ = false;
   bool formatted_ = false;  // geometry set by a format, not inferred
   bool ownWrite_ = false;   // written since the stamp was taken
@@ -164,7 +231,9 @@ class FloppyUnit {
   std::uint32_t imageSectors_ = 0;
   std::uint64_t mediaId_ = 0;
   std::uint64_t changes_ = 0;
-  FileStamp stamp_;
+  ImageStamp stamp_;
+  ImageLock lock_;
+  bool verified_ = false;   // the image checked since the hold was taken
   std::uint8_t dasdType_ = 0;
   std::uint8_t lastGap_ = 0;
   Geometry mediaType_;

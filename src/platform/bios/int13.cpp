@@ -14,6 +14,7 @@ struct Machine {
                                                             std::make_unique<FloppyUnit>(1)};
   DisketteParameterTable table{kDefaultParameterTable};
   bool tableReachable = true;
+  CallObserver observer;
 };
 
 Machine& TheMachine() {
@@ -85,6 +86,17 @@ DisketteParameterTable* ParameterTableVector() {
 
 void SetParameterTableReachable(bool reachable) { TheMachine().tableReachable = reachable; }
 
+void SetCallObserver(CallObserver observer) { TheMachine().observer = std::move(observer); }
+
+namespace {
+
+void Log(FloppyUnit& unit, const CallRecord& call) {
+  unit.LogCall(call);
+  if (TheMachine().observer) TheMachine().observer(unit.Number(), call);
+}
+
+}  // namespace
+
 void Int13(Registers& r) {
   const std::uint8_t function = r.ah;
   const int unitNumber = r.dl();
@@ -107,14 +119,14 @@ void Int13(Registers& r) {
         const DriveTypeInfo* info = DriveTypeInfoOf(unit.DriveType());
         r.ah = info ? info->changeLine : 0;
         r.carry = false;
-        unit.LogCall({request.function, request.track, request.head, request.sector, request.count, r.ah});
+        Log(unit, {request.function, request.track, request.head, request.sector, request.count, r.ah});
         return;
       }
       case kSetDasdType: status = unit.SetDasdType(r.al); break;
       case kSetMediaType: status = unit.SetMediaType(Cylinder(r) + 1, SectorNumber(r)); break;
       default: break;
     }
-    unit.LogCall({request.function, request.track, request.head, request.sector, request.count, status});
+    Log(unit, {request.function, request.track, request.head, request.sector, request.count, status});
   }
   r.ah = status;
   r.carry = status != kOk;
@@ -123,13 +135,16 @@ void Int13(Registers& r) {
 void ResetMachine() {
   Machine& m = TheMachine();
   for (auto& u : m.units) {
+    u->AbortReplace();
     u->Eject();
     u->SetDriveType(0);
     u->ClearFaults();
     u->ClearCalls();
+    u->SetLockWait(kDefaultLockWait);
   }
   m.table.bytes = kDefaultParameterTable;
   m.tableReachable = true;
+  m.observer = nullptr;
 }
 
 }  // namespace bios

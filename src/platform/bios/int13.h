@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/bios/floppy_unit.h"
@@ -74,8 +75,15 @@ struct Registers {
 // Other functions and drive numbers answer 01h (bad command).
 void Int13(Registers& r);
 
-// Power-on state for tests: both units without a drive or disk, faults and
-// call logs cleared, the parameter table at its defaults and reachable.
+// Called after every int 13h call a unit served, with the unit and the
+// call as its log records it (a test build stops a program at a chosen
+// call this way). Empty: none.
+using CallObserver = std::function<void(int unit, const CallRecord& call)>;
+void SetCallObserver(CallObserver observer);
+
+// Power-on state for tests: both units without a drive or disk (nor a
+// replacement), faults, call logs and the observer cleared, lock waits at
+// their default, the parameter table at its defaults and reachable.
 void ResetMachine();
 
 }  // namespace bios

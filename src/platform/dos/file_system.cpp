@@ -117,4 +117,19 @@ void FileSystem::MakeLink(const RelPath&, const std::string&) { RaiseInOutError(
 // as it does on a drive that cannot hold one.
 void FileSystem::CreateVolumeLabel(const std::string&) { RaiseInOutError(deAccessDenied); }
 
+void FileSystem::SetTime(const RelPath&, std::int64_t) { RaiseInOutError(deAccessDenied); }
+
+void FileSystem::Replace(const RelPath& from, const RelPath& to) {
+  const std::optional<EntryId> same = Identity(from);
+  const std::optional<DirEntry> old = Lookup(to);
+  // Another name of the same entry (a change of case) is no entry to replace.
+  if (old && !(same && same == Identity(to))) {
+    if (old->attr & faDirectory)
+      RemoveDir(to);
+    else
+      Remove(to);
+  }
+  Rename(from, to);
+}
+
 }  // namespace dos

@@ -49,8 +49,6 @@ bool Complete(VolumeLayout& l, std::uint32_t reservedSectors, std::uint32_t devi
   const std::uint64_t entries = std::uint64_t(l.clusterCount) + 2;
   const std::uint64_t needed = l.fatBits == 12 ? (entries * 3 + 1) / 2 : entries * 2;
   if (std::uint64_t(l.sectorsPerFat) * 512 < needed) return Refuse(reason, "the FAT is too small for the clusters");
-  const std::uint32_t inDevice = (deviceSectors - l.dataStart) / l.sectorsPerCluster;
-  l.usableClusters = inDevice < l.clusterCount ? inDevice : l.clusterCount;
   return true;
 }
 

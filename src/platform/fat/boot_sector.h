@@ -37,9 +37,7 @@ static_assert(sizeof(RawBootSector) == 0x3E);
 inline constexpr std::uint8_t kExtendedBootSignature = 0x29;
 
 // Where everything of a mounted volume lies, in sectors from the start of
-// the disk. Cluster numbers run from 2 to clusterCount + 1; only the first
-// usableClusters of them lie inside the device (an image cut short keeps
-// the rest out of reach: they are neither free nor readable).
+// the disk. Cluster numbers run from 2 to clusterCount + 1.
 struct VolumeLayout {
   int fatBits = 12;                  // 12 or 16
   std::uint8_t media = 0;
@@ -54,12 +52,10 @@ struct VolumeLayout {
   std::uint32_t rootSectors = 0;
   std::uint32_t dataStart = 0;
   std::uint32_t clusterCount = 0;
-  std::uint32_t usableClusters = 0;
 
   std::uint32_t ClusterBytes() const { return sectorsPerCluster * 512; }
   std::uint32_t ClusterLba(std::uint32_t cluster) const { return dataStart + (cluster - 2) * sectorsPerCluster; }
   std::uint32_t MaxCluster() const { return clusterCount + 1; }
-  bool IsUsable(std::uint32_t cluster) const { return cluster >= 2 && cluster < usableClusters + 2; }
 };
 
 // The layout a boot sector describes, checked against the FAT rules and

@@ -1,14 +1,15 @@
 #include "platform/fat/dir_entry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/fat/fat_error.h"
+#include "platform/fat/hex_digits.h"
 
 namespace fat {
 
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The bytes a stored 8.3 name may hold (Microsoft's FAT documentation): not
 // control characters, nor " * + , . / : ; < = > ? [ \ ] |.
@@ -21,7 +22,59 @@ bool IsDosNameChar(unsigned char c) {
   return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
+constexpr std::size_t kLabelBytes = 11;
+
+// A byte a label may hold as typed: a blank or an ASCII name character.
+bool IsLabelByte(unsigned char c) { return c == ' ' || (c < 0x80 && IsDosNameChar(c)); }
+
+// The length of the UTF-8 character that starts at `at`; 0 when the bytes
+// there are none.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const unsigned char lead = text[at];
+  const std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (n == 0 || at + n > text.size()) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// A refused character as a message shows it: itself when printable, a
+// control character in caret notation (^J), a stray byte as \xNN.
+std::string ShownLabelChar(std::string_view text, std::size_t at, std::size_t& length) {
+  const unsigned char c = text[at];
+  length = 1;
+  if (c < 0x20 || c == 0x7F) return {'^', char(c ^ 0x40)};
+  if (c < 0x80) return std::string(1, char(c));
+  if ((length = Utf8Length(text, at)) != 0) return std::string(text.substr(at, length));
+  length = 1;
+  return {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 15]};
+}
+
 }  // namespace
+
+std::string LabelProblem(std::string_view label) {
+  const std::string_view stored = label.substr(0, kLabelBytes);
+  if (IsBlankLabel(stored)) return {};
+  std::vector<std::string> refused;
+  for (std::size_t i = 0, length = 1; i < stored.size(); i += length) {
+    length = 1;
+    if (IsLabelByte(static_cast<unsigned char>(stored[i]))) continue;
+    // A character begun within the 11 bytes is named whole.
+    const std::string shown = ShownLabelChar(label, i, length);
+    if (std::find(refused.begin(), refused.end(), shown) == refused.end()) refused.push_back(shown);
+  }
+  std::string problem;
+  if (!refused.empty()) {
+    problem = "A volume label cannot hold these characters:";
+    for (const std::string& c : refused) problem += " " + c;
+  }
+  if (stored.front() == ' ') problem += std::string(problem.empty() ? "" : "\r") + "A volume label cannot begin with a blank.";
+  return problem;
+}
+
+bool IsBlankLabel(std::string_view label) {
+  return label.substr(0, kLabelBytes).find_first_not_of(' ') == std::string_view::npos;
+}
 
 std::string DecodeName(const std::uint8_t (&raw)[11], std::uint8_t ntFlags) {
   std::string base(reinterpret_cast<const char*>(raw), 8), ext(reinterpret_cast<const char*>(raw) + 8, 3);
@@ -49,8 +102,8 @@ std::optional<ShortName> LookupName(std::string_view name) {
     return std::nullopt;
   ShortName out;
   out.fill(' ');
-  for (std::size_t i = 0; i < base.size(); ++i) out[i] = std::uint8_t(Upper(base[i]));
-  for (std::size_t i = 0; i < ext.size(); ++i) out[8 + i] = std::uint8_t(Upper(ext[i]));
+  for (std::size_t i = 0; i < base.size(); ++i) out[i] = std::uint8_t(UpperAscii(base[i]));
+  for (std::size_t i = 0; i < ext.size(); ++i) out[8 + i] = std::uint8_t(UpperAscii(ext[i]));
   if (out[0] == kEntryDeleted) out[0] = kEntryE5Escape;
   return out;
 }
@@ -92,35 +145,29 @@ bool IsValidStoredName(const std::uint8_t (&raw)[11]) {
 }
 
 std::string ShownName(const std::uint8_t (&raw)[11]) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   for (unsigned char c : DecodeName(raw)) {
     if (c == '.' || (c != '%' && IsShortNameChar(c) && c < 0x7F)) {
       shown += char(c);
     } else {
       shown += '%';
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
+      AppendHexByte(shown, c);
     }
   }
   return shown;
 }
 
 std::optional<ShortName> LabelName(std::string_view label) {
+  if (!LabelProblem(label).empty()) return std::nullopt;
   ShortName out;
   out.fill(' ');
-  for (std::size_t i = 0; i < label.size() && i < out.size(); ++i) {
-    const unsigned char c = label[i];
-    if (c < 0x20 || c == '*' || c == '?') return std::nullopt;
-    out[i] = c;
-  }
-  if (out[0] == kEntryDeleted) out[0] = kEntryE5Escape;
+  for (std::size_t i = 0; i < label.size() && i < out.size(); ++i) out[i] = static_cast<unsigned char>(label[i]);
   return out;
 }
 
 bool SameShortName(const std::uint8_t (&raw)[11], const ShortName& name) {
   for (std::size_t i = 0; i < 11; ++i)
-    if (Upper(char(raw[i])) != Upper(char(name[i]))) return false;
+    if (UpperAscii(char(raw[i])) != UpperAscii(char(name[i]))) return false;
   return true;
 }
 

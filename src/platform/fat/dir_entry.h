@@ -60,6 +60,10 @@ static_assert(sizeof(RawLongNameEntry) == 32);
 
 using ShortName = std::array<std::uint8_t, 11>;
 
+// a-z in upper case, every other byte as it is (UTF-8 sequences unchanged):
+// the case folding of FAT names.
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
 inline constexpr ShortName kDotName{'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 inline constexpr ShortName kDotDotName{'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
@@ -94,8 +98,21 @@ bool IsValidStoredName(const std::uint8_t (&raw)[11]);
 // name character (and "%") written as %XX.
 std::string ShownName(const std::uint8_t (&raw)[11]);
 
+// The one rule for volume labels, a format's and a new one alike: what
+// keeps the first 11 bytes of `label` (what a label entry holds) from being
+// stored as typed, as a sentence for a message naming the characters;
+// empty when nothing does. A label holds what an 8.3 name holds (letters of
+// either case, kept as typed, digits, ! # $ % & ' ( ) - @ ^ _ ` { } ~) and
+// blanks, though not a leading one; not . " * + , / : ; < = > ? [ \ ] |,
+// control characters, or characters outside ASCII (its bytes are read in
+// the DOS code page, not as the host's UTF-8). A blank label is no label and
+// no problem.
+std::string LabelProblem(std::string_view label);
+// Whether a label is no label at all: empty, or blanks in its first 11 bytes.
+bool IsBlankLabel(std::string_view label);
+
 // A volume label's stored form: the first 11 bytes as given, space padded.
-// Nothing for a label with control characters or wildcards.
+// Nothing for a label that LabelProblem refuses.
 std::optional<ShortName> LabelName(std::string_view label);
 
 // Whether a stored name is `name` (letters compared without regard to case).

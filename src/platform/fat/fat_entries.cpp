@@ -1,6 +1,7 @@
 // Directory entries of the volume: the names new entries are stored under
 // (an 8.3 name, or long-name entries and an alias), the free slots they
 // take, and writing and deleting them.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -21,11 +22,13 @@ Volume::NewName Volume::PlanName(const Dir& dir, std::string_view name, const Fo
   // A device name with any extension stays a device for DOS.
   if (const std::optional<ShortName> base = LookupName(name.substr(0, name.find('.'))); base && IsDeviceName(*base))
     Fail(kAccessDenied);
+  // Every 8.3 name in the directory, damaged entries' too, in upper case
+  // (names compare without regard to case; aliases are upper case).
   std::set<ShortName> taken;
   Scan(dir, [&](const Found& f) {
     if (!(renamed && f.slot == renamed->slot)) {
       ShortName s;
-      std::memcpy(s.data(), f.raw.name, s.size());
+      for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::uint8_t(UpperAscii(char(f.raw.name[i])));
       taken.insert(s);
     }
     return true;
@@ -41,18 +44,34 @@ std::size_t Volume::NewName::EntryCount() const {
   return longName.empty() ? 1 : 1 + LongNameEntries(longName, 0).size();
 }
 
+std::vector<Volume::Slot> Volume::DirSlots(const Dir& dir) {
+  std::uint32_t maxEntries = 0;
+  std::vector<Slot> slots;
+  for (std::uint32_t lba : DirSectors(dir, maxEntries))
+    for (std::uint32_t i = 0; i < kEntriesPerSector && slots.size() < maxEntries; ++i) slots.push_back({lba, i});
+  return slots;
+}
+
+void Volume::FreeStrayLongNamesBefore(const Dir& dir, const Slot& slot) {
+  const std::vector<Slot> slots = DirSlots(dir);
+  for (auto it = std::find(slots.begin(), slots.end(), slot); it != slots.begin() && it != slots.end();) {
+    --it;
+    RawDirEntry raw;
+    ReadRaw(*it, raw);
+    if (raw.attr != kAttrLongName || raw.name[0] == kEntryDeleted || raw.name[0] == kEntryFree) return;
+    raw.name[0] = kEntryDeleted;
+    WriteRaw(*it, raw);
+  }
+}
+
 std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
   for (;;) {
-    std::uint32_t maxEntries = 0;
-    const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
-    std::vector<Slot> slots;
-    std::vector<std::uint8_t> first;
-    for (std::uint32_t lba : sectors) {
-      const std::vector<std::uint8_t> data = ReadSector(lba);
-      for (std::uint32_t i = 0; i < kEntriesPerSector && slots.size() < maxEntries; ++i) {
-        slots.push_back({lba, i});
-        first.push_back(data[i * sizeof(RawDirEntry)]);
-      }
+    const std::vector<Slot> slots = DirSlots(dir);
+    // The first byte of each slot, every sector read once.
+    std::vector<std::uint8_t> first, data;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      if (k == 0 || slots[k].lba != slots[k - 1].lba) data = ReadSector(slots[k].lba);
+      first.push_back(data[slots[k].index * sizeof(RawDirEntry)]);
     }
     // Every slot from the first never-used one on is free.
     bool pastEnd = false;
@@ -71,6 +90,7 @@ std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
         data[slots[k + 1].index * sizeof(RawDirEntry)] = kEntryFree;
         WriteSector(slots[k + 1].lba, data.data());
       }
+      FreeStrayLongNamesBefore(dir, slots[runStart]);
       return std::vector<Slot>(slots.begin() + long(runStart), slots.begin() + long(k) + 1);
     }
     // The root cannot grow: it holds a fixed number of entries.

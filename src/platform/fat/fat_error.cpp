@@ -14,6 +14,16 @@ std::string Summary(int code, Problem problem, const std::string& where) {
   return s;
 }
 
+// "A, B and C".
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) s += i + 1 == names.size() ? " and " : ", ";
+    s += names[i];
+  }
+  return s;
+}
+
 }  // namespace
 
 Error::Error(int c) : std::runtime_error(Summary(c, Problem::kNone, {})), code(c) {}
@@ -25,6 +35,18 @@ void Fail(int code) { throw Error(code); }
 
 void Fail(int code, Problem problem, std::string where, std::uint32_t limit) {
   throw Error(code, problem, std::move(where), limit);
+}
+
+void FailAmbiguous(std::string where, std::vector<std::string> names) {
+  Error e(kAccessDenied, Problem::kAmbiguousName, std::move(where));
+  e.names = std::move(names);
+  throw e;
+}
+
+void FailShortImage(std::uint32_t fileSystemSectors, std::uint32_t imageSectors) {
+  Error e(kGeneralFailure, Problem::kShortImage, "", fileSystemSectors);
+  e.actual = imageSectors;
+  throw e;
 }
 
 std::string Describe(const Error& e, const std::string& drive) {
@@ -44,8 +66,23 @@ std::string Describe(const Error& e, const std::string& drive) {
     case Problem::kInvalidName:
       return "A FAT disk cannot hold the name " + e.where +
              ": names there may not hold \\ / : * ? \" < > | or control characters, nor end in a dot or a blank.";
+    case Problem::kImageInUse: return ImageInUseText(e.where, drive);
+    case Problem::kAmbiguousName:
+      return "The name " + path + " matches more than one entry in drive " + drive + " (" + JoinNames(e.names) +
+             ") and none of them exactly: their names differ only in case, which other systems allow. Give one of "
+             "them exactly as it is written. Nothing was changed.";
+    case Problem::kShortImage:
+      return "The disk in drive " + drive + " is damaged: its image file is shorter than its file system says (" +
+             std::to_string(e.actual) + " of " + std::to_string(e.limit) +
+             " sectors; it may have been cut short while it was copied)." + repair;
   }
   return {};
+}
+
+std::string ImageInUseText(const std::string& image, const std::string& drive) {
+  return "The disk image " + image + " in drive " + drive +
+         " is being used by another program (an emulator, for example). Nothing was changed; try again once that "
+         "program has finished with the image.";
 }
 
 int ErrorOfBiosStatus(std::uint8_t status, bool writing) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fat {
 
@@ -18,6 +19,7 @@ enum Errc : int {
   kWriteFault = 29,
   kReadFault = 30,
   kGeneralFailure = 31,    // not a FAT disk, or damaged structures (bad BPB, broken chains)
+  kSharingViolation = 32,  // another program is using the disk image
   kFileNotOpen = 103,
   kDiskFull = 101,
 };
@@ -29,6 +31,11 @@ enum class Problem {
   kDirectoryLoop,  // a directory that leads back into itself (where: the entry)
   kRootFull,       // the root directory has no room for the entry (limit: how many it holds)
   kInvalidName,    // a new name a FAT disk cannot hold (where: the name)
+  kImageInUse,     // another program holds the disk image (where: the image file)
+  kAmbiguousName,  // a name that matches several entries only without regard to case
+                   // (where: the name as given; names: the entries it matches)
+  kShortImage,     // an image shorter than its file system (limit: the file system's
+                   // sectors; actual: the image's)
 };
 
 class Error : public std::runtime_error {
@@ -39,14 +46,25 @@ class Error : public std::runtime_error {
   Problem problem = Problem::kNone;
   std::string where;        // a path inside the volume, "\DIR\NAME", bytes that are no name escaped
   std::uint32_t limit = 0;
+  std::uint32_t actual = 0;
+  std::vector<std::string> names;
 };
 
 [[noreturn]] void Fail(int code);
 [[noreturn]] void Fail(int code, Problem problem, std::string where, std::uint32_t limit = 0);
+// kAccessDenied with Problem::kAmbiguousName: `where` (a path) matches every
+// one of `names`, none of them exactly.
+[[noreturn]] void FailAmbiguous(std::string where, std::vector<std::string> names);
+// kGeneralFailure with Problem::kShortImage.
+[[noreturn]] void FailShortImage(std::uint32_t fileSystemSectors, std::uint32_t imageSectors);
 
 // The text that tells the user what went wrong, for a volume known as
 // `drive` ("A:"); empty for errors whose DOS error text says it all.
 std::string Describe(const Error& e, const std::string& drive);
+
+// What the user is told when the disk image `image` of drive `drive`
+// ("A:") cannot be used because another program is using it.
+std::string ImageInUseText(const std::string& image, const std::string& drive);
 
 // The DOS error for a failed BIOS transfer (a BIOS status byte).
 int ErrorOfBiosStatus(std::uint8_t status, bool writing);

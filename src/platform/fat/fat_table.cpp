@@ -54,13 +54,13 @@ std::vector<std::uint32_t> FatTable::Chain(std::uint32_t first, std::uint32_t li
 
 std::uint32_t FatTable::CountFree() const {
   std::uint32_t n = 0;
-  for (std::uint32_t c = 2; layout_.IsUsable(c); ++c) n += Get(c) == 0;
+  for (std::uint32_t c = 2; c <= layout_.MaxCluster(); ++c) n += Get(c) == 0;
   return n;
 }
 
 std::vector<std::uint32_t> FatTable::FindFree(std::uint32_t n) const {
   std::vector<std::uint32_t> found;
-  for (std::uint32_t c = 2; found.size() < n && layout_.IsUsable(c); ++c)
+  for (std::uint32_t c = 2; found.size() < n && c <= layout_.MaxCluster(); ++c)
     if (Get(c) == 0) found.push_back(c);
   if (found.size() < n) Fail(kDiskFull);
   return found;

@@ -27,9 +27,9 @@ class FatTable {
   // the first `limit` clusters are followed (and checked): a file owns no
   // more than its size accounts for, whatever its chain runs on into.
   std::vector<std::uint32_t> Chain(std::uint32_t first, std::uint32_t limit = UINT32_MAX) const;
-  // Free clusters among the usable ones.
+  // Free clusters.
   std::uint32_t CountFree() const;
-  // The first n free usable clusters, lowest first; raises kDiskFull when
+  // The first n free clusters, lowest first; raises kDiskFull when
   // there are fewer. Nothing is marked.
   std::vector<std::uint32_t> FindFree(std::uint32_t n) const;
 

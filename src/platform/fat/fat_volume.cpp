@@ -10,6 +10,12 @@ Volume::Volume(BlockDevice& device, Clock clock) : device_(device), clock_(std::
 
 Volume::~Volume() = default;
 
+bios::ImageLock::Guard Volume::Hold(bios::LockMode mode) {
+  bios::ImageLock::Guard hold = device_.Hold(mode);
+  if (!hold.Held()) Fail(kSharingViolation, Problem::kImageInUse, device_.ImageName());
+  return hold;
+}
+
 Volume::Mounted& Volume::Mount() {
   if (!device_.Present()) {
     mounted_.reset();
@@ -26,6 +32,11 @@ Volume::Mounted& Volume::Mount() {
   std::vector<std::uint8_t> sector(512);
   if (const std::uint8_t s = device_.Read(0, 1, sector.data())) Fail(ErrorOfBiosStatus(s, false));
   std::optional<VolumeLayout> layout = ParseBootSector(sector, sectors);
+  // An image cut short (a copy that stopped early) lacks part of its file
+  // system: what it lists and how much room it has would be wrong, and a
+  // write could put a file where nothing can be read back.
+  const std::optional<VolumeLayout> whole = layout ? layout : ParseBootSector(sector, UINT32_MAX);
+  if (whole && sectors < whole->totalSectors) FailShortImage(whole->totalSectors, sectors);
   if (!layout && sectors > 1 && device_.Read(1, 1, sector.data()) == 0) layout = LayoutFromFatId(sector, sectors);
   if (!layout) Fail(kGeneralFailure);
   // The first copy of the FAT that reads; DOS falls back on the later ones.
@@ -43,6 +54,7 @@ Volume::Mounted& Volume::Mount() {
 
 bool Volume::Ready() {
   try {
+    const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
     Mount();
     return true;
   } catch (const Error&) {
@@ -50,7 +62,10 @@ bool Volume::Ready() {
   }
 }
 
-VolumeLayout Volume::Layout() { return Mount().layout; }
+VolumeLayout Volume::Layout() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
+  return Mount().layout;
+}
 
 void Volume::RequireWritable() {
   if (device_.WriteProtected()) Fail(kWriteProtected);
@@ -127,12 +142,6 @@ std::vector<std::uint32_t> Volume::DirSectors(const Dir& dir, std::uint32_t& max
   return sectors;
 }
 
-bool Volume::Found::Matches(std::string_view name) const {
-  if (!longName.empty() && SameNameIgnoringCase(longName, name)) return true;
-  const std::optional<ShortName> shortName = LookupName(name);
-  return shortName && SameShortName(raw.name, *shortName);
-}
-
 void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
   std::uint32_t maxEntries = 0;
   const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
@@ -159,13 +168,17 @@ void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
       if (f.raw.attr == kAttrLongName) {
         RawLongNameEntry ln;
         std::memcpy(&ln, &f.raw, sizeof ln);
-        const int ordinal = ln.ordinal & 0x3F;
-        if (ln.ordinal & 0x40) {
+        // Sequence numbers run from 1 to 20 (255 characters); any other
+        // bit than the 0x40 mark makes the entry no part of a run.
+        const int ordinal = ln.ordinal & ~0x40;
+        if (ordinal < 1 || ordinal > int(kMaxLongNameEntries)) {
+          run.clear();
+        } else if (ln.ordinal & 0x40) {
           run.assign(1, f.slot);
           parts.assign(1, ln);
           runChecksum = ln.checksum;
           expected = ordinal - 1;
-        } else if (!run.empty() && ordinal == expected && ordinal >= 1 && ln.checksum == runChecksum) {
+        } else if (!run.empty() && ordinal == expected && ln.checksum == runChecksum) {
           run.push_back(f.slot);
           parts.push_back(ln);
           --expected;
@@ -181,26 +194,17 @@ void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {
         // A long name that spells no valid name (bad UTF-16, a path
         // separator, a control character) is as damaged as a bad 8.3 name.
         const std::optional<std::string> name = DecodeLongName(parts);
-        if (name && IsValidLongName(*name))
+        if (name && IsValidLongName(*name)) {
           f.longName = *name;
-        else
+        } else {
           f.damaged = true;
+          f.damagedLongName = name.value_or("");
+        }
       }
       run.clear();
       if (!fn(f)) return;
     }
   }
-}
-
-std::optional<Volume::Found> Volume::Find(const Dir& dir, std::string_view name) {
-  std::optional<Found> result;
-  Scan(dir, [&](const Found& f) {
-    if (IsDotEntry(f.raw) || f.damaged || (f.raw.attr & kAttrVolumeLabel)) return true;
-    if (!f.Matches(name)) return true;
-    result = f;
-    return false;
-  });
-  return result;
 }
 
 std::optional<Volume::Found> Volume::FindLabel() {
@@ -231,7 +235,7 @@ Volume::Dir Volume::ResolveDir(const Path& path, std::vector<std::uint32_t>* vis
   std::set<std::uint32_t>& clusters = held ? *held : own;
   clusters.clear();
   for (std::size_t i = 0; i < path.size(); ++i) {
-    const std::optional<Found> f = Find(dir, path[i]);
+    const std::optional<Found> f = Find(dir, Path(path.begin(), path.begin() + long(i) + 1));
     if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
     dir = DirOf(f->raw);
     // A directory whose clusters belong to one it lies in: the path runs in
@@ -258,6 +262,7 @@ Entry Volume::EntryOf(const Found& f) {
 }
 
 std::vector<Entry> Volume::List(const Path& dir) {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mount();
   std::set<std::uint32_t> held;
   const Dir d = ResolveDir(dir, nullptr, &held);
@@ -268,12 +273,9 @@ std::vector<Entry> Volume::List(const Path& dir) {
     // An entry that cannot be a path component, or a subdirectory that is
     // this directory or one it lies in, makes the listing fail: whoever walks
     // the tree stops here, before changing anything below it.
-    Path at = dir;
-    if (f.damaged) {
-      at.push_back(f.longName.empty() ? ShownName(f.raw.name) : f.longName);
-      Fail(kGeneralFailure, Problem::kDamagedName, PathText(at));
-    }
+    if (f.damaged) f.FailDamaged(dir);
     if ((f.raw.attr & kAttrDirectory) && (f.raw.firstCluster.get() == 0 || RunsInto(f.raw.firstCluster.get(), held))) {
+      Path at = dir;
       at.push_back(f.Name());
       Fail(kGeneralFailure, Problem::kDirectoryLoop, PathText(at));
     }
@@ -284,6 +286,7 @@ std::vector<Entry> Volume::List(const Path& dir) {
 }
 
 std::optional<Entry> Volume::Lookup(const Path& path) {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mount();
   if (path.empty()) {
     Entry root;
@@ -291,19 +294,24 @@ std::optional<Entry> Volume::Lookup(const Path& path) {
     return root;
   }
   const Dir parent = ResolveDir(Path(path.begin(), path.end() - 1));
-  const std::optional<Found> f = Find(parent, path.back());
+  const std::optional<Found> f = Find(parent, path);
   if (!f) return std::nullopt;
   return EntryOf(*f);
 }
 
 Space Volume::FreeSpace() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mounted& m = Mount();
-  return Space{m.layout.sectorsPerCluster, 512, m.fat.CountFree(), m.layout.usableClusters};
+  return Space{m.layout.sectorsPerCluster, 512, m.fat.CountFree(), m.layout.clusterCount};
 }
 
-std::uint8_t Volume::MediaDescriptor() { return Mount().layout.media; }
+std::uint8_t Volume::MediaDescriptor() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
+  return Mount().layout.media;
+}
 
 std::optional<std::string> Volume::Label() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mount();
   const std::optional<Found> f = FindLabel();
   if (!f) return std::nullopt;

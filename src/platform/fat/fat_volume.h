@@ -63,13 +63,25 @@ class File;
 // Allocation is all or nothing: a write that does not fit raises kDiskFull
 // and leaves the file as it was.
 //
-// Names are looked up without regard to case (ASCII letters) by their long
-// name or their 8.3 name. A new name that is a plain 8.3 name in one case is
+// Names are looked up by their long name or their 8.3 name: a name written
+// exactly as an entry's picks that entry; only without one does the name
+// compare without regard to case (ASCII letters), and when it then matches
+// several entries (other systems write names that differ only in case) it
+// is refused as ambiguous. A new name that is a plain 8.3 name in one case is
 // stored as an 8.3 entry, upper case; any other name as VFAT long-name
 // entries before a generated unique 8.3 alias. Deleting and renaming keep
 // the long-name entries with their short entry. Entries whose name is no
 // FAT name, and directories that lead back into themselves, are damage:
-// listing them fails (Problem in the error) and they are never followed.
+// listing them fails (Problem in the error) and they are never followed; a
+// damaged entry still holds its names, so naming it fails the same way and
+// no new entry takes them. An image shorter than the file system its boot
+// sector describes is damaged as a whole: nothing on it is read or written.
+//
+// Each operation here and of its files holds the device for its span
+// (BlockDevice::Hold: shared to read, exclusive to change), so another
+// program's write never comes in the middle of one, and what was cached
+// of the disk is checked when the hold is taken. An operation that cannot
+// have its hold raises kSharingViolation with Problem::kImageInUse.
 class Volume {
  public:
   using Clock = std::function<std::time_t()>;
@@ -78,6 +90,11 @@ class Volume {
   ~Volume();
   Volume(const Volume&) = delete;
   Volume& operator=(const Volume&) = delete;
+
+  // Holds the disk for a span of several operations that no other
+  // program's write may come between (the operations' own holds nest in
+  // it). Raises kSharingViolation (Problem::kImageInUse, where: the image).
+  [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
 
   // Whether a FAT volume can be read from the device now. Never raises.
   bool Ready();
@@ -97,6 +114,9 @@ class Volume {
   // Read, Write and ReadWrite open an existing file; Create makes a new
   // empty file or empties an existing one. A directory, a read-only file
   // opened for writing or a full root directory give kAccessDenied.
+  // The last-write stamp of a file or directory, set without opening it
+  // (the root has none: kAccessDenied).
+  void SetStamp(const Path& path, DosStamp stamp);
   std::unique_ptr<File> Open(const Path& path, OpenMode mode);
   void Remove(const Path& path);
   // Renames or moves a file or directory; the target must not exist
@@ -116,7 +136,7 @@ class Volume {
   void DeleteLabel();
   // Creates the label entry (its first 11 bytes, as given). kAccessDenied
   // when a label exists or the root directory is full, kPathNotFound for a
-  // label with control characters or wildcards.
+  // label LabelProblem refuses (dir_entry.h).
   void CreateLabel(const std::string& label);
 
  private:
@@ -148,9 +168,12 @@ class Volume {
   // Visits the in-use entries of a directory in order, each with the slots
   // of the long-name entries that belong to it; stops when fn returns false.
   void Scan(const Dir& dir, const std::function<bool(const Found&)>& fn);
-  // The entry `name` names (its long name or its 8.3 name, without regard
-  // to case); damaged entries are never found.
-  std::optional<Found> Find(const Dir& dir, std::string_view name);
+  // The entry the last name of `path` names in `dir` (the directory the
+  // rest of `path` names), by the rules in name_lookup.cpp: an exact match
+  // first, else the one entry equal without regard to case. Several equally
+  // good matches raise Problem::kAmbiguousName; a damaged entry that the
+  // name matches raises Problem::kDamagedName. Nothing when none matches.
+  std::optional<Found> Find(const Dir& dir, const Path& path);
   std::optional<Found> FindLabel();
   // The directory a path names (kPathNotFound when it does not exist);
   // `visited` receives the first cluster of every directory on the way.
@@ -167,9 +190,15 @@ class Volume {
   // kPathNotFound for a name FAT cannot hold, kAccessDenied for a device.
   struct NewName;
   NewName PlanName(const Dir& dir, std::string_view name, const Found* renamed = nullptr);
+  // The slots of a directory in order, as many as it may hold.
+  std::vector<Slot> DirSlots(const Dir& dir);
+  // Long-name entries in use right before `slot` belong to no short entry
+  // when `slot` is free or about to take a new one: an entry written there
+  // would go by their name. Marks them deleted.
+  void FreeStrayLongNamesBefore(const Dir& dir, const Slot& slot);
   // n consecutive free slots of the directory, growing a subdirectory by
-  // clusters as needed; kAccessDenied (Problem::kRootFull) when the root
-  // has no room.
+  // clusters as needed, stray long-name entries before them freed;
+  // kAccessDenied (Problem::kRootFull) when the root has no room.
   std::vector<Slot> FreeRun(const Dir& dir, std::size_t n);
   // Writes the long-name entries (if any) and the short entry `entry`
   // under `name` into `slots` (one per entry).

@@ -42,13 +42,20 @@ struct Volume::Found {
   std::vector<Slot> longSlots;  // the long-name entries before it, if they belong to it
   std::string longName;         // what they spell ("" without them)
   bool damaged = false;         // a file or directory entry whose name is no FAT name
+  std::string damagedLongName;  // what a long name refused as damaged spells, when it decodes
 
   // The name the entry goes by: its long name, else its 8.3 name (in the
   // lower case Windows NT and mtools mark for a base or extension).
   std::string Name() const { return longName.empty() ? DecodeName(raw.name, raw.ntFlags) : longName; }
-  // Whether `name` names this entry: its long name or its 8.3 name, letters
-  // compared without regard to case.
-  bool Matches(std::string_view name) const;
+  // The name messages give the entry: Name(), for a damaged entry its long
+  // name when that is valid, else its 8.3 name with odd bytes escaped.
+  std::string MessageName() const;
+  // Fails as listing does on a damaged entry: kGeneralFailure with
+  // Problem::kDamagedName, naming the entry in directory `dir`.
+  [[noreturn]] void FailDamaged(const Path& dir) const;
+  // How `name` names this entry (see name_lookup.cpp).
+  enum class Match { kNone, kFolded, kLowerCaseShort, kExact };
+  Match MatchOf(std::string_view name) const;
 };
 
 // "." and "..".

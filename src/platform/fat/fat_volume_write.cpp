@@ -26,6 +26,7 @@ constexpr ShortName kNoLabel{'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', '
 }  // namespace
 
 void Volume::Mutate(const std::function<void()>& change) {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kExclusive);
   Mount();
   RequireWritable();
   try {
@@ -82,7 +83,7 @@ void Volume::SetAttributes(const Path& path, std::uint8_t attr) {
   Mutate([&] {
     if (path.empty()) Fail(kAccessDenied);
     const Dir parent = ResolveDir(ParentOf(path));
-    std::optional<Found> f = Find(parent, path.back());
+    std::optional<Found> f = Find(parent, path);
     if (!f) Fail(kFileNotFound);
     if ((attr & kAttrVolumeLabel) || (attr & kAttrDirectory) != (f->raw.attr & kAttrDirectory)) Fail(kAccessDenied);
     constexpr std::uint8_t kSettable = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
@@ -91,12 +92,26 @@ void Volume::SetAttributes(const Path& path, std::uint8_t attr) {
   });
 }
 
+void Volume::SetStamp(const Path& path, DosStamp stamp) {
+  Mutate([&] {
+    if (path.empty()) Fail(kAccessDenied);  // the root has no entry to hold one
+    const Dir parent = ResolveDir(ParentOf(path));
+    std::optional<Found> f = Find(parent, path);
+    if (!f) Fail(kFileNotFound);
+    f->raw.date.set(stamp.date);
+    f->raw.time.set(stamp.time);
+    WriteRaw(f->slot, f->raw);
+  });
+}
+
 std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
+  const bios::ImageLock::Guard hold =
+      Hold(mode == OpenMode::Create ? bios::LockMode::kExclusive : bios::LockMode::kShared);
   Mount();
   if (path.empty()) Fail(kAccessDenied);
   if (mode != OpenMode::Create) {
     const Dir parent = ResolveDir(ParentOf(path));
-    const std::optional<Found> f = Find(parent, path.back());
+    const std::optional<Found> f = Find(parent, path);
     if (!f) Fail(kFileNotFound);
     if (f->raw.attr & kAttrDirectory) Fail(kAccessDenied);
     if (mode != OpenMode::Read) {
@@ -111,7 +126,7 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
   ShortName stored;
   Mutate([&] {
     const Dir parent = ResolveDir(ParentOf(path));
-    std::optional<Found> f = Find(parent, path.back());
+    std::optional<Found> f = Find(parent, path);
     if (f) {
       if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
       // Emptied: the entry lets go of its clusters before they are freed.
@@ -140,7 +155,7 @@ void Volume::Remove(const Path& path) {
   Mutate([&] {
     if (path.empty()) Fail(kFileNotFound);
     const Dir parent = ResolveDir(ParentOf(path));
-    const std::optional<Found> f = Find(parent, path.back());
+    const std::optional<Found> f = Find(parent, path);
     if (!f) Fail(kFileNotFound);
     if (f->raw.attr & (kAttrDirectory | kAttrReadOnly)) Fail(kAccessDenied);
     DeleteEntry(*f);
@@ -152,7 +167,7 @@ void Volume::Rename(const Path& from, const Path& to) {
   Mutate([&] {
     if (from.empty() || to.empty()) Fail(kAccessDenied);
     const Dir fromParent = ResolveDir(ParentOf(from));
-    const std::optional<Found> f = Find(fromParent, from.back());
+    const std::optional<Found> f = Find(fromParent, from);
     if (!f) Fail(kFileNotFound);
     std::vector<std::uint32_t> visited;
     const Dir toParent = ResolveDir(ParentOf(to), &visited);
@@ -162,7 +177,7 @@ void Volume::Rename(const Path& from, const Path& to) {
       for (std::uint32_t c : visited)
         if (c == f->raw.firstCluster.get()) Fail(kAccessDenied);
     const bool sameDir = toParent == fromParent;
-    const std::optional<Found> existing = Find(toParent, to.back());
+    const std::optional<Found> existing = Find(toParent, to);
     if (existing && !(sameDir && existing->slot == f->slot)) Fail(kAccessDenied);
     const NewName name = PlanName(toParent, to.back(), sameDir ? &*f : nullptr);
     std::vector<Slot> old = f->longSlots;
@@ -172,6 +187,7 @@ void Volume::Rename(const Path& from, const Path& to) {
       // In place: the short entry keeps its slot (and open files their
       // entry); long-name slots it no longer needs are freed first.
       for (std::size_t i = 0; i + needed < old.size(); ++i) MarkDeleted(old[i]);
+      if (needed == old.size()) FreeStrayLongNamesBefore(fromParent, old.front());
       WriteEntries(std::vector<Slot>(old.end() - long(needed), old.end()), name, f->raw);
       return;
     }
@@ -195,7 +211,7 @@ void Volume::MakeDir(const Path& path) {
   Mutate([&] {
     if (path.empty()) Fail(kAccessDenied);
     const Dir parent = ResolveDir(ParentOf(path));
-    if (Find(parent, path.back())) Fail(kAccessDenied);
+    if (Find(parent, path)) Fail(kAccessDenied);
     const NewName name = PlanName(parent, path.back());
     // The slots first: growing the parent may take the cluster found next.
     const std::vector<Slot> slots = FreeRun(parent, name.EntryCount());
@@ -215,7 +231,7 @@ void Volume::RemoveDir(const Path& path) {
   Mutate([&] {
     if (path.empty()) Fail(kAccessDenied);
     const Dir parent = ResolveDir(ParentOf(path));
-    const std::optional<Found> f = Find(parent, path.back());
+    const std::optional<Found> f = Find(parent, path);
     if (!f || !(f->raw.attr & kAttrDirectory)) Fail(kPathNotFound);
     if (!IsEmptyDir(DirOf(f->raw))) Fail(kAccessDenied);
     DeleteEntry(*f);

@@ -8,8 +8,6 @@ namespace fat {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // UTF-8 to UTF-16; nothing for bytes that are no UTF-8 (overlong forms,
 // surrogates and values past U+10FFFF included).
 std::optional<std::u16string> ToUtf16(std::string_view s) {
@@ -101,7 +99,7 @@ bool IsValidLongName(std::string_view name) {
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   return true;
 }
 
@@ -144,7 +142,7 @@ std::optional<ShortName> MakeAlias(std::string_view longName, const std::set<Sho
         lossy = true;
         continue;
       }
-      char u = Upper(c);
+      char u = UpperAscii(c);
       if (!IsAliasChar(u)) {
         u = '_';
         lossy = true;

@@ -16,6 +16,8 @@ namespace fat {
 inline constexpr std::size_t kLongNameUnits = 13;
 // The longest long name, in UTF-16 units.
 inline constexpr std::size_t kMaxLongName = 255;
+// The most long-name entries one name takes.
+inline constexpr std::size_t kMaxLongNameEntries = (kMaxLongName + kLongNameUnits - 1) / kLongNameUnits;
 
 // Whether a name can be a long name: valid UTF-8, at most 255 UTF-16
 // units, not "." or "..", no control characters, none of " * / : < > ? \ |,

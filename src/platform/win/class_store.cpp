@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 
 #include "platform/dos/host_file.h"
@@ -11,76 +10,8 @@ namespace win {
 
 namespace {
 
-// The file: a header line, then one line per record, each a tag, a tab and
-// its fields (tab-separated; tabs, line ends and other control characters
-// written as %XX, and a "%" as %25 where two hexadecimal digits follow it,
-// so "%1" stays readable), and last an end line with the number of records
-// and a checksum of everything before it, so a cut or damaged file is
-// recognised.
-constexpr const char* kHeader = "HOLMVALE CLASSES 1";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Whether s holds two hexadecimal digits from position i on.
-bool HexPairAt(const std::string& s, std::size_t i) {
-  return i + 1 < s.size() && HexDigit(s[i]) >= 0 && HexDigit(s[i + 1]) >= 0;
-}
-
-std::string Escape(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == 0x7F || (c == '%' && HexPairAt(s, i + 1))) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && HexPairAt(s, i + 1)) {
-      out += char(HexDigit(s[i + 1]) << 4 | HexDigit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::uint64_t Checksum(const std::string& s) {
-  std::uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits
-  for (const char c : s) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
-
 // A key path's names; components are separated by a backslash.
-std::vector<std::string> Components(const std::string& path) { return Split(path, '\\'); }
+std::vector<std::string> Components(const std::string& path) { return SplitText(path, '\\'); }
 
 char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -101,12 +32,13 @@ std::string PathOf(const ClassStore::Key& key) {
   return path;
 }
 
-void WriteKeys(const ClassStore::Key& key, std::string& out, std::size_t& records) {
+void KeyRecords(const ClassStore::Key& key, std::vector<ClassRecord>& out) {
   for (const auto& sub : key.subkeys) {
-    const std::string path = Escape(PathOf(*sub));
-    out += sub->value ? "V\t" + path + "\t" + Escape(*sub->value) + "\n" : "K\t" + path + "\n";
-    ++records;
-    WriteKeys(*sub, out, records);
+    if (sub->value)
+      out.push_back({ClassRecord::Value, PathOf(*sub), *sub->value});
+    else
+      out.push_back({ClassRecord::Key, PathOf(*sub), {}});
+    KeyRecords(*sub, out);
   }
 }
 
@@ -169,70 +101,48 @@ void ClassStore::Remove(Key& key) {
 
 bool ClassStore::Known(const std::string& path) const { return known_.count(Folded(path)) != 0; }
 
-std::string ClassStore::Serialize() const {
-  std::string out = std::string(kHeader) + "\n";
-  std::size_t records = 0;
-  out += "F\t" + Escape(fingerprint_) + "\n";
-  ++records;
-  for (const std::string& s : known_) {
-    out += "S\t" + Escape(s) + "\n";
-    ++records;
-  }
-  WriteKeys(root_, out, records);
-  char end[64];
-  std::snprintf(end, sizeof end, "E\t%zu\t%016llx\n", records, static_cast<unsigned long long>(Checksum(out)));
-  return out + end;
+std::vector<ClassRecord> ClassStore::Records() const {
+  std::vector<ClassRecord> records;
+  records.push_back({ClassRecord::Fingerprint, fingerprint_, {}});
+  for (const std::string& s : known_) records.push_back({ClassRecord::Seen, s, {}});
+  KeyRecords(root_, records);
+  return records;
 }
 
-bool ClassStore::Parse(const std::string& text) {
-  Key root;
-  std::set<std::string> known;
-  std::string fingerprint;
-  std::size_t records = 0, pos = 0;
-  bool first = true, ended = false;
-  while (pos < text.size()) {
-    const auto nl = text.find('\n', pos);
-    if (nl == std::string::npos || ended) return false;  // a cut last line, or text after the end
-    const std::string line = text.substr(pos, nl - pos);
-    if (first) {
-      if (line != kHeader) return false;
-      first = false;
-      pos = nl + 1;
-      continue;
+void ClassStore::Apply(const std::vector<ClassRecord>& records) {
+  for (const ClassRecord& r : records) {
+    switch (r.kind) {
+      case ClassRecord::Fingerprint: fingerprint_ = r.path; break;
+      case ClassRecord::Seen: known_.insert(r.path); break;
+      case ClassRecord::Key: Create(root_, r.path); break;
+      case ClassRecord::Value:
+        if (Key* key = Create(root_, r.path)) key->value = r.value;
+        break;
     }
-    const auto fields = Split(line, '\t');
-    const std::string& tag = fields[0];
-    if (tag == "E") {
-      char expect[64];
-      std::snprintf(expect, sizeof expect, "E\t%zu\t%016llx", records,
-                    static_cast<unsigned long long>(Checksum(text.substr(0, pos))));
-      if (line != expect) return false;
-      ended = true;
-      pos = nl + 1;
-      continue;
-    }
-    std::vector<std::string> values;
-    for (std::size_t i = 1; i < fields.size(); ++i) values.push_back(Unescape(fields[i]));
-    if (tag == "F" && values.size() == 1) {
-      fingerprint = values[0];
-    } else if (tag == "S" && values.size() == 1) {
-      known.insert(values[0]);
-    } else if ((tag == "K" && values.size() == 1) || (tag == "V" && values.size() == 2)) {
-      Key* key = Create(root, values[0]);
-      if (!key || key == &root) return false;
-      if (tag == "V") key->value = values[1];
-    } else {
-      return false;
-    }
-    ++records;
-    pos = nl + 1;
   }
-  if (!ended) return false;
-  root_.subkeys = std::move(root.subkeys);
-  for (auto& sub : root_.subkeys) sub->parent = &root_;
-  known_ = std::move(known);
-  fingerprint_ = std::move(fingerprint);
-  return true;
+}
+
+void ClassStore::SetAside(const ClassFileContents& contents) {
+  Damage damage;
+  damage.entries = contents.damagedLines;
+  const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);
+  std::string aside = file_ + ".damaged-" + std::to_string(stamp);
+  for (int n = 2; dos::QueryHostFile(aside).kind != dos::HostFileKind::Missing; ++n)
+    aside = file_ + ".damaged-" + std::to_string(stamp) + "-" + std::to_string(n);
+  if (dos::ReplaceHostFile(aside, contents.damagedText, 0600) == 0)
+    damage.setAside = aside;
+  else
+    readOnly_ = true;  // what could not be kept elsewhere stays where it is
+  // A key whose entry was damaged is no longer known, so the desktop's
+  // own key of that name (when it has one) takes its place.
+  for (const std::string& path : contents.damagedKeys) known_.erase(Folded(path));
+  damage_ = std::move(damage);
+}
+
+std::optional<ClassStore::Damage> ClassStore::TakeDamage() {
+  if (damageTaken_) return std::nullopt;
+  damageTaken_ = true;
+  return damage_;
 }
 
 void ClassStore::Load() {
@@ -240,31 +150,22 @@ void ClassStore::Load() {
   // that cannot be read.
   std::string text;
   const int error = dos::ReadWholeHostFile(file_, text);
-  bool loaded = false;
+  bool rewrite = error != 0;
   if (error == 0) {
-    loaded = Parse(text);
-    if (!loaded) {
-      // Keep the damaged copy for whoever wants to look at it; start again
-      // from the desktop.
-      damaged_ = true;
-      const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);
-      std::string aside = file_ + ".damaged-" + std::to_string(stamp);
-      for (int n = 2; std::filesystem::exists(aside); ++n) aside = file_ + ".damaged-" + std::to_string(stamp) + "-" + std::to_string(n);
-      std::error_code ec;
-      std::filesystem::rename(file_, aside, ec);
-      root_.subkeys.clear();
-      known_.clear();
-      fingerprint_.clear();
-    }
+    const ClassFileContents contents = ReadClassFile(text);
+    Apply(contents.records);
+    if (contents.damaged) SetAside(contents);
+    rewrite = contents.damaged || !contents.current;
   } else if (error != ENOENT) {
     readOnly_ = true;  // there but unreadable: work from the desktop, leave the file alone
   }
   const std::string now = seed_.fingerprint ? seed_.fingerprint() : std::string();
-  if (!loaded || now != fingerprint_) {
+  if (error != 0 || damage_ || now != fingerprint_) {
     if (seed_.keys) Merge(seed_.keys());
     fingerprint_ = now;
-    Save();
+    rewrite = true;
   }
+  if (rewrite) Save();
 }
 
 void ClassStore::Merge(const std::vector<SeedKey>& keys) {
@@ -281,7 +182,7 @@ bool ClassStore::Save() {
   if (readOnly_ || file_.empty()) return false;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
-  return dos::ReplaceHostFile(file_, Serialize(), 0600) == 0;
+  return dos::ReplaceHostFile(file_, WriteClassFile(Records()), 0600) == 0;
 }
 
 }  // namespace win

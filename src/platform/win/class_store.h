@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/class_store_file.h"
+
 namespace win {
 
 // One key the desktop offers to the class store: its path below the root
@@ -27,10 +29,15 @@ struct ClassSeed {
 // names compared without regard to case (and kept as first written),
 // subkeys kept in that order. It lives in one file, read once and
 // rewritten whole through a temporary file and a rename after every change.
-// A damaged or truncated file is moved aside (the ".damaged" name beside
-// it) and the tree rebuilt from the seed. The desktop's keys are merged in
-// when the desktop changed since the last start; a key once known is never
-// written by the seed again, so what the user changed or deleted stays so.
+// The desktop's keys are merged in when the desktop changed since the last
+// start; a key once known is never written by the seed again, so what the
+// user changed or deleted stays so.
+//
+// Damage costs only what it touched: every sound line of a damaged or cut
+// file is kept, the damaged lines are written to a file of their own beside
+// it (".damaged-" and the time), and the keys they named are taken from the
+// desktop again where it has them. The store says what it found (Damage);
+// telling the user is the caller's.
 class ClassStore {
  public:
   struct Key {
@@ -58,17 +65,27 @@ class ClassStore {
   // a say on such an extension only through the store, so an association
   // taken away stays away.
   bool Known(const std::string& path) const;
-  // Whether the file was found damaged at load (and set aside).
-  bool WasDamaged() const { return damaged_; }
+  // What the load found damaged in the file.
+  struct Damage {
+    // The file now holding the damaged lines (the whole old file when the
+    // damage lay in no line of it: lines missing, the end cut off); empty
+    // when it could not be written: the store's file is then left as it is.
+    std::string setAside;
+    std::size_t entries = 0;  // damaged lines set aside
+  };
+  bool WasDamaged() const { return damage_.has_value(); }
+  // The damage found at load, given once (so it is told once); later
+  // calls give nothing.
+  std::optional<Damage> TakeDamage();
   const std::string& FileName() const { return file_; }
-
-  // The file's text for a tree, and the tree back from a text (nothing
-  // when the text is damaged or truncated). Exposed for the tests.
-  std::string Serialize() const;
-  bool Parse(const std::string& text);
 
  private:
   void Load();
+  // Builds the tree, the known paths and the fingerprint from records.
+  void Apply(const std::vector<ClassRecord>& records);
+  std::vector<ClassRecord> Records() const;
+  // Writes the damaged part beside the file and forgets the keys it named.
+  void SetAside(const ClassFileContents& contents);
   void Merge(const std::vector<SeedKey>& keys);
   static std::string Folded(const std::string& path);
 
@@ -77,8 +94,9 @@ class ClassStore {
   Key root_;
   std::set<std::string> known_;  // folded paths once in the store (see Known)
   std::string fingerprint_;
-  bool damaged_ = false;
-  bool readOnly_ = false;  // the file exists but cannot be read: never overwritten
+  std::optional<Damage> damage_;
+  bool damageTaken_ = false;
+  bool readOnly_ = false;  // the file exists but cannot be read (or its damage kept): never overwritten
 };
 
 }  // namespace win

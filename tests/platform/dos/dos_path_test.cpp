@@ -35,7 +35,11 @@ TEST(DosNames, EveryHostNameIsOneComponentAndComesBack) {
   EXPECT_EQ(dos::HostNameOfDos("a|2Fb"), "a|2Fb");
   EXPECT_EQ(dos::HostNameOfDos("|2E|2E"), "|2E|2E");
   EXPECT_EQ(dos::HostNameOfDos("50|"), "50|");
-  for (const char* bad : {"", ".", ".."}) EXPECT_THROW(dos::HostNameOfDos(bad), dos::EInOutError) << bad;
+  EXPECT_EQ(dos::HostNameOfDos("a|00b"), "a|00b");
+  // No host name holds "/" or NUL: a DOS name that would decode to one is refused.
+  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                 std::string("/"), std::string("a\0b", 3), std::string("\0", 1)})
+    EXPECT_THROW(dos::HostNameOfDos(bad), dos::EInOutError) << bad;
 }
 
 TEST(DosPaths, JoinNameJoinsOneComponentOrRefuses) {

@@ -1,7 +1,8 @@
 // What the drive interface gives the layers above for host access: links,
 // special files, execute permission (the program-file rule), new files that
-// never replace anything, the fast whole-file copy and the readiness of an
-// empty floppy drive, on a host drive and a floppy drive alike.
+// never replace anything, the fast whole-file copy, the readiness of an
+// empty floppy drive and the change stamp, on a host drive and a floppy
+// drive alike.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_system.h"
 #include "platform/dos/host_file_system.h"
 #include "platform/dos/program_file.h"
 #include "platform/fat/image_tools.h"
+#include "support/as_unprivileged_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -192,27 +195,50 @@ TEST_F(DriveAccess, AFloppyDriveWithoutADiskIsNotReadyAndFindsNothing) {
   EXPECT_TRUE(sys_->Drives().Find(0)->Fs().Ready());
 }
 
+// The change stamp watchers poll: a floppy drive's changes with a write
+// through it and with another program's write to the image; a host drive
+// has none (its directories are watched by the kernel).
+TEST_F(DriveAccess, AFloppyDriveAnswersChangedSinceAHostDriveDoesNot) {
+  EXPECT_EQ(sys_->Drives().FindLetter('C')->Fs().ChangeStamp(), std::nullopt);
+  dos::FileSystem& a = sys_->Drives().FindLetter('A')->Fs();
+  const std::optional<std::uint64_t> before = a.ChangeStamp();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(a.ChangeStamp(), before);  // asking changes nothing
+  Write("A:\NEW.TXT", "new");
+  const std::optional<std::uint64_t> written = a.ChangeStamp();
+  EXPECT_NE(written, before);
+  hvtest::MakeImage(image_, 360);  // another program formats the image anew
+  EXPECT_NE(a.ChangeStamp(), written);
+}
+
 // A host drive is ready when its root can be opened: nothing is listed to
-// find that out.
+// find that out. Asked as an ordinary user, whom permissions stop.
 TEST(HostDriveReady, IsWhetherTheRootCanBeOpened) {
   hvtest::TempDir dir;
+  ::chmod(dir.Path().c_str(), 0755);
   dir.MakeDir("root");
   dir.WriteFile("file", "not a directory");
   dir.MakeDir("closed");
   ::chmod((dir / "closed").c_str(), 0);
-  const bool rootReadsAll = ::geteuid() == 0;
   struct Case {
     const char* what;
     std::string root;
     bool ready;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"a directory", dir / "root", true},
       {"a missing directory", dir / "gone", false},
       {"a file", dir / "file", false},
-      {"a directory that cannot be read", dir / "closed", rootReadsAll},
+      {"a directory that cannot be read", dir / "closed", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(dos::HostFileSystem(c.root).Ready(), c.ready) << c.what;
+  const int ready = hvtest::AsUnprivilegedUser([&] {
+    int bits = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      if (dos::HostFileSystem(cases[i].root).Ready()) bits |= 1 << i;
+    return bits;
+  });
+  ASSERT_GE(ready, 0) << "could not ask as an ordinary user";
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ((ready >> i & 1) != 0, cases[i].ready) << cases[i].what;
   ::chmod((dir / "closed").c_str(), 0700);
 }
 

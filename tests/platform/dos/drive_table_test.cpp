@@ -67,6 +67,28 @@ TEST(DriveTable, MountsGiveCdromNetworkAndRemovableDrives) {
   for (const auto& c : found) EXPECT_TRUE(c.discovered);
 }
 
+// The kernel writes blank, tab, newline and backslash in a mount's fields
+// as \ooo, wherever they stand: at a field's end too.
+TEST(DriveTable, MountPointsAreDecodedWhereverAnEscapeStands) {
+  const struct {
+    const char* field;
+    const char* root;
+  } cases[] = {
+      {"/media/me/CD\\040", "/media/me/CD "},
+      {"/media/me/\\040CD", "/media/me/ CD"},
+      {"/media/me/a\\011b\\012c", "/media/me/a\tb\nc"},
+      {"/media/me/back\\134", "/media/me/back\\"},
+      {"/media/me/not\\08", "/media/me/not\\08"},  // no octal escape: kept as it stands
+      {"/media/me/short\\04", "/media/me/short\\04"},
+  };
+  for (const auto& c : cases) {
+    const auto found = DriveTable::DiscoverMounts(std::string("/dev/sr0 ") + c.field + " iso9660 ro 0 0\n",
+                                                  [](const std::string&) { return false; });
+    ASSERT_EQ(found.size(), 1u) << c.field;
+    EXPECT_EQ(found[0].hostRoot, c.root) << c.field;
+  }
+}
+
 TEST(DriveTable, FirstStartWritesTheDefaultsAndLaterStartsReadTheFile) {
   hvtest::TempDir config;
   DriveTable first = DriveTable::Load(config.Path());

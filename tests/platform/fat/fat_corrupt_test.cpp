@@ -109,24 +109,60 @@ TEST_F(FatCorruptTest, DirectoriesThatPointNowhereGiveErrors) {
   EXPECT_EQ(Get("FILE.TXT"), std::string(1500, 'f'));
 }
 
-TEST_F(FatCorruptTest, TruncatedImageKeepsEveryAccessInsideTheFile) {
+TEST_F(FatCorruptTest, ImageShorterThanItsFileSystemIsDamagedAndNeverTouched) {
+  struct Case {
+    const char* what;
+    std::uintmax_t bytes;
+  };
+  const std::vector<Case> cases{
+      {"cut to 700,000 bytes", 700000},
+      {"one byte short", 1474559},
+      {"cut inside the root directory", 12 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Format(1440, {"-n", "WHOLE"});
+    Put("EARLY.TXT", "early");
+    Put("LATE.BIN", std::string(300000, 'l'));
+    std::filesystem::resize_file(image_, c.bytes);
+    const std::string before = ReadFile(image_);
+    Mount(image_, 4);
+    EXPECT_FALSE(Vol().Ready());
+    const std::vector<std::function<void()>> ops{
+        [&] { Vol().List({}); },          [&] { Vol().Label(); },
+        [&] { Vol().FreeSpace(); },       [&] { Get("EARLY.TXT"); },
+        [&] { Put("NEW.TXT", "x"); },     [&] { Vol().Remove(P("LATE.BIN")); },
+        [&] { Vol().MakeDir(P("DIR")); }, [&] { Vol().CreateLabel("CUT"); },
+    };
+    for (const auto& op : ops) {
+      const std::optional<fat::Error> e = ErrorOf(op);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->code, fat::kGeneralFailure);
+      EXPECT_EQ(e->problem, fat::Problem::kShortImage);
+    }
+    const std::optional<fat::Error> e = ErrorOf([&] { Vol().List({}); });
+    EXPECT_EQ(fat::Describe(*e, "A:"),
+              "The disk in drive A: is damaged: its image file is shorter than its file system says (" +
+                  std::to_string(c.bytes / 512) +
+                  " of 2880 sectors; it may have been cut short while it was copied). Nothing was changed; check "
+                  "the disk with a repair tool such as fsck.fat.");
+    EXPECT_TRUE(ReadFile(image_) == before);
+  }
+}
+
+TEST_F(FatCorruptTest, ImageLongerThanItsFileSystemIsServed) {
   Format(1440);
   Put("EARLY.TXT", "early");
-  Put("LATE.BIN", std::string(300000, 'l'));
-  std::filesystem::resize_file(image_, 200 * 1024);
+  std::filesystem::resize_file(image_, 1474560 + 1000);
   Mount(image_, 4);
   EXPECT_TRUE(Vol().Ready());
+  EXPECT_EQ(Vol().FreeSpace().totalClusters, 2847u);
+  Put("NEW.TXT", "new");
   EXPECT_EQ(Get("EARLY.TXT"), "early");
-  EXPECT_EQ(CodeOf([&] { Get("LATE.BIN"); }), fat::kSectorNotFound);
-  const fat::Space s = Vol().FreeSpace();
-  EXPECT_EQ(s.totalClusters, 200u * 2 - 33);  // only the clusters inside the image
-  EXPECT_EQ(s.freeClusters, 0u);
-  EXPECT_EQ(CodeOf([&] { Put("BIG.BIN", std::string(1024, 'b')); }), fat::kDiskFull);
-  Vol().Remove(P("LATE.BIN"));
-  EXPECT_EQ(Vol().FreeSpace().freeClusters, s.totalClusters - 1);
-  Put("SMALL.TXT", "fits");
-  EXPECT_EQ(Get("SMALL.TXT"), "fits");
-  EXPECT_EQ(std::filesystem::file_size(image_), 200u * 1024);
+  std::string read;
+  ASSERT_TRUE(MtoolsRead(image_, "/NEW.TXT", read));
+  EXPECT_EQ(read, "new");
+  EXPECT_EQ(std::filesystem::file_size(image_), 1474560u + 1000u);
 }
 
 TEST_F(FatVolumeTest, DiskWithoutBpbIsKnownByItsFatId) {

@@ -8,6 +8,7 @@
 #include "platform/dos/dos_system.h"
 #include "platform/fat/fat_fixture.h"
 #include "platform/fat/host_copy.h"
+#include "platform/fat/raw_entries.h"
 
 namespace hvtest {
 namespace {
@@ -27,18 +28,6 @@ void SetFat12(std::string& image, std::uint32_t cluster, std::uint32_t value) {
   }
 }
 
-// A raw 32-byte entry: an 11-byte name, attributes, first cluster, size.
-void PutEntry(std::string& image, std::size_t at, const std::string& name11, std::uint8_t attr,
-              std::uint16_t cluster, std::uint32_t size = 0) {
-  std::string e(32, '\0');
-  e.replace(0, 11, name11);
-  e[11] = char(attr);
-  e[26] = char(cluster & 0xFF);
-  e[27] = char(cluster >> 8);
-  for (int i = 0; i < 4; ++i) e[28 + i] = char(size >> (8 * i));
-  image.replace(at, 32, e);
-}
-
 class FatDamageTest : public FatVolumeTest {
  protected:
   // K.TXT in the root and SUB (cluster 2) holding IN.TXT (cluster 3),
@@ -52,14 +41,6 @@ class FatDamageTest : public FatVolumeTest {
     damage(bytes);
     TempDir::WriteTo(image_, bytes);
     Mount(image_, 4);
-  }
-  static fat::Problem ProblemOf(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const fat::Error& e) {
-      return e.problem;
-    }
-    return fat::Problem::kNone;
   }
   // Every way into SUB fails with `problem` and the image stays as it is.
   void ExpectSubRefused(fat::Problem problem) {

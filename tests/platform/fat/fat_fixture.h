@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -77,15 +78,26 @@ class FatVolumeTest : public ::testing::Test {
     EXPECT_EQ(Fsck(image, &report), 0) << report;
   }
 
-  // The error code an operation raises (0 when it raises none).
+  // The error an operation raises (nothing when it raises none).
   template <class F>
-  static int CodeOf(F&& f) {
+  static std::optional<fat::Error> ErrorOf(F&& f) {
     try {
       f();
     } catch (const fat::Error& e) {
-      return e.code;
+      return e;
     }
-    return 0;
+    return std::nullopt;
+  }
+  // Its code (0 when it raises none) and its Problem.
+  template <class F>
+  static int CodeOf(F&& f) {
+    const std::optional<fat::Error> e = ErrorOf(std::forward<F>(f));
+    return e ? e->code : 0;
+  }
+  template <class F>
+  static fat::Problem ProblemOf(F&& f) {
+    const std::optional<fat::Error> e = ErrorOf(std::forward<F>(f));
+    return e ? e->problem : fat::Problem::kNone;
   }
 
   TempDir dir_;

@@ -75,6 +75,71 @@ TEST_F(FatVolumeTest, NamesThatAreNot83GetLongNamesAndUniqueAliases) {
   EXPECT_EQ(read, forty + ".text");
 }
 
+TEST_F(FatVolumeTest, AliasesAreTheOnesMtoolsMakes) {
+  Format(1440);
+  const std::string theirs = dir_ / "mtools.img";
+  ASSERT_TRUE(MakeImage(theirs, 1440));
+  const std::string host = dir_.WriteFile("content", "c");
+  // A base cut to 8, an extension cut to 3, only the case changed, other
+  // dots, blanks, a base that is too long without an extension.
+  const std::vector<std::string> names{"abcdefghi.txt",   "a.text",         "Notes.txt",  "report_2023.txt",
+                                       "abc.de.fgh.ij",   "my file.html",   "ABCDEFGHIJ", "abcdefghi.txt.bak",
+                                       "Budget (v2).xlsx", "abcdefghij.txt"};
+  for (const std::string& name : names) {
+    Put(name, "c");
+    ASSERT_EQ(RunTool({"mcopy", "-i", theirs, host, "::/" + name}), 0) << name;
+  }
+  for (const std::string& name : names) {
+    std::string alias;
+    ASSERT_EQ(RunTool({"mshortname", "-i", theirs, "::/" + name}, &alias), 0);
+    EXPECT_EQ("::/" + Vol().Lookup(P(name))->shortName + "\n", alias) << name;
+    ASSERT_EQ(RunTool({"mshortname", "-i", image_, "::/" + name}, &alias), 0);
+    EXPECT_EQ("::/" + Vol().Lookup(P(name))->shortName + "\n", alias) << name << " read by mtools";
+  }
+  EXPECT_EQ(Vol().Lookup(P("abcdefghi.txt"))->shortName, "ABCDEF~1.TXT");
+  EXPECT_EQ(Vol().Lookup(P("a.text"))->shortName, "A~1.TEX");
+  ExpectClean();
+}
+
+TEST_F(FatVolumeTest, LongNamesHoldUpTo255Utf16Units) {
+  std::string smileys;  // U+1F600: two UTF-16 units, four bytes of UTF-8
+  for (int i = 0; i < 127; ++i) smileys += "\xF0\x9F\x98\x80";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool kept;
+  };
+  const std::vector<Case> cases{
+      {"255 letters", std::string(251, 'x') + ".txt", true},
+      {"256 letters", std::string(252, 'x') + ".txt", false},
+      {"127 pairs and a letter", smileys + "a", true},
+      {"128 pairs", smileys + "\xF0\x9F\x98\x80", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Format(1440);
+    const std::string before = ReadFile(image_);
+    const std::optional<fat::Error> e = ErrorOf([&] { Put(c.name, "long"); });
+    if (!c.kept) {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->code, fat::kPathNotFound);
+      EXPECT_EQ(e->problem, fat::Problem::kInvalidName);
+      EXPECT_TRUE(ReadFile(image_) == before);
+      continue;
+    }
+    ASSERT_FALSE(e) << e->what();
+    ASSERT_EQ(Vol().List({}).size(), 1u);
+    EXPECT_EQ(Vol().List({})[0].name, c.name);
+    EXPECT_EQ(Get(c.name), "long");
+    ExpectClean();
+  }
+  std::string read;
+  Format(1440);
+  Put(cases[0].name, "long");
+  ASSERT_TRUE(MtoolsRead(image_, "/" + cases[0].name, read));
+  EXPECT_EQ(read, "long");
+}
+
 TEST_F(FatVolumeTest, AliasTailsGrowPastNine) {
   Format(1440);
   for (int i = 1; i <= 11; ++i) Put("long name number " + std::to_string(i) + ".txt", std::to_string(i));
@@ -161,7 +226,8 @@ TEST_F(FatVolumeTest, LongNamesThatSpellNoNameAreDamaged) {
     EXPECT_EQ(e.problem, fat::Problem::kDamagedName);
     EXPECT_EQ(e.where, "\\ABCDEF~1.TXT");  // named by its alias
   }
-  EXPECT_FALSE(Vol().Lookup(fat::Path{"abc/def.txt"}));
+  // It still holds that name: looking it up finds the damage.
+  EXPECT_EQ(ProblemOf([&] { Vol().Lookup(fat::Path{"abc/def.txt"}); }), fat::Problem::kDamagedName);
   EXPECT_EQ(Get("KEEP.TXT"), "k");
 }
 

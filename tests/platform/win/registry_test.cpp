@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/ends_without_blocking.h"
+#include "support/no_permission_override.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -108,53 +111,120 @@ TEST_F(RegistryTest, TheTreeIsKeptAcrossOpensAndTheDesktopIsReadOnlyWhenItChange
   EXPECT_EQ(Value("viewer"), "Viewer");
 }
 
-TEST_F(RegistryTest, ADamagedOrCutFileIsSetAsideAndTheTreeRebuiltFromTheDesktop) {
-  desktop_ = {{"editor", "Editor"}, {".txt", "editor"}};
-  std::string good;
+TEST_F(RegistryTest, EscapedValuesReadBackWhole) {
+  const std::string awkward = "value with\ttab, newline\n and 100% %1 %41 %";
   {
     ScopedClassStore store(File(), Seed());
-    RegSetValue(HKEY_CLASSES_ROOT, "mine", REG_SZ, "value with\ttab, newline\n and 100% %1 %41 %");
-    EXPECT_EQ(Value("mine"), "value with\ttab, newline\n and 100% %1 %41 %");
+    RegSetValue(HKEY_CLASSES_ROOT, "mine", REG_SZ, awkward);
+    EXPECT_NE(hvtest::ReadFile(File()).find("and 100% %1 %2541 %\t"), std::string::npos) << "a %1 stays readable";
+  }
+  ScopedClassStore store(File(), Seed());
+  EXPECT_FALSE(store->WasDamaged());
+  EXPECT_EQ(Value("mine"), awkward);
+}
+
+// Damage costs the entries it touched and nothing else: the user's own
+// choices elsewhere stay, the damaged lines are kept beside the file, a
+// damaged key the desktop has comes back from the desktop, and the file is
+// whole again afterwards.
+TEST_F(RegistryTest, DamageCostsOnlyTheEntriesItTouched) {
+  desktop_ = {{"editor", "Editor"}, {".txt", "editor"}, {".log", "editor"}};
+  std::string earlier, good;
+  {
+    ScopedClassStore store(File(), Seed());
+    RegSetValue(HKEY_CLASSES_ROOT, "mine", REG_SZ, "my own program %1");
+    earlier = hvtest::ReadFile(File());
+    // The user's choices: another class for .txt, none for .log.
+    RegSetValue(HKEY_CLASSES_ROOT, ".txt", REG_SZ, "mine");
+    RegDeleteKey(HKEY_CLASSES_ROOT, ".log");
     good = hvtest::ReadFile(File());
-    EXPECT_NE(good.find("and 100% %1 %2541 %\n"), std::string::npos) << "a %1 stays readable in the file";
   }
-  {
-    ScopedClassStore store(File(), Seed());
-    EXPECT_EQ(Value("mine"), "value with\ttab, newline\n and 100% %1 %41 %") << "escaped values read back whole";
-  }
+  // The line of the good file holding `text`, with that text's first byte
+  // changed to `to`, and the good file with that line so changed.
+  const auto damagedLine = [&](const std::string& text, char to) {
+    const std::size_t at = good.find(text), from = good.rfind('\n', at) + 1;
+    std::string line = good.substr(from, good.find('\n', at) + 1 - from);
+    line[at - from] = to;
+    return line;
+  };
+  const auto damagedFile = [&](const std::string& text, char to) {
+    std::string t = good;
+    t[t.find(text)] = to;
+    return t;
+  };
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  const Values allKept = {{".txt", "mine"}, {".log", "<none>"}, {"editor", "Editor"}, {"mine", "my own program %1"}};
+  const Values rebuilt = {{".txt", "editor"}, {".log", "editor"}, {"editor", "Editor"}, {"mine", "<none>"}};
+  const std::string cutAt = good.substr(0, good.find("own program"));
   const struct {
     const char* what;
     std::string text;
+    std::string setAside;  // what the file beside it holds
+    std::size_t entries;
+    Values values;
   } cases[] = {
-      {"cut short", good.substr(0, good.size() / 2)},
-      {"cut before its end line", good.substr(0, good.rfind("E\t"))},
-      {"a changed byte", [&] {
-         std::string t = good;
-         t[t.find("Editor")] = 'X';
-         return t;
-       }()},
-      {"not a store at all", std::string("\x7f" "ELF\x02\x01\x01", 7)},
-      {"empty", ""},
+      // The desktop's entry comes back from the desktop; the user's is gone.
+      {"a changed byte in a desktop entry", damagedFile("Editor", 'X'), damagedLine("Editor", 'X'), 1, allKept},
+      {"a changed byte in the user's entry", damagedFile("own program", 'O'), damagedLine("own program", 'O'), 1,
+       {{".txt", "mine"}, {".log", "<none>"}, {"editor", "Editor"}, {"mine", "<none>"}}},
+      {"a changed byte in the header", damagedFile("CLASSES", 'c'), damagedLine("CLASSES", 'c'), 1, allKept},
+      {"cut inside its last entry", cutAt, cutAt.substr(cutAt.rfind('\n') + 1) + "\n", 1,
+       {{".txt", "mine"}, {".log", "<none>"}, {"editor", "Editor"}, {"mine", "<none>"}}},
+      {"cut before its end line", good.substr(0, good.rfind("E\t")), good.substr(0, good.rfind("E\t")), 0, allKept},
+      {"lines after its end line", good + earlier, earlier, [&] {
+         return std::size_t(std::count(earlier.begin(), earlier.end(), '\n'));
+       }(), allKept},
+      {"not a store at all", std::string("\x7f" "ELF\x02\x01\x01", 7), std::string("\x7f" "ELF\x02\x01\x01\n", 8), 1,
+       rebuilt},
+      {"empty", "", "", 0, rebuilt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     for (const auto& e : fs::directory_iterator(dir_ / "config"))
       if (e.path().filename() != "classes.reg") fs::remove(e.path());
     hvtest::TempDir::WriteTo(File(), c.text);
-    ScopedClassStore store(File(), Seed());
-    EXPECT_TRUE(store->WasDamaged()) << c.what;
-    EXPECT_EQ(Value(".txt"), "editor") << c.what;
-    EXPECT_EQ(Value("mine"), "<none>") << c.what;
-    int setAside = 0;
-    for (const auto& e : fs::directory_iterator(dir_ / "config"))
-      if (e.path().filename().string().rfind("classes.reg.damaged-", 0) == 0) {
-        ++setAside;
-        EXPECT_EQ(hvtest::ReadFile(e.path().string()), c.text) << c.what;
-      }
-    EXPECT_EQ(setAside, 1) << c.what;
+    {
+      ScopedClassStore store(File(), Seed());
+      ASSERT_TRUE(store->WasDamaged());
+      const std::optional<ClassStore::Damage> damage = store->TakeDamage();
+      ASSERT_TRUE(damage);
+      EXPECT_FALSE(store->TakeDamage()) << "told once";
+      EXPECT_EQ(damage->entries, c.entries);
+      EXPECT_EQ(damage->setAside.rfind(File() + ".damaged-", 0), 0u) << damage->setAside;
+      EXPECT_EQ(hvtest::ReadFile(damage->setAside), c.setAside);
+      EXPECT_EQ(hvtest::SortedNames(dir_ / "config").size(), 2u) << "the file and what was set aside";
+      for (const auto& [path, value] : c.values) EXPECT_EQ(Value(path), value) << path;
+    }
+    ScopedClassStore again(File(), Seed());
+    EXPECT_FALSE(again->WasDamaged()) << "the file is whole again";
+    for (const auto& [path, value] : c.values) EXPECT_EQ(Value(path), value) << path;
   }
-  // The rebuilt store is whole again.
-  ScopedClassStore store(File(), Seed());
-  EXPECT_FALSE(store->WasDamaged());
+}
+
+// Files written before the lines carried their own checks are read as they
+// are, and written anew in the current form.
+TEST_F(RegistryTest, FilesOfTheOlderFormStillRead) {
+  const std::string old =
+      "HOLMVALE CLASSES 1\nF\tdesktop 1\nS\t.txt\nS\teditor\nS\tmine\nV\t.txt\tmine\nV\teditor\tEditor\n"
+      "V\tmine\tgedit %1\nE\t7\t11a805a4908f5f17\n";
+  desktop_ = {{"editor", "Editor"}, {".txt", "editor"}};
+  for (const std::string& text : {old, old.substr(0, old.find("edit %1"))}) {
+    const bool cut = text.size() < old.size();
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    hvtest::TempDir::WriteTo(File(), text);
+    {
+      ScopedClassStore store(File(), Seed());
+      EXPECT_EQ(store->WasDamaged(), cut);
+      EXPECT_EQ(seedReads_, int(cut)) << "the desktop is read again only after damage";
+      EXPECT_EQ(Value(".txt"), "mine");
+      EXPECT_EQ(Value("editor"), "Editor");
+      EXPECT_EQ(Value("mine"), cut ? "<none>" : "gedit %1") << "a line cut short is damage";
+    }
+    EXPECT_EQ(hvtest::ReadFile(File()).rfind("HOLMVALE CLASSES 2\n", 0), 0u) << "written anew";
+    ScopedClassStore store(File(), Seed());
+    EXPECT_FALSE(store->WasDamaged());
+    seedReads_ = 0;
+  }
 }
 
 // A fifo in the file's place is never waited on, nor replaced: the store
@@ -171,15 +241,19 @@ TEST_F(RegistryTest, AFifoInTheFilesPlaceDoesNotBlockAndStays) {
 }
 
 TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverOverwritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  hvtest::TempDir::WriteTo(File(), "HOLMVALE CLASSES 1\n");
+  hvtest::TempDir::WriteTo(File(), "HOLMVALE CLASSES 2\n");
   ::chmod(File().c_str(), 0);
   desktop_ = {{".txt", "editor"}};
-  ScopedClassStore store(File(), Seed());
-  EXPECT_EQ(Value(".txt"), "editor");
-  EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".log", REG_SZ, "editor"), ERROR_CANTWRITE);
+  {
+    const hvtest::NoPermissionOverride asAUser;
+    ASSERT_TRUE(asAUser.Applies());
+    ScopedClassStore store(File(), Seed());
+    EXPECT_FALSE(store->WasDamaged()) << "not read, so not found damaged";
+    EXPECT_EQ(Value(".txt"), "editor");
+    EXPECT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".log", REG_SZ, "editor"), ERROR_CANTWRITE);
+  }
   ::chmod(File().c_str(), 0600);
-  EXPECT_EQ(hvtest::ReadFile(File()), "HOLMVALE CLASSES 1\n");
+  EXPECT_EQ(hvtest::ReadFile(File()), "HOLMVALE CLASSES 2\n");
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// Which entry a name picks in a directory. FAT names compare without regard
+// to case, yet other systems (Linux, mtools with raw entries, tools that
+// write images) leave directories holding names that differ only in case:
+// "Readme.txt", "README.txt" and "README.TXT" side by side. A name then picks
+// the entry written exactly as it is; only a name that matches no entry
+// exactly falls back on the comparison without case, and when that finds
+// several entries the name is refused as ambiguous rather than taken for
+// the first of them.
+#include <cstring>
+
+#include "platform/fat/fat_volume_internal.h"
+
+namespace fat {
+
+namespace {
+
+bool HasUpperCase(std::string_view s) {
+  for (char c : s)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
+}  // namespace
+
+std::string Volume::Found::MessageName() const {
+  if (!damaged) return Name();
+  return longName.empty() ? ShownName(raw.name) : longName;
+}
+
+void Volume::Found::FailDamaged(const Path& dir) const {
+  Path at = dir;
+  at.push_back(MessageName());
+  Fail(kGeneralFailure, Problem::kDamagedName, PathText(at));
+}
+
+// Exact: the long name, or the 8.3 name as stored or as Windows NT's case
+// flags show it, byte for byte (a damaged long name that still decodes
+// counts: the entry holds that name).
+// Lower-case short: a name in lower case that would be stored as this
+// entry's 8.3 name, on an entry without a long name. A one-case 8.3 name is
+// stored upper case with no long name ("readme.txt" as README.TXT), and
+// such entries are listed in lower case, so that form names the entry as
+// exactly as its stored form.
+// Folded: the long name or the 8.3 name, without regard to case.
+Volume::Found::Match Volume::Found::MatchOf(std::string_view name) const {
+  if ((!longName.empty() && name == longName) || (!damagedLongName.empty() && name == damagedLongName) ||
+      name == DecodeName(raw.name) || name == DecodeName(raw.name, raw.ntFlags))
+    return Match::kExact;
+  const std::optional<ShortName> stored = LookupName(name);
+  const bool bareShort = longName.empty() && damagedLongName.empty() && longSlots.empty();
+  if (stored && bareShort && !HasUpperCase(name) && std::memcmp(raw.name, stored->data(), stored->size()) == 0)
+    return Match::kLowerCaseShort;
+  if ((stored && SameShortName(raw.name, *stored)) || (!longName.empty() && SameNameIgnoringCase(longName, name)) ||
+      (!damagedLongName.empty() && SameNameIgnoringCase(damagedLongName, name)))
+    return Match::kFolded;
+  return Match::kNone;
+}
+
+std::optional<Volume::Found> Volume::Find(const Dir& dir, const Path& path) {
+  const std::string_view name = path.back();
+  Found::Match best = Found::Match::kNone;
+  std::vector<Found> hits;
+  Scan(dir, [&](const Found& f) {
+    if (IsDotEntry(f.raw) || (f.raw.attr & kAttrVolumeLabel)) return true;
+    const Found::Match m = f.MatchOf(name);
+    if (m == Found::Match::kNone || m < best) return true;
+    if (m > best) hits.clear();
+    best = m;
+    hits.push_back(f);
+    return true;
+  });
+  if (hits.empty()) return std::nullopt;
+  if (hits.size() > 1) {
+    std::vector<std::string> names;
+    for (const Found& f : hits) names.push_back(f.MessageName());
+    FailAmbiguous(PathText(path), std::move(names));
+  }
+  if (hits.front().damaged) hits.front().FailDamaged(Path(path.begin(), path.end() - 1));
+  return hits.front();
+}
+
+}  // namespace fat
