@@ -54,6 +54,8 @@ class TForm1 : public QMainWindow {
           *Run1 = nullptr, *FileSearch1 = nullptr, *Properties1 = nullptr, *Exit1 = nullptr;
   QAction *InsertDiskImage1 = nullptr, *EjectDisk1 = nullptr, *CopyDisk1 = nullptr, *FormatDisk1 = nullptr,
           *LabelDisk1 = nullptr;
+  // Shift+Del, outside the menu: Delete for good; enabled with Delete1.
+  QAction* DeleteForGood1 = nullptr;
   QAction *ListDirectoriesFirst1 = nullptr, *ListFilesFirst1 = nullptr, *MixFilesandDirectories1 = nullptr,
           *Name1 = nullptr, *FileDetails1 = nullptr, *SortbyName1 = nullptr, *SortbyType1 = nullptr,
           *SortbySize1 = nullptr, *SortbyDate1 = nullptr, *ByFileType1 = nullptr, *Refresh1 = nullptr;
@@ -106,6 +108,9 @@ class TForm1 : public QMainWindow {
   void Copy1Click();
   void Move1Click();
   void Delete1Click();
+  // Shift+Delete: the same questions, and the entries are deleted for good
+  // rather than moved to the Trash.
+  void DeleteForGood1Click();
   void Edit1Click();
   void PrintSetup1Click();
   void Print1Click();
@@ -154,6 +159,7 @@ class TForm1 : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  void DeleteSelection(bool forGood);
   void CreatePanels();
   void CreateMenus();
   void CreateDialogs();

@@ -60,6 +60,10 @@ void TForm1::CreateMenus() {
   Copy1 = AddItem(File1, "Copy1", "&Copy...", QKeySequence(Qt::Key_F7));
   Move1 = AddItem(File1, "Move1", "&Move...", QKeySequence(Qt::Key_F8));
   Delete1 = AddItem(File1, "Delete1", "&Delete", QKeySequence(Qt::Key_Delete));
+  DeleteForGood1 = new QAction(this);
+  DeleteForGood1->setObjectName("DeleteForGood1");
+  DeleteForGood1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+  addAction(DeleteForGood1);
   Edit1 = AddItem(File1, "Edit1", "&Edit", QKeySequence(Qt::CTRL | Qt::Key_E));
   File1->addSeparator();
   PrintSetup1 = AddItem(File1, "PrintSetup1", "Print &Setup...");
@@ -139,6 +143,7 @@ void TForm1::CreateMenus() {
   wire(Copy1, File1, &TForm1::Copy1Click);
   wire(Move1, File1, &TForm1::Move1Click);
   wire(Delete1, File1, &TForm1::Delete1Click);
+  wire(DeleteForGood1, File1, &TForm1::DeleteForGood1Click);
   wire(Edit1, File1, &TForm1::Edit1Click);
   wire(PrintSetup1, File1, &TForm1::PrintSetup1Click);
   wire(Print1, File1, &TForm1::Print1Click);
@@ -186,6 +191,7 @@ void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::stri
   Copy1->setEnabled(st == ikDirectory || st == ikFile);
   Move1->setEnabled(Copy1->isEnabled());
   Delete1->setEnabled(st != ikDrive);
+  DeleteForGood1->setEnabled(Delete1->isEnabled());
   Edit1->setEnabled(st == ikFile || st == ikMultiple);
   Print1->setEnabled(st == ikFile || st == ikMultiple);
   Associate1->setEnabled(st == ikFile && (win::GetVersion() & 0xFF) <= 3);
