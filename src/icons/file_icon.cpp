@@ -454,6 +454,11 @@ void TFileIcon2::IconMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers S
   if (DragStarted) return;
   const bool farEnough = std::abs(DownX - X) > kDragThreshold || std::abs(DownY - Y) > kDragThreshold;
   if (!farEnough || !(Buttons & Qt::LeftButton) || !ButtonDown) return;
+  BeginDrag(Shift);
+}
+
+void TFileIcon2::BeginDrag(Qt::KeyboardModifiers Shift) {
+  LastShift = Shift;
   DragStarted = true;
   ForeignCursor = NumSelect > 1 ? 2 : 1;
   CopyDrag = CopyIcon || (Shift & Qt::AltModifier);

@@ -115,6 +115,10 @@ class TFileIcon2 : public QWidget {
   void IconMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
   void IconMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void Click();
+  // Drags the icon's entries now, as a press and a move beyond the
+  // threshold would (a column list hands its drags to the path-row icon of
+  // its selection this way); returns when the drag has ended.
+  void BeginDrag(Qt::KeyboardModifiers Shift);
 
   std::function<void(QObject* Sender)> OnClick;
   std::function<void(QObject* Sender, vcl::DragEnd End)> OnEndDrag;

@@ -109,6 +109,11 @@ void TForm1::CreatePanels() {
                                    int len) { BrowsePanel1NewPath(p, m, n, left, t, len); };
   BrowsePanel1->OnBrowseListDblClick = [this] { BrowsePanel1BrowseListDblClick(); };
   BrowsePanel1->OnRenameKey = [this] { BrowsePanel1RenameKey(); };
+  BrowsePanel1->OnListDrag = [this](int list, Qt::KeyboardModifiers shift) { BrowsePanel1ListDrag(list, shift); };
+  BrowsePanel1->OnEntryDragOver = [this](const std::string& p, QWidget* src, vcl::TDragState st, bool& accept) {
+    BrowsePanel1EntryDragOver(p, src, st, accept);
+  };
+  BrowsePanel1->OnEntryDrop = [this](const std::string& p, QWidget* src) { BrowsePanel1EntryDrop(p, src); };
   // Changes made on the disk by others reach the lists as directory updates;
   // floppy images are looked at on the status bar's second.
   BrowsePanel1->OnDirChanged = [this](const std::string& d) { DirUpdate(BrowsePanel1, d); };

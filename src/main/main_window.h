@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -98,6 +99,12 @@ class TForm1 : public QMainWindow {
   void BrowsePanel1BrowseListDblClick();
   // F2 in a browse column: the current icon's label takes a new name.
   void BrowsePanel1RenameKey();
+  // A column list's selection dragged: the path-row icon of that selection
+  // is dragged. A drag over or a drop on a directory or drive entry of a
+  // column: handled as that entry's icon would handle it.
+  void BrowsePanel1ListDrag(int ListIndex, Qt::KeyboardModifiers Shift);
+  void BrowsePanel1EntryDragOver(const std::string& FullPath, QWidget* Source, vcl::TDragState State, bool& Accept);
+  void BrowsePanel1EntryDrop(const std::string& FullPath, QWidget* Source);
   void DirUpdate(QObject* Sender, const std::string& UpdateDir);
   void Shelf1DragOver(QWidget* Source, int X, int Y, vcl::TDragState State, bool& Accept);
   // The rename notification an icon sends after renaming its entry.
@@ -159,6 +166,9 @@ class TForm1 : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  // The icon a column entry under a drag stands in for (never shown).
+  TFileIcon2* ColumnDropIcon(const std::string& FullPath);
+  QPointer<TFileIcon2> columnDropIcon_;
   void DeleteSelection(bool forGood);
   void CreatePanels();
   void CreateMenus();
