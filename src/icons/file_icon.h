@@ -160,6 +160,7 @@ class TFileIcon2 : public QWidget {
 
  private:
   void LayoutNameEdit();
+  void FitNameEditToName();
   void SetLabel(const std::string& text);
   void ShowGhost();
   // The picture of a directory or drive icon when no drag is over it.
@@ -177,6 +178,7 @@ class TFileIcon2 : public QWidget {
   QPixmap picture_;
   vcl::DropTarget* drop_;
   std::string label_;             // the whole label text
+  int widthBeforeRename_ = -1;    // the icon's width, while a rename widens it
   QPointer<QWidget> focusBack_;  // where a keyboard rename returns the focus
 };
 
