@@ -162,6 +162,8 @@ void TForm1::FormCreate() {
     vcl::Screen::RegisterCursor(3, vcl::DragCursor(true, false));
     vcl::Screen::RegisterCursor(4, vcl::DragCursor(true, true));
     SetMenusEnabled(false);
+    // The menus wait for the first path; the bar tells a newcomer why.
+    InfoBar1->ShowMessage("Choose a drive to begin", true);
     IniFile = std::make_unique<TIniFile>();
     ReadSettings();
     // The window is shown at a snapped width: a resize before it is mapped

@@ -180,6 +180,8 @@ void TForm1::SetMenusEnabled(bool enabled) {
 
 void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::string& MultiString, int NumSelect,
                                  int newLeft, IconKindType SelectType, int PathLength) {
+  // The first path ends the hint shown since the start.
+  if (!File1->menuAction()->isEnabled()) InfoBar1->ClearMessage();
   SetMenusEnabled(true);
   ScrollPanel21->ShowPath(NewPathName, MultiString, NumSelect, newLeft, SelectType, PathLength);
   InfoBar1->ShowItemCount(BrowsePanel1->CurrentState.GetItemCount());
@@ -281,7 +283,11 @@ void TForm1::Print1Click() {
   QPrinter& printer = vcl::Printer();
   const int copies = std::max(1, printer.copyCount());
   printer.setCopyCount(1);
-  for (int c = 0; c < copies; ++c) PrintFiles(icon->Names, icon->NumSelect);
+  TPrintOutcome outcome;
+  for (int c = 0; c < copies; ++c) outcome = PrintFiles(icon->Names, icon->NumSelect);
+  const std::string said = PrintOutcomeText(outcome);
+  if (!said.empty())
+    InfoBar1->ShowMessage(copies > 1 ? said + " (" + std::to_string(copies) + " copies)" : said);
 }
 
 void TForm1::CreateDirectory1Click() {
