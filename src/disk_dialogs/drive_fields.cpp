@@ -7,6 +7,7 @@
 
 #include "disk/disk_slots.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/look.h"
 
 namespace drive_fields {
 
@@ -37,6 +38,7 @@ void PlaceButtonColumn(vcl::Form& form, std::initializer_list<QPushButton*> butt
 
 void FillFloppyDrives(QComboBox* combo, const QString& prefix) {
   const QString previous = combo->currentText();
+  vcl::PopupInComboFont(*combo);
   combo->clear();
   for (char letter : FloppyDriveLetters()) combo->addItem(prefix + QChar(letter) + ":");
   combo->setCurrentIndex(std::max(0, combo->findText(previous)));

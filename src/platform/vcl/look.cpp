@@ -1,6 +1,9 @@
 #include "platform/vcl/look.h"
 
 #include <QStyle>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
@@ -268,6 +271,14 @@ QCursor DragCursor(bool move, bool several) {
   }
   p.end();
   return QCursor(pm, 0, 0);
+}
+
+void PopupInComboFont(QComboBox& combo) {
+  // The style's menu-like delegate takes the menu font; a plain delegate
+  // draws the list's rows in the view's font, which is the combo's.
+  if (qstrcmp(combo.itemDelegate()->metaObject()->className(), "QStyledItemDelegate") != 0)
+    combo.setItemDelegate(new QStyledItemDelegate(&combo));
+  combo.view()->setFont(combo.font());
 }
 
 }  // namespace vcl
