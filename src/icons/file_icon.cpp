@@ -163,7 +163,7 @@ void TFileIcon2::SetFilePicture() {
         icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
       }
     }
-    if (!icon.isNull()) pic = icon.pixmap(32, 32);
+    if (!icon.isNull()) pic = vcl::IconPixmap(icon, 32);
   }
   if (pic.isNull()) pic = PictureTable(win::IsProgramFile(Path + file) ? piExe : piUnknown);
   SetPicture(pic);

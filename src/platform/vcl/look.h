@@ -49,6 +49,10 @@ enum class Picture {
   Program,    // the program's own icon
 };
 QPixmap StockPixmap(Picture picture, int size);
+// An icon drawn size x size pixels: an icon that has only smaller pictures
+// (a theme with 16-pixel ones) is scaled up rather than drawn small in the
+// middle of the place.
+QPixmap IconPixmap(const QIcon& icon, int size);
 // The fallback picture alone (tests, and themes without the name).
 QPixmap DrawnPixmap(Picture picture, int size);
 QIcon ProgramIcon();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos_system.h"
+#include "platform/vcl/look.h"
 #include "platform/win/desktop_apps.h"
 #include "support/modal_script.h"
 #include "support/private_home.h"
@@ -67,6 +68,8 @@ TEST_F(ShellTest, DocumentsOpenInTheDesktopsDefaultApplication) {
   EXPECT_GT(win::FindExecutable("C:\\docs\\notes.txt", "", program), 32);
   EXPECT_EQ(program, viewer_);
   EXPECT_FALSE(win::ExtractIcon(program).isNull());
+  // Its only picture is 16 pixels: an icon's place of 32 is filled all the same.
+  EXPECT_EQ(vcl::IconPixmap(win::ExtractIcon(program), 32).size(), QSize(32, 32));
 }
 
 TEST_F(ShellTest, MissingFilesAndUnknownProgramsStartNothing) {
