@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 #include "disk/disk_slots.h"
@@ -34,6 +36,16 @@ void PlaceButtonColumn(vcl::Form& form, std::initializer_list<QPushButton*> butt
   const QRect column = vcl::Form::PlaceButtons(buttons, first, kButton, {0, 34});
   form.SetClientSize(std::max(design.width(), column.x() + column.width() + rightMargin),
                      std::max({design.height(), column.y() + column.height() + 8, fieldsBottom + 8}));
+}
+
+void ShowProgressAboveQuestions(QWidget& progress) {
+  // About the height of a question box with one line and its buttons.
+  constexpr int kQuestionHalfHeight = 60;
+  progress.show();
+  vcl::CentreOnScreen(progress);
+  const QScreen* screen = progress.screen();
+  const int top = screen ? screen->availableGeometry().top() : 0;
+  progress.move(progress.x(), std::max(top, progress.y() - progress.height() / 2 - kQuestionHalfHeight));
 }
 
 void FillFloppyDrives(QComboBox* combo, const QString& prefix) {
