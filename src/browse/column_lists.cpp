@@ -152,7 +152,7 @@ void TColumnList::mouseReleaseEvent(QMouseEvent* event) {
     selectOnRelease_ = false;
     const QModelIndex at = indexAt(pressPos_);
     if (at.isValid()) {
-      selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
+      selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
       Report();
     }
     return;

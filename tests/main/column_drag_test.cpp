@@ -128,6 +128,7 @@ TEST_F(ColumnDragTest, SeveralSelectedEntriesAreDraggedTogetherAndAPressWithoutD
   EXPECT_TRUE(script.Asked().empty()) << "no drag";
   EXPECT_EQ(me->SelCount(), 1);
   EXPECT_EQ(f->ScrollPanel21->CurrentIcon()->Names, "notes.txt ");
+  EXPECT_EQ(me->ItemIndex(), notes) << "the caret is on it";
 }
 
 TEST_F(ColumnDragTest, FileEntriesRefuseDropsAndADirectoryIntoItselfIsRefused) {
