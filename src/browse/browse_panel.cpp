@@ -81,6 +81,7 @@ void TBrowsePanel::Loaded() {
   PlaceList(1, 1);
   drives->OnSelect = [this](const std::string& p, const std::string& m, int n, int i) { ListSelected(p, m, n, i); };
   drives->OnColumnKey = [this](int column, int key) { ColumnKey(column, key); };
+  WireDragAndDrop(drives);
   drives->show();
   ScrollPos = 0;
   HiddenRight = 0;
@@ -126,6 +127,22 @@ void TBrowsePanel::PlaceList(int Index, int Column) {
   if (TColumnList* list = List(Index)) list->move(kColumnStep * (Column - 1) + 8, 4);
 }
 
+void TBrowsePanel::WireDragAndDrop(TColumnList* list) {
+  list->OnBeginDrag = [this](int column, Qt::KeyboardModifiers shift) {
+    if (OnListDrag) OnListDrag(column, shift);
+  };
+  auto* drop = new vcl::DropTarget(list->viewport());
+  drop->OnDragOver = [this, list](QWidget* source, int x, int y, vcl::TDragState state, bool& accept) {
+    const std::string path = list->DropPathAt({x, y});
+    accept = false;
+    if (!path.empty() && OnEntryDragOver) OnEntryDragOver(path, source, state, accept);
+  };
+  drop->OnDragDrop = [this, list](QWidget* source, int x, int y) {
+    const std::string path = list->DropPathAt({x, y});
+    if (!path.empty() && OnEntryDrop) OnEntryDrop(path, source);
+  };
+}
+
 void TBrowsePanel::SizeList(int Index) {
   if (TColumnList* list = List(Index)) list->resize(list->width(), std::max(0, height() - 8));
 }
@@ -138,6 +155,7 @@ void TBrowsePanel::AddList() {
   list->OnSelect = [this](const std::string& p, const std::string& m, int n, int i) { ListSelected(p, m, n, i); };
   list->OnDblClick = [this] { ListDblClick(); };
   list->OnColumnKey = [this](int column, int key) { ColumnKey(column, key); };
+  WireDragAndDrop(list);
   list->SetFilter(FileTypeFromPreferences(), Preferences().FileMask);
   PlaceList(ListCount, ListCount - ScrollPos);
   SizeList(ListCount);

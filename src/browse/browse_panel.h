@@ -8,6 +8,7 @@
 
 #include "browse/column_lists.h"
 #include "browse/directory_watch.h"
+#include "platform/vcl/drag_drop.h"
 #include "platform/vcl/panel.h"
 #include "fileops/icon_kinds.h"
 
@@ -114,6 +115,13 @@ class TBrowsePanel : public vcl::TPanel {
   // (RefreshDirectory) and updates what depends on it. Unassigned, the
   // panel re-reads the directory itself.
   std::function<void(const std::string& Dir)> OnDirChanged;
+  // Drags of a list's selection, and drags over and drops on a list's
+  // directory and drive entries (named by their full DOS paths): the owner
+  // carries them out as the path-row icons of those entries would.
+  std::function<void(int ListIndex, Qt::KeyboardModifiers Shift)> OnListDrag;
+  std::function<void(const std::string& FullPath, QWidget* Source, vcl::TDragState State, bool& Accept)>
+      OnEntryDragOver;
+  std::function<void(const std::string& FullPath, QWidget* Source)> OnEntryDrop;
   TCurrentState CurrentState;
 
  protected:
@@ -122,6 +130,8 @@ class TBrowsePanel : public vcl::TPanel {
   virtual void ListDblClick();
 
  private:
+  // Hands a list's drags and the drops on its entries to the owner.
+  void WireDragAndDrop(TColumnList* list);
   bool ShowDetails() const;
   int FileTypeFromPreferences() const;
   void SetWide(int index, bool wide);

@@ -100,11 +100,46 @@ void TColumnList::WatchSelection() {
 }
 
 void TColumnList::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex at = indexAt(event->position().toPoint());
+  dragPending_ = event->button() == Qt::LeftButton && at.isValid() && OnBeginDrag;
+  pressPos_ = event->position().toPoint();
+  // A plain press on one of several selected entries may start a drag of
+  // them all: it selects that entry alone only when released.
+  selectOnRelease_ = dragPending_ && event->modifiers() == Qt::NoModifier && SelCount() > 1 &&
+                     selectionModel()->isSelected(at);
+  if (selectOnRelease_) {
+    setFocus(Qt::MouseFocusReason);
+    return;
+  }
   QListView::mousePressEvent(event);
   if (event->button() == Qt::LeftButton) Report();
 }
 
+void TColumnList::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragPending_) {
+    QListView::mouseMoveEvent(event);
+    return;
+  }
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint d = event->position().toPoint() - pressPos_;
+  if (std::abs(d.x()) <= kDragThreshold && std::abs(d.y()) <= kDragThreshold) return;
+  dragPending_ = selectOnRelease_ = false;
+  if (unreported_) Report();
+  const Qt::KeyboardModifiers shift = event->modifiers();
+  vcl::Application::Guarded([&] { OnBeginDrag(ColumnIndex, shift); });
+}
+
 void TColumnList::mouseReleaseEvent(QMouseEvent* event) {
+  dragPending_ = false;
+  if (selectOnRelease_) {
+    selectOnRelease_ = false;
+    const QModelIndex at = indexAt(pressPos_);
+    if (at.isValid()) {
+      selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
+      Report();
+    }
+    return;
+  }
   QListView::mouseReleaseEvent(event);
   // A drag across entries extends the selection after the press was reported.
   if (unreported_) Report();
@@ -317,6 +352,14 @@ std::string TBrowseList::ReportPath() const {
   return dos::WithBackslash(dos::UpperDriveLetter(rules_.Display(directory_)));
 }
 
+std::string TBrowseList::DropPathAt(QPoint pos) const {
+  const QModelIndex at = indexAt(pos);
+  if (!at.isValid()) return {};
+  const std::string text = EntryText(at.row());
+  if (text.empty() || text[0] != '[') return {};
+  return ReportPath() + dos::EntryToName(text);
+}
+
 void TBrowseList::SelectionChanged() {
   if (SelCount() == 0 && ItemIndex() >= 0) SetSelected(ItemIndex(), true);
   std::string names;
@@ -365,6 +408,11 @@ void TDriveList::SelectDrive(const std::string& Name) {
 void TDriveList::ClearEntries() {
   model_.Clear();
   MarkReported();
+}
+
+std::string TDriveList::DropPathAt(QPoint pos) const {
+  const QModelIndex at = indexAt(pos);
+  return at.isValid() ? dos::UpperAscii(EntryText(at.row())) + "\\" : std::string();
 }
 
 void TDriveList::SelectionChanged() {

@@ -45,6 +45,15 @@ class TColumnList : public QListView {
   // Left, Backspace, F2), handed to the owner with the list's column.
   std::function<void(int ColumnIndex, int Key)> OnColumnKey;
 
+  // A press on a selected entry and a move beyond kDragThreshold pixels
+  // drags the list's selection: the owner carries the drag out (the
+  // path-row icon of the selection does) and returns when it has ended.
+  std::function<void(int ColumnIndex, Qt::KeyboardModifiers Shift)> OnBeginDrag;
+  static constexpr int kDragThreshold = 5;
+  // The full DOS path of the directory or drive entry at a viewport
+  // position, which takes drops as its icon would; "" for a file or no entry.
+  virtual std::string DropPathAt(QPoint pos) const = 0;
+
   // Letters typed within this many milliseconds of each other add up to
   // one name prefix for the type-ahead.
   static constexpr int kTypeAheadInterval = 1000;
@@ -80,6 +89,7 @@ class TColumnList : public QListView {
   virtual void SelectionChanged() = 0;
 
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -95,6 +105,12 @@ class TColumnList : public QListView {
   // the interval; false when `text` is not type-ahead input.
   bool TypeAhead(const QString& text);
   bool unreported_ = false;
+  // The press that may start a drag: where it was, and whether it fell on
+  // one of several selected entries (whose selection then waits for the
+  // release, so the whole selection can be dragged).
+  QPoint pressPos_;
+  bool dragPending_ = false;
+  bool selectOnRelease_ = false;
   QString typed_;
   qint64 lastTyped_ = 0;
 };
@@ -147,6 +163,7 @@ class TBrowseList : public TColumnList {
   std::string GetSelectedName() const;
   // Makes the entry of that file name the (selected) caret item.
   void SelectName(const std::string& Name);
+  std::string DropPathAt(QPoint pos) const override;
 
   const TFileListModel& Model() const { return model_; }
   std::string EntryText(int index) const { return model_.Entry(index).Text; }
@@ -184,6 +201,7 @@ class TDriveList : public TColumnList {
   // nothing selected when there is none.
   virtual void SelectDrive(const std::string& Name);
   void ClearEntries() override;
+  std::string DropPathAt(QPoint pos) const override;
 
   const TDriveListModel& Model() const { return model_; }
   std::string EntryText(int index) const { return model_.At(index).Text; }

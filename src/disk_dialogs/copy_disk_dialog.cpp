@@ -158,7 +158,7 @@ void TCopyDiskForm::OKBtnClick() {
   }
   DiskProgForm->SourceText = source;
   DiskProgForm->DestText = target;
-  DiskProgForm->show();
+  drive_fields::ShowProgressAboveQuestions(*DiskProgForm);
   DiskProgForm->raise();
   RunCopy(*DiskProgForm);
   vcl::SetModalResult(*this, vcl::mrOk);

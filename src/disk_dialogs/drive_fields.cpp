@@ -3,10 +3,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 
 #include "disk/disk_slots.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/look.h"
 
 namespace drive_fields {
 
@@ -35,8 +38,19 @@ void PlaceButtonColumn(vcl::Form& form, std::initializer_list<QPushButton*> butt
                      std::max({design.height(), column.y() + column.height() + 8, fieldsBottom + 8}));
 }
 
+void ShowProgressAboveQuestions(QWidget& progress) {
+  // About the height of a question box with one line and its buttons.
+  constexpr int kQuestionHalfHeight = 60;
+  progress.show();
+  vcl::CentreOnScreen(progress);
+  const QScreen* screen = progress.screen();
+  const int top = screen ? screen->availableGeometry().top() : 0;
+  progress.move(progress.x(), std::max(top, progress.y() - progress.height() / 2 - kQuestionHalfHeight));
+}
+
 void FillFloppyDrives(QComboBox* combo, const QString& prefix) {
   const QString previous = combo->currentText();
+  vcl::PopupInComboFont(*combo);
   combo->clear();
   for (char letter : FloppyDriveLetters()) combo->addItem(prefix + QChar(letter) + ":");
   combo->setCurrentIndex(std::max(0, combo->findText(previous)));

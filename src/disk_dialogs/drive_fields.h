@@ -38,6 +38,13 @@ Field* AddField(QWidget& form, const char* name, const QString& caption, int top
 // buttons and fields grew in the host's font.
 void PlaceButtonColumn(vcl::Form& form, std::initializer_list<QPushButton*> buttons, QPoint first, QSize design);
 
+// Shows a disk operation's progress window centred across the screen but
+// raised by half its height and a question box's, so the boxes that ask
+// for a disk (centred on the screen, stacked on it) cover its lower part
+// instead of leaving it standing out below them; its title and status
+// stay in view above them.
+void ShowProgressAboveQuestions(QWidget& progress);
+
 // Fills a list with the floppy drives, each as prefix + letter + ":",
 // keeping the entry selected before when it is still there.
 void FillFloppyDrives(QComboBox* combo, const QString& prefix);

@@ -185,7 +185,7 @@ void TFormatForm::OKBtnClick() {
   FormatProgForm->SizeText = vcl::FromQ(SizeCombo->currentText());
   if (VolumeEdit->text().size() > 11) VolumeEdit->setText(VolumeEdit->text().left(11));
   FormatProgForm->VolumeText = vcl::FromQ(VolumeEdit->text());
-  FormatProgForm->show();
+  drive_fields::ShowProgressAboveQuestions(*FormatProgForm);
   FormatProgForm->raise();
   RunFormat(*FormatProgForm);
   vcl::SetModalResult(*this, vcl::mrOk);

@@ -30,8 +30,7 @@ class TVolumeLabelForm : public vcl::Form {
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;
   std::string LabelPath;  // the search path of the last label read ("A:\*.*")
-
- private:
+  // The drive chosen in the combo (0 for A:), -1 when none.
   int SelectedDrive() const;
 };
 

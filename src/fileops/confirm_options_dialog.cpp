@@ -10,6 +10,7 @@
 #include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "settings/preferences.h"
+#include "settings/trash_option.h"
 
 QPointer<TConfirmOptsForm> ConfirmOptsForm;
 
@@ -21,6 +22,7 @@ TConfirmOptsForm::TConfirmOptsForm(QWidget* parent)
   DeleteCheck = new QCheckBox("Confirm On &Delete", this);
   CopyMoveCheck = new QCheckBox("Confirm On &Copy and Move", this);
   ReplaceCheck = new QCheckBox("Confirm On &Replace", this);
+  TrashCheck = new QCheckBox("&Move deleted files to the Trash", this);
   OKBtn = AddButton(vcl::ButtonKind::OK, {}, [this] { OKBtnClick(); });
   CancelBtn = AddButton(vcl::ButtonKind::Cancel, {});
   HelpBtn = AddButton(vcl::ButtonKind::Help, {}, [this] { HelpBtnClick(); }, "&Help");
@@ -38,7 +40,9 @@ TConfirmOptsForm::TConfirmOptsForm(QWidget* parent)
   bevel->setGeometry(8, 8, boxWidth + 16, 133);
   const QRect buttons =
       PlaceButtons({OKBtn, CancelBtn, HelpBtn}, {bevel->x() + bevel->width() + 8, 8}, {77, 27}, {0, 34});
-  SetClientSize(std::max(264, buttons.right() + 8), std::max(149, buttons.bottom() + 9));
+  TrashCheck->setGeometry(16, bevel->y() + bevel->height() + 8, TrashCheck->sizeHint().width(), 20);
+  SetClientSize(std::max({264, buttons.right() + 8, TrashCheck->x() + TrashCheck->width() + 8}),
+                std::max(149, TrashCheck->y() + TrashCheck->height() + 9));
 }
 
 void TConfirmOptsForm::FormShow() {
@@ -46,6 +50,7 @@ void TConfirmOptsForm::FormShow() {
   DeleteCheck->setChecked(prefs.ConfirmDelete);
   CopyMoveCheck->setChecked(prefs.ConfirmCopyMove);
   ReplaceCheck->setChecked(prefs.ConfirmReplace);
+  TrashCheck->setChecked(MoveDeletedToTrash());
   OKBtn->setFocus();
 }
 
@@ -55,6 +60,7 @@ void TConfirmOptsForm::OKBtnClick() {
     Preference->ConfirmCopyMove = CopyMoveCheck->isChecked();
     Preference->ConfirmReplace = ReplaceCheck->isChecked();
   }
+  SetMoveDeletedToTrash(TrashCheck->isChecked());
   vcl::SetModalResult(*this, vcl::mrOk);
 }
 

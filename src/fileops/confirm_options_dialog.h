@@ -7,7 +7,8 @@ class QCheckBox;
 class QPushButton;
 
 // Confirmation Options: the three switches that decide whether deletes,
-// copies and moves, and replacements ask first. OK takes the boxes into the
+// copies and moves, and replacements ask first, and whether Delete moves
+// to the Trash. OK takes the boxes into the
 // preferences; Cancel leaves them as they were.
 class TConfirmOptsForm : public vcl::Form {
   Q_OBJECT
@@ -21,6 +22,9 @@ class TConfirmOptsForm : public vcl::Form {
   QCheckBox* DeleteCheck;
   QCheckBox* CopyMoveCheck;
   QCheckBox* ReplaceCheck;
+  // Below the three switches: whether Delete on host drives moves to the
+  // desktop's trash (kept apart from the preference record).
+  QCheckBox* TrashCheck;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
   QPushButton* HelpBtn;

@@ -91,24 +91,50 @@ void CannotPrint(const std::string& text) {
 
 }  // namespace
 
-void PrintFiles(const std::string& Names, int NumSelect) {
+namespace {
+
+// Where the printer object prints: its printer, or the file it prints to.
+std::string PrinterDestination() {
+  const QPrinter& printer = vcl::Printer();
+  if (!printer.outputFileName().isEmpty()) return "the file " + vcl::FromQ(printer.outputFileName());
+  const QString name = printer.printerName();
+  return name.isEmpty() ? "the printer" : "the printer " + vcl::FromQ(name);
+}
+
+void CountSent(TPrintOutcome& outcome, const std::string& name, const std::string& destination) {
+  if (outcome.Sent > 0 && outcome.Destination != destination) outcome.Destination.clear();
+  else if (outcome.Sent == 0) outcome.Destination = destination;
+  ++outcome.Sent;
+  outcome.LastName = name;
+}
+
+}  // namespace
+
+TPrintOutcome PrintFiles(const std::string& Names, int NumSelect) {
+  TPrintOutcome outcome;
   for (const std::string& entry : Entries(Names, NumSelect)) {
     if (entry.empty() || entry[0] == '[') continue;
     const std::string name = dos::EntryToName(entry);
     if (!EntryExists(name)) continue;
     std::string program;
     if (win::FindExecutable(name, "", program) >= 32 &&
-        win::ShellExecute("print", name, "", "", win::SW_SHOWNORMAL) >= 32)
+        win::ShellExecute("print", name, "", "", win::SW_SHOWNORMAL) >= 32) {
+      CountSent(outcome, name, "the program " + program.substr(program.find_last_of("/\\") + 1));
       continue;
+    }
     const std::string host = dos::System().PathForPrograms(dos::ExpandFileName(name)).value_or(std::string());
     switch (RouteFor(host)) {
-      case PrintRoute::Text: PrintTextFile(name); break;
+      case PrintRoute::Text:
+        if (PrintTextFile(name)) CountSent(outcome, name, PrinterDestination());
+        break;
       case PrintRoute::Spool: {
         std::string error;
         if (!vcl::Printer().outputFileName().isEmpty())
           CannotPrint(name + " cannot be printed to a file.\n\nChoose a printer in the Print dialog.");
         else if (!vcl::SpoolFile(host, 1, error))
           CannotPrint("Cannot print " + name + ".\n\n" + error);
+        else
+          CountSent(outcome, name, PrinterDestination());
         break;
       }
       case PrintRoute::None:
@@ -117,15 +143,23 @@ void PrintFiles(const std::string& Names, int NumSelect) {
         break;
     }
   }
+  return outcome;
 }
 
-void PrintTextFile(const std::string& FileName) {
+std::string PrintOutcomeText(const TPrintOutcome& Outcome) {
+  if (Outcome.Sent == 0) return {};
+  const std::string what =
+      Outcome.Sent == 1 ? dos::ShownName(Outcome.LastName) + " was" : std::to_string(Outcome.Sent) + " files were";
+  return what + " sent to " + (Outcome.Destination.empty() ? "be printed" : Outcome.Destination) + ".";
+}
+
+bool PrintTextFile(const std::string& FileName) {
   // The file is opened before the job starts, so a file that cannot be read
   // costs no blank sheet.
   auto file = dos::System().Open(FileName, dos::OpenMode::Read);
   QPrinter& printer = vcl::Printer();
   QPainter painter;
-  if (!painter.begin(&printer)) return;  // no printer to print on
+  if (!painter.begin(&printer)) return false;  // no printer to print on
   struct EndJob {
     QPainter& p;
     ~EndJob() { p.end(); }
@@ -158,4 +192,5 @@ void PrintTextFile(const std::string& FileName) {
   }
   if (!pending.empty()) printLine(pending);
   file->Close();
+  return true;
 }

@@ -25,10 +25,19 @@ void EditFiles(const std::string& Path, const std::string& Names, int NumSelect)
 // current directory that exists is printed by its associated program when
 // the shell can; else a text file as plain text, a PDF, PostScript or
 // image file through the printing system (CUPS), and anything else not at
-// all, with a box that says so.
-void PrintFiles(const std::string& Names, int NumSelect);
+// all, with a box that says so. Says what was sent and where.
+struct TPrintOutcome {
+  int Sent = 0;              // files handed to a program or the printer
+  std::string LastName;      // the last of them
+  std::string Destination;   // "the printer X", "the file X" or "the program X"; "" when they went to several
+};
+TPrintOutcome PrintFiles(const std::string& Names, int NumSelect);
+// The status bar's words for an outcome ("notes.txt was sent to the
+// printer Office."); "" when nothing was sent.
+std::string PrintOutcomeText(const TPrintOutcome& Outcome);
 
 // Prints a text file on the printer object, one printed line per line of
 // at most 255 characters, in Courier 10 points; raises the DOS layer's
 // error when the file cannot be read (the print job is ended all the same).
-void PrintTextFile(const std::string& FileName);
+// False when there was no printer to print on.
+bool PrintTextFile(const std::string& FileName);

@@ -2,7 +2,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 #include "fileops/file_helpers.h"
 #include "platform/vcl/forms.h"
@@ -15,6 +18,8 @@ QPointer<TYesToAllDialog> YesToAllDialog;
 namespace {
 
 constexpr int kClientHeight = 125;
+constexpr int kBevelHeight = 69;
+constexpr int kButtonTop = 92;
 constexpr int kMinimumWidth[2] = {200, 360};  // by mode
 
 }  // namespace
@@ -23,7 +28,7 @@ TYesToAllDialog::TYesToAllDialog(QWidget* parent) : vcl::Form(parent, "YesToAllD
   setFont(vcl::DialogFont(13));
   Bevel1 = new QFrame(this);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Bevel1->setGeometry(8, 8, 377, 69);
+  Bevel1->setGeometry(8, 8, 377, kBevelHeight);
   IconPicture = new QLabel(this);
   IconPicture->setGeometry(16, 24, 32, 32);
   OperationName = new QLabel(this);
@@ -44,17 +49,24 @@ TYesToAllDialog::TYesToAllDialog(QWidget* parent) : vcl::Form(parent, "YesToAllD
 
 void TYesToAllDialog::SetupConfirm(const std::string& Operation, const std::string& Text, int Mode,
                                    const QLabel* Picture) {
-  const std::size_t cr = Text.find('\r');
+  // Each carriage return starts a new line; lines past the second make
+  // the dialog taller by their height.
+  std::vector<std::string> lines(1);
+  for (const char c : Text) {
+    if (c == '\r')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
   int w = 0;
-  if (cr == std::string::npos)
-    w = TextPixelWidth(Text, font());
-  else
-    w = std::max(TextPixelWidth(Text.substr(0, cr), font()), TextPixelWidth(Text.substr(cr + 1), font()));
+  for (const std::string& line : lines) w = std::max(w, TextPixelWidth(line, font()));
+  const int extra = lines.size() > 2 ? int(lines.size() - 2) * QFontMetrics(font()).lineSpacing() : 0;
   int width = w + IconPicture->x() + FileName->x();
   if ((Mode == 0 || Mode == 1) && width < kMinimumWidth[Mode]) width = kMinimumWidth[Mode];
   ComputedWidth = width;
-  SetClientSize(width, kClientHeight);
-  Bevel1->resize(width - 2 * Bevel1->x(), Bevel1->height());
+  SetClientSize(width, kClientHeight + extra);
+  Bevel1->resize(width - 2 * Bevel1->x(), kBevelHeight + extra);
+  for (QPushButton* b : {YesBtn, YesToAllBtn, NoBtn, CancelBtn}) b->move(b->x(), kButtonTop + extra);
   setWindowTitle(vcl::ToQ("Confirm " + Operation));
   OperationName->setText(vcl::ToQ(Operation));
   // The label keeps its right edge where the design put it.
@@ -62,7 +74,7 @@ void TYesToAllDialog::SetupConfirm(const std::string& Operation, const std::stri
   OperationName->adjustSize();
   OperationName->move(right - OperationName->width(), OperationName->y());
   std::string shown = Text;
-  if (cr != std::string::npos) shown[cr] = '\n';
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
   FileName->setText(vcl::ToQ(shown));
   FileName->adjustSize();
   IconPicture->setPixmap(Picture ? Picture->pixmap() : QPixmap());

@@ -59,6 +59,9 @@ TFileIcon2::TFileIcon2(QWidget* owner) : QWidget(owner) {
   NameEdit->setStyleSheet(
       "QLineEdit { background: rgb(192,192,192); color: black; border: none; padding: 0; }");
   NameEdit->installEventFilter(this);
+  connect(NameEdit, &QLineEdit::textEdited, this, [this] {
+    if (Editing) FitNameEditToName();
+  });
   QWidget* main = vcl::Application::MainForm();
   NamePopUp = new TNamePopUp(main ? main : (owner ? owner->window() : nullptr));
   drop_ = new vcl::DropTarget(this);
@@ -161,7 +164,7 @@ void TFileIcon2::SetFilePicture() {
         icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
       }
     }
-    if (!icon.isNull()) pic = icon.pixmap(32, 32);
+    if (!icon.isNull()) pic = vcl::IconPixmap(icon, 32);
   }
   if (pic.isNull()) pic = PictureTable(win::IsProgramFile(Path + file) ? piExe : piUnknown);
   SetPicture(pic);
@@ -258,6 +261,10 @@ void TFileIcon2::InstallDropHandlers() {
 }
 
 void TFileIcon2::LayoutNameEdit() {
+  if (!Editing && widthBeforeRename_ >= 0) {
+    resize(widthBeforeRename_, height());
+    widthBeforeRename_ = -1;
+  }
   const QFontMetrics fm(NameEdit->font());
   const QString full = vcl::ToQ(label_);
   // The label's width is its text's plus one pixel per character; a name
@@ -278,6 +285,24 @@ void TFileIcon2::LayoutNameEdit() {
   int left = 56 - w / 2;
   if (left + width > this->width()) left = std::max(0, this->width() - width);
   NameEdit->setGeometry(left, 35, width, 25);
+}
+
+void TFileIcon2::FitNameEditToName() {
+  // The edit grows to the whole name: the icon widens to the right as far
+  // as its panel reaches (on top of what it covers there, until the rename
+  // ends), and a name longer still scrolls with the caret, so its end (the
+  // extension) shows while it is typed.
+  const int need = QFontMetrics(NameEdit->font()).horizontalAdvance(NameEdit->text()) + 8;
+  if (widthBeforeRename_ < 0) widthBeforeRename_ = width();
+  const QWidget* panel = parentWidget();
+  const int room = panel ? std::max(widthBeforeRename_, panel->width() - x()) : widthBeforeRename_;
+  const int iconWidth = std::clamp(NameEdit->x() + need, widthBeforeRename_, room);
+  if (iconWidth != width()) {
+    resize(iconWidth, height());
+    raise();
+  }
+  const int left = std::min(NameEdit->x(), std::max(0, width() - need));
+  NameEdit->setGeometry(left, NameEdit->y(), std::min(need, width() - left), NameEdit->height());
 }
 
 TFileIcon2* TFileIcon2::CloneIcon(QWidget* Owner, const TFileIcon2& Source) {
@@ -330,7 +355,7 @@ void TFileIcon2::BeginRename() {
   if (!RenameAllowed || (Kind != ikFile && Kind != ikDirectory)) return;
   // The whole name is edited, not its elided form.
   NameEdit->setText(vcl::ToQ(label_));
-  NameEdit->resize(150, NameEdit->height());
+  FitNameEditToName();
   NameEdit->setReadOnly(false);
   Editing = true;
 }
@@ -455,6 +480,11 @@ void TFileIcon2::IconMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers S
   if (DragStarted) return;
   const bool farEnough = std::abs(DownX - X) > kDragThreshold || std::abs(DownY - Y) > kDragThreshold;
   if (!farEnough || !(Buttons & Qt::LeftButton) || !ButtonDown) return;
+  BeginDrag(Shift);
+}
+
+void TFileIcon2::BeginDrag(Qt::KeyboardModifiers Shift) {
+  LastShift = Shift;
   DragStarted = true;
   ForeignCursor = NumSelect > 1 ? 2 : 1;
   CopyDrag = CopyIcon || (Shift & Qt::AltModifier);

@@ -115,6 +115,10 @@ class TFileIcon2 : public QWidget {
   void IconMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
   void IconMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   void Click();
+  // Drags the icon's entries now, as a press and a move beyond the
+  // threshold would (a column list hands its drags to the path-row icon of
+  // its selection this way); returns when the drag has ended.
+  void BeginDrag(Qt::KeyboardModifiers Shift);
 
   std::function<void(QObject* Sender)> OnClick;
   std::function<void(QObject* Sender, vcl::DragEnd End)> OnEndDrag;
@@ -156,6 +160,7 @@ class TFileIcon2 : public QWidget {
 
  private:
   void LayoutNameEdit();
+  void FitNameEditToName();
   void SetLabel(const std::string& text);
   void ShowGhost();
   // The picture of a directory or drive icon when no drag is over it.
@@ -173,6 +178,7 @@ class TFileIcon2 : public QWidget {
   QPixmap picture_;
   vcl::DropTarget* drop_;
   std::string label_;             // the whole label text
+  int widthBeforeRename_ = -1;    // the icon's width, while a rename widens it
   QPointer<QWidget> focusBack_;  // where a keyboard rename returns the focus
 };
 

@@ -19,6 +19,10 @@ TInfoBar::TInfoBar(QWidget* owner) : vcl::TPanel(owner) {
   DiskPanel = new vcl::TPanel(this);
   MemPanel = new vcl::TPanel(this);
   DirPanel = new vcl::TPanel(this);
+  MessagePanel = new vcl::TPanel(this);
+  messageTimer_ = new QTimer(this);
+  messageTimer_->setSingleShot(true);
+  connect(messageTimer_, &QTimer::timeout, this, [this] { ClearMessage(); });
   Timer = new QTimer(this);
   Timer->setInterval(1000);
   connect(Timer, &QTimer::timeout, this, [this] { UpdateMemory(); });
@@ -41,6 +45,27 @@ void TInfoBar::Loaded() {
   MemPanel->move(DiskPanel->width() + 3, 0);
   UpdateMemory();
   DirPanel->move(MemPanel->x() + MemPanel->width() + 3, 0);
+  MessagePanel->setFont(font());
+  MessagePanel->SetBevelOuter(bvLowered);
+  MessagePanel->SetBevelWidth(2);
+  MessagePanel->SetCaptionAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  MessagePanel->setGeometry(0, 0, DirPanel->x() + DirPanel->width(), 16);
+  MessagePanel->hide();
+}
+
+void TInfoBar::ShowMessage(const std::string& text, bool untilCleared) {
+  MessagePanel->SetCaption(vcl::ToQ(text));
+  MessagePanel->raise();
+  MessagePanel->show();
+  if (untilCleared)
+    messageTimer_->stop();
+  else
+    messageTimer_->start(kMessageMs);
+}
+
+void TInfoBar::ClearMessage() {
+  messageTimer_->stop();
+  MessagePanel->hide();
 }
 
 void TInfoBar::ShowDiskFree(int Drive) {
@@ -84,4 +109,5 @@ void TInfoBar::Relayout() {
   DirPanel->resize(f, DirPanel->height());
   MemPanel->move(DiskPanel->width() + 3, 0);
   DirPanel->move(MemPanel->x() + MemPanel->width() + 3, 0);
+  MessagePanel->resize(w, MessagePanel->height());
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QTimer>
 #include <cstdint>
+#include <string>
 
 #include "platform/vcl/panel.h"
 
@@ -26,10 +27,19 @@ class TInfoBar : public vcl::TPanel {
   void ShowMemory(int resourcesPercent, std::uint64_t freeKB);
   // Splits the bar's width into its three fields with 3-pixel gaps.
   void Relayout();
+  // Tells what a command did, in one field across the whole bar, over the
+  // three fields: for kMessageMs, or until ClearMessage when `untilCleared`.
+  void ShowMessage(const std::string& text, bool untilCleared = false);
+  void ClearMessage();
+  static constexpr int kMessageMs = 10000;
 
   QTimer* Timer = nullptr;
   std::uint64_t LastMemKB = 0;
   vcl::TPanel* DiskPanel = nullptr;
   vcl::TPanel* MemPanel = nullptr;
   vcl::TPanel* DirPanel = nullptr;
+  vcl::TPanel* MessagePanel = nullptr;
+
+ private:
+  QTimer* messageTimer_ = nullptr;
 };

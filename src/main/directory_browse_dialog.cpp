@@ -14,6 +14,7 @@
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/look.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 
@@ -65,6 +66,7 @@ TDirBrowseDlg::TDirBrowseDlg(QWidget* parent) : vcl::Form(parent, "DirBrowseDlg"
   DriveComboBox = new QComboBox(this);
   DriveComboBox->setObjectName("DriveComboBox");
   DriveComboBox->setGeometry(180, 213, 169, 24);
+  vcl::PopupInComboFont(*DriveComboBox);
   Label1->setBuddy(DriveComboBox);
 
   OKBtn = AddButton(vcl::ButtonKind::OK, {});

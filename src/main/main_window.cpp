@@ -109,6 +109,11 @@ void TForm1::CreatePanels() {
                                    int len) { BrowsePanel1NewPath(p, m, n, left, t, len); };
   BrowsePanel1->OnBrowseListDblClick = [this] { BrowsePanel1BrowseListDblClick(); };
   BrowsePanel1->OnRenameKey = [this] { BrowsePanel1RenameKey(); };
+  BrowsePanel1->OnListDrag = [this](int list, Qt::KeyboardModifiers shift) { BrowsePanel1ListDrag(list, shift); };
+  BrowsePanel1->OnEntryDragOver = [this](const std::string& p, QWidget* src, vcl::TDragState st, bool& accept) {
+    BrowsePanel1EntryDragOver(p, src, st, accept);
+  };
+  BrowsePanel1->OnEntryDrop = [this](const std::string& p, QWidget* src) { BrowsePanel1EntryDrop(p, src); };
   // Changes made on the disk by others reach the lists as directory updates;
   // floppy images are looked at on the status bar's second.
   BrowsePanel1->OnDirChanged = [this](const std::string& d) { DirUpdate(BrowsePanel1, d); };
@@ -157,6 +162,8 @@ void TForm1::FormCreate() {
     vcl::Screen::RegisterCursor(3, vcl::DragCursor(true, false));
     vcl::Screen::RegisterCursor(4, vcl::DragCursor(true, true));
     SetMenusEnabled(false);
+    // The menus wait for the first path; the bar tells a newcomer why.
+    InfoBar1->ShowMessage("Choose a drive to begin", true);
     IniFile = std::make_unique<TIniFile>();
     IniFile->OnMisuse = [](const std::string& text) { vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0); };
     ReadSettings();

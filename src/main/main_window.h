@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ class TForm1 : public QMainWindow {
           *Run1 = nullptr, *FileSearch1 = nullptr, *Properties1 = nullptr, *Exit1 = nullptr;
   QAction *InsertDiskImage1 = nullptr, *EjectDisk1 = nullptr, *CopyDisk1 = nullptr, *FormatDisk1 = nullptr,
           *LabelDisk1 = nullptr;
+  // Shift+Del, outside the menu: Delete for good; enabled with Delete1.
+  QAction* DeleteForGood1 = nullptr;
   QAction *ListDirectoriesFirst1 = nullptr, *ListFilesFirst1 = nullptr, *MixFilesandDirectories1 = nullptr,
           *Name1 = nullptr, *FileDetails1 = nullptr, *SortbyName1 = nullptr, *SortbyType1 = nullptr,
           *SortbySize1 = nullptr, *SortbyDate1 = nullptr, *ByFileType1 = nullptr, *Refresh1 = nullptr;
@@ -96,6 +99,12 @@ class TForm1 : public QMainWindow {
   void BrowsePanel1BrowseListDblClick();
   // F2 in a browse column: the current icon's label takes a new name.
   void BrowsePanel1RenameKey();
+  // A column list's selection dragged: the path-row icon of that selection
+  // is dragged. A drag over or a drop on a directory or drive entry of a
+  // column: handled as that entry's icon would handle it.
+  void BrowsePanel1ListDrag(int ListIndex, Qt::KeyboardModifiers Shift);
+  void BrowsePanel1EntryDragOver(const std::string& FullPath, QWidget* Source, vcl::TDragState State, bool& Accept);
+  void BrowsePanel1EntryDrop(const std::string& FullPath, QWidget* Source);
   void DirUpdate(QObject* Sender, const std::string& UpdateDir);
   void Shelf1DragOver(QWidget* Source, int X, int Y, vcl::TDragState State, bool& Accept);
   // The rename notification an icon sends after renaming its entry.
@@ -106,6 +115,9 @@ class TForm1 : public QMainWindow {
   void Copy1Click();
   void Move1Click();
   void Delete1Click();
+  // Shift+Delete: the same questions, and the entries are deleted for good
+  // rather than moved to the Trash.
+  void DeleteForGood1Click();
   void Edit1Click();
   void PrintSetup1Click();
   void Print1Click();
@@ -154,6 +166,10 @@ class TForm1 : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  // The icon a column entry under a drag stands in for (never shown).
+  TFileIcon2* ColumnDropIcon(const std::string& FullPath);
+  QPointer<TFileIcon2> columnDropIcon_;
+  void DeleteSelection(bool forGood);
   void CreatePanels();
   void CreateMenus();
   void CreateDialogs();

@@ -2,13 +2,17 @@
 // and Label Disk.
 #include <vector>
 
+#include "disk/disk.h"
 #include "disk_dialogs/copy_disk_dialog.h"
 #include "disk_dialogs/format_dialog.h"
 #include "disk_dialogs/insert_disk_dialog.h"
 #include "disk_dialogs/volume_label_dialog.h"
 #include "fileops/file_helpers.h"
 #include "main/main_window.h"
+#include "platform/dos/name_rules.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/qt_strings.h"
+#include <QLineEdit>
 
 namespace {
 
@@ -45,7 +49,26 @@ void TForm1::FormatDisk1Click() {
 }
 
 void TForm1::LabelDisk1Click() {
-  vcl::ShowModal(*VolumeLabelForm);
+  if (vcl::ShowModal(*VolumeLabelForm) != vcl::mrOk) return;
+  // What the disk holds now is read back, so the bar never reports a
+  // label that was not written.
+  const int drive = VolumeLabelForm->SelectedDrive();
+  if (drive < 0) return;
+  const std::string where = std::string("The disk in drive ") + char('A' + drive) + ":";
+  const auto trimmed = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+  const std::string wanted = trimmed(dos::UpperAscii(vcl::FromQ(VolumeLabelForm->VolumeEdit->text())));
+  std::string now;
+  try {
+    now = DriveReady(drive) ? ReadVolumeLabel(std::uint8_t(drive)) : std::string();
+  } catch (const std::exception&) {
+  }
+  now = trimmed(now);
+  if (dos::UpperAscii(now) != wanted)
+    InfoBar1->ShowMessage(where + " could not be labelled.");
+  else if (now.empty())
+    InfoBar1->ShowMessage(where + " has no label now.");
+  else
+    InfoBar1->ShowMessage(where + " is now labelled " + now + ".");
 }
 
 void TForm1::DiskInDriveChanged(int drive) {

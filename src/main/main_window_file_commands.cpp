@@ -1,4 +1,5 @@
-// The File menu's Copy, Move and Delete commands.
+// The File menu's Copy, Move and Delete commands; Delete on host drives
+// moves to the desktop's trash unless told to delete for good.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,12 +18,14 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
+#include "platform/dos/trash.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/message_box.h"
 #include "platform/vcl/modal_seam.h"
 #include "platform/vcl/qt_strings.h"
 #include "settings/preferences.h"
+#include "settings/trash_option.h"
 
 namespace {
 
@@ -92,7 +95,7 @@ void CopyOrMove(TForm1& form, TCopyMoveForm& dlg, bool isMove) {
 // been tried: each name with the drive's reason.
 class DeleteFailures {
  public:
-  void Add(const std::string& F, const dos::EInOutError& e) { lines_.push_back("Cannot delete " + F + ": " + e.what()); }
+  void Add(const std::string& what, const dos::EInOutError& e) { lines_.push_back(what + ": " + e.what()); }
   void Report() const {
     if (lines_.empty()) return;
     constexpr std::size_t kShown = 10;
@@ -108,16 +111,46 @@ class DeleteFailures {
   std::vector<std::string> lines_;
 };
 
-// Deletes a file or a tree; a failure is kept for the report and the
-// command goes on with the next entry.
-void DeleteEntry(const std::string& F, bool isDirectory, DeleteFailures& failures) {
+// How one entry goes: to the desktop's trash, or for good, and the
+// sentence its confirmation adds to say which.
+struct DeleteWay {
+  bool toTrash;
+  std::string sentence;
+};
+
+DeleteWay WayFor(const std::string& F, bool forGood) {
+  if (forGood) return {false, "Shift+Delete: it is deleted for good."};
+  if (!MoveDeletedToTrash()) return {false, "It is deleted for good."};
+  switch (dos::TrashFor(F)) {
+    case dos::TrashPlace::Trash:
+      return {true, "It is moved to the Trash."};
+    case dos::TrashPlace::NoTrashOnDrive:
+      return {false, "This drive has no Trash: it is deleted for good."};
+    case dos::TrashPlace::NoTrashOnVolume:
+      break;
+  }
+  return {false, "This volume has no Trash: it is deleted for good."};
+}
+
+// A question's text with the way's sentence on a line of its own (the
+// line the text leaves empty, if any).
+std::string WithSentence(const std::string& text, const DeleteWay& way) {
+  return text + (!text.empty() && text.back() == '\r' ? "" : "\r") + way.sentence;
+}
+
+// Deletes a file or a tree, or moves it to the trash; a failure is kept
+// for the report and the command goes on with the next entry. An entry
+// that cannot go to the trash stays where it is.
+void DeleteEntry(const std::string& F, bool isDirectory, const DeleteWay& way, DeleteFailures& failures) {
   try {
-    if (isDirectory)
+    if (way.toTrash)
+      dos::MoveToTrash(F);
+    else if (isDirectory)
       DeleteTree(F);
     else
       dos::System().DeleteFile(F);
   } catch (const dos::EInOutError& e) {
-    failures.Add(F, e);
+    failures.Add((way.toTrash ? "Cannot move " + F + " to the Trash" : "Cannot delete " + F), e);
   }
 }
 
@@ -131,7 +164,11 @@ void TForm1::Move1Click() {
   CopyOrMove(*this, *MoveForm1, true);
 }
 
-void TForm1::Delete1Click() {
+void TForm1::Delete1Click() { DeleteSelection(false); }
+
+void TForm1::DeleteForGood1Click() { DeleteSelection(true); }
+
+void TForm1::DeleteSelection(bool forGood) {
   const TFileIcon2* icon = ScrollPanel21->CurrentIcon();
   // While the name is being edited the Del key belongs to the edit.
   if (!icon || icon->Editing) return;
@@ -141,8 +178,9 @@ void TForm1::Delete1Click() {
   const int numSelect = icon->NumSelect;
   const QPointer<QLabel> picture(icon->GetImage());
   const bool confirm = Preferences().ConfirmDelete;
-  const auto ask = [&](const std::string& text, int mode) {
-    return confirm ? AskConfirm("Delete", dos::ShownName(text), mode, picture.data()) : int(vcl::mrYes);
+  const auto ask = [&](const std::string& text, const DeleteWay& way, int mode) {
+    return confirm ? AskConfirm("Delete", dos::ShownName(WithSentence(text, way)), mode, picture.data())
+                   : int(vcl::mrYes);
   };
   const auto full = [&](const std::string& name) { return UpperFirst(P + name); };
 
@@ -151,11 +189,14 @@ void TForm1::Delete1Click() {
     if (kind == ikDirectory) {
       // An entry without a name would stand for P itself: nothing is deleted.
       const std::string name = FirstName(names);
-      if (!name.empty() && ask(full(name) + "?\r(Including All Sub-Directories)", cmOneItem) == vcl::mrYes)
-        DeleteEntry(full(name), true, failures);
+      const DeleteWay way = WayFor(full(name), forGood);
+      if (!name.empty() && ask(full(name) + "?\r(Including All Sub-Directories)", way, cmOneItem) == vcl::mrYes)
+        DeleteEntry(full(name), true, way, failures);
     } else if (kind == ikFile || kind == ikBlank) {
       const std::string name = dos::EntryToName(names);
-      if (!name.empty() && ask(full(name) + "?", cmOneItem) == vcl::mrYes) DeleteEntry(full(name), false, failures);
+      const DeleteWay way = WayFor(full(name), forGood);
+      if (!name.empty() && ask(full(name) + "?", way, cmOneItem) == vcl::mrYes)
+        DeleteEntry(full(name), false, way, failures);
     } else if (kind == ikMultiple) {
       vcl::Screen::SetCursor(vcl::crHourGlass);
       int last = vcl::mrNone;
@@ -167,13 +208,14 @@ void TForm1::Delete1Click() {
         const std::string name = dos::EntryToName(entry);
         if (name.empty()) continue;
         const bool isDir = entry[0] == '[';
+        const DeleteWay way = WayFor(full(name), forGood);
         if (confirm && last != vcl::mrAll) {
           vcl::Screen::SetCursor(vcl::crDefault);
-          last = ask(full(name) + "?\r" + (isDir ? "(Including Any Sub-Directories)" : ""), cmSeveralItems);
+          last = ask(full(name) + "?\r" + (isDir ? "(Including Any Sub-Directories)" : ""), way, cmSeveralItems);
         }
         if (last == vcl::mrNo || last == vcl::mrCancel) continue;
         vcl::Screen::SetCursor(vcl::crHourGlass);
-        DeleteEntry(full(name), isDir, failures);
+        DeleteEntry(full(name), isDir, way, failures);
       }
       vcl::Screen::SetCursor(vcl::crDefault);
     }

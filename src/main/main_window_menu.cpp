@@ -60,6 +60,10 @@ void TForm1::CreateMenus() {
   Copy1 = AddItem(File1, "Copy1", "&Copy...", QKeySequence(Qt::Key_F7));
   Move1 = AddItem(File1, "Move1", "&Move...", QKeySequence(Qt::Key_F8));
   Delete1 = AddItem(File1, "Delete1", "&Delete", QKeySequence(Qt::Key_Delete));
+  DeleteForGood1 = new QAction(this);
+  DeleteForGood1->setObjectName("DeleteForGood1");
+  DeleteForGood1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+  addAction(DeleteForGood1);
   Edit1 = AddItem(File1, "Edit1", "&Edit", QKeySequence(Qt::CTRL | Qt::Key_E));
   File1->addSeparator();
   PrintSetup1 = AddItem(File1, "PrintSetup1", "Print &Setup...");
@@ -139,6 +143,7 @@ void TForm1::CreateMenus() {
   wire(Copy1, File1, &TForm1::Copy1Click);
   wire(Move1, File1, &TForm1::Move1Click);
   wire(Delete1, File1, &TForm1::Delete1Click);
+  wire(DeleteForGood1, File1, &TForm1::DeleteForGood1Click);
   wire(Edit1, File1, &TForm1::Edit1Click);
   wire(PrintSetup1, File1, &TForm1::PrintSetup1Click);
   wire(Print1, File1, &TForm1::Print1Click);
@@ -175,6 +180,8 @@ void TForm1::SetMenusEnabled(bool enabled) {
 
 void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::string& MultiString, int NumSelect,
                                  int newLeft, IconKindType SelectType, int PathLength) {
+  // The first path ends the hint shown since the start.
+  if (!File1->menuAction()->isEnabled()) InfoBar1->ClearMessage();
   SetMenusEnabled(true);
   ScrollPanel21->ShowPath(NewPathName, MultiString, NumSelect, newLeft, SelectType, PathLength);
   InfoBar1->ShowItemCount(BrowsePanel1->CurrentState.GetItemCount());
@@ -186,6 +193,7 @@ void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::stri
   Copy1->setEnabled(st == ikDirectory || st == ikFile);
   Move1->setEnabled(Copy1->isEnabled());
   Delete1->setEnabled(st != ikDrive);
+  DeleteForGood1->setEnabled(Delete1->isEnabled());
   Edit1->setEnabled(st == ikFile || st == ikMultiple);
   Print1->setEnabled(st == ikFile || st == ikMultiple);
   Associate1->setEnabled(st == ikFile && (win::GetVersion() & 0xFF) <= 3);
@@ -275,7 +283,11 @@ void TForm1::Print1Click() {
   QPrinter& printer = vcl::Printer();
   const int copies = std::max(1, printer.copyCount());
   printer.setCopyCount(1);
-  for (int c = 0; c < copies; ++c) PrintFiles(icon->Names, icon->NumSelect);
+  TPrintOutcome outcome;
+  for (int c = 0; c < copies; ++c) outcome = PrintFiles(icon->Names, icon->NumSelect);
+  const std::string said = PrintOutcomeText(outcome);
+  if (!said.empty())
+    InfoBar1->ShowMessage(copies > 1 ? said + " (" + std::to_string(copies) + " copies)" : said);
 }
 
 void TForm1::CreateDirectory1Click() {

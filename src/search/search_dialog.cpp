@@ -39,6 +39,13 @@ TSrchForm::TSrchForm(QWidget* parent) : vcl::Form(parent, "SrchForm", "File Sear
   SearchEdit = new QLineEdit(this);
   SearchEdit->setObjectName("SearchEdit");
   SearchEdit->setGeometry(8, 76, 180, 24);
+  // Patterns match as DOS matches them, which surprises a user of other
+  // systems: said where the pattern is typed.
+  const QString wildcardHelp =
+      "Wildcards work as in DOS: readme* finds only names without an extension (like readme*.);\n"
+      "readme*.* finds README.md too. Letters match in either case.";
+  SearchEdit->setToolTip(wildcardHelp);
+  SearchForLabel->setToolTip(wildcardHelp);
   GrepStringLabel = new QLabel("Search String", this);
   GrepStringLabel->setGeometry(200, 58, 185, 16);
   GrepEdit = new QLineEdit(this);

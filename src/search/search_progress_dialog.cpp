@@ -23,6 +23,20 @@ namespace {
 // The labels and the list are brought up to date at most this often
 // (milliseconds) while a search runs; a Cancel is seen at the same points.
 constexpr int kFlushInterval = 15;
+
+// A label's text ended with "…" where it is wider than the label (a path
+// keeps its start and its last directory), the whole text in its tooltip.
+void SetElided(QLabel* label, const std::string& text, Qt::TextElideMode mode) {
+  const QString full = vcl::ToQ(text);
+  const QString shown = label->fontMetrics().elidedText(full, mode, label->width());
+  label->setText(shown);
+  label->setToolTip(shown == full ? QString() : full);
+}
+
+std::string FoundCount(int count) {
+  if (count == 0) return "no files found";
+  return std::to_string(count) + (count == 1 ? " file found" : " files found");
+}
 }  // namespace
 
 TSearchProgForm::TSearchProgForm(QWidget* parent)
@@ -156,6 +170,9 @@ void TSearchProgForm::FormResize() {
   CancelBtn->move(HelpBtn->x() - CancelBtn->width() - 6, ch - CancelBtn->height() - 6);
   OKBtn->move(CancelBtn->x() - OKBtn->width() - 6, ch - OKBtn->height() - 6);
   FoundListBox->resize(cw - 2 * FoundListBox->x(), ch - FoundListBox->y() - OKBtn->height() - 22);
+  for (QLabel* label : {StatusLabel, DirLabel}) label->resize(cw - 2 * label->x(), label->height());
+  SetElided(StatusLabel, statusText_, Qt::ElideRight);
+  SetElided(DirLabel, shownDirText_, Qt::ElideMiddle);
 }
 
 // ---- The engine's side ----------------------------------------------------------------------
@@ -165,7 +182,10 @@ void TSearchProgForm::SearchStarted() {
   HelpBtn->setEnabled(false);
 }
 
-void TSearchProgForm::ShowStatus(const std::string& text) { StatusLabel->setText(vcl::ToQ(text)); }
+void TSearchProgForm::ShowStatus(const std::string& text) {
+  statusText_ = text;
+  SetElided(StatusLabel, statusText_, Qt::ElideRight);
+}
 
 void TSearchProgForm::ShowDirectory(const std::string& text) {
   dirText_ = text;
@@ -185,13 +205,17 @@ void TSearchProgForm::ProcessMessages() {
 void TSearchProgForm::Flush() {
   found_->Append(batch_);
   if (dirChanged_) {
-    DirLabel->setText(vcl::ToQ(dirText_));
+    shownDirText_ = dirText_;
+    SetElided(DirLabel, shownDirText_, Qt::ElideMiddle);
     dirChanged_ = false;
   }
 }
 
 void TSearchProgForm::SearchFinished(bool anyResult) {
   Flush();
+  // The completion text says how many were found, a search that stopped
+  // on Cancel included.
+  ShowStatus(statusText_ + "; " + FoundCount(found_->Count()));
   if (anyResult) {
     OKBtn->setEnabled(true);
     FoundListBox->setCurrentIndex(found_->index(0, 0));

@@ -67,7 +67,9 @@ class TSearchProgForm : public vcl::Form, public TSearchEngine {
 
   TFoundListModel* found_;
   std::vector<std::string> batch_;
-  std::string dirText_;
+  std::string statusText_;    // the status label's whole text
+  std::string dirText_;       // the directory last reported
+  std::string shownDirText_;  // the directory label's whole text
   bool dirChanged_ = false;
   bool searchPending_ = false;
   bool running_ = false;

@@ -93,6 +93,9 @@ TEST_F(MainAssocTest, AnAssociatedDocumentOpensInTheChosenProgramWithItselfAsIts
   ASSERT_EQ(script.Asked().size(), 2u);
   EXPECT_EQ(script.Asked()[1].kind, vcl::ModalRequest::Launch);
   EXPECT_EQ(script.Asked()[1].argv, (std::vector<std::string>{recorder_, "--print", dir_ / "root/home/me/notes.log"}));
+  EXPECT_EQ(f->InfoBar1->MessagePanel->Caption().toStdString().rfind("notes.log was sent to the program ", 0), 0u)
+      << f->InfoBar1->MessagePanel->Caption().toStdString();
+  EXPECT_TRUE(f->InfoBar1->MessagePanel->isVisibleTo(f.get()));
 }
 
 TEST_F(MainAssocTest, NoneTakesTheAssociationAwayAndOpenSaysSo) {
@@ -168,6 +171,9 @@ TEST_F(MainAssocTest, FilesWithoutAPrintingProgramPrintByTheirKind) {
   if (!printer.printerName().isEmpty()) lp.insert(lp.end(), {"-d", printer.printerName().toStdString()});
   lp.insert(lp.end(), {"-n", "1", "--", dir_ / "root/home/me/paper.pdf"});
   EXPECT_EQ(script.Asked()[3].argv, lp);
+  const std::string printerName = printer.printerName().toStdString();
+  EXPECT_EQ(f->InfoBar1->MessagePanel->Caption().toStdString(),
+            "paper.pdf was sent to the printer" + (printerName.empty() ? "" : " " + printerName) + ".");
 }
 
 // A store found damaged when it was loaded is told of once the window is

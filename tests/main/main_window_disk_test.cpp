@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 
 #include "disk/disk_slots.h"
+#include "disk_dialogs/volume_label_dialog.h"
+#include "support/modal_script.h"
 #include "main_window_fixture.h"
 #include "platform/fat/image_tools.h"
 
@@ -40,6 +43,36 @@ TEST_F(MainWindowTest, AChangeOfDiskRefreshesTheColumnAndTheInformationBar) {
   EXPECT_EQ(f->BrowsePanel1->FileList(2)->IndexOfEntry("notes.txt"), -1);
   EXPECT_NE(f->BrowsePanel1->FileList(2)->IndexOfEntry("[home]"), -1);
   EXPECT_NE(f->InfoBar1->DiskPanel->Caption().toStdString(), "Disk:  1,423 k free");
+}
+
+// Label Disk says in the status bar what the disk is labelled now, as
+// read back from it.
+TEST_F(MainWindowTest, LabelDiskSaysTheNewLabelInTheStatusBar) {
+  dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
+  table.Add(dos::DriveConfig{'A', dos::DriveKind::Floppy, "", 4, "", false});
+  dos_.reset();
+  dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
+  const std::string image = dir_ / "a.img";
+  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  ASSERT_EQ(InsertDiskImage(0, image), "");
+  auto f = Start();
+  ClickRow(f->BrowsePanel1->List(1), 0);
+  hvtest::ModalScript script;
+  script.Then([](const vcl::ModalRequest& r) {
+    auto* dlg = qobject_cast<TVolumeLabelForm*>(r.widget);
+    EXPECT_TRUE(dlg) << r.name;
+    if (!dlg) return int(vcl::mrCancel);
+    dlg->VolumeEdit->setText("HOLIDAY");
+    dlg->OKBtnClick();
+    return int(vcl::mrOk);
+  });
+  f->LabelDisk1->trigger();
+  EXPECT_EQ(f->InfoBar1->MessagePanel->Caption().toStdString(), "The disk in drive A: is now labelled HOLIDAY.");
+  EXPECT_TRUE(f->InfoBar1->MessagePanel->isVisibleTo(f.get()));
+  std::string out;
+  hvtest::RunTool({"mlabel", "-s", "-i", image, "::"}, &out);
+  EXPECT_NE(out.find("HOLIDAY"), std::string::npos) << out;
+  EjectDisk(0);
 }
 
 }  // namespace

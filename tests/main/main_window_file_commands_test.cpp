@@ -378,6 +378,9 @@ TEST_F(MainFileCommandsTest, ClosingDuringACopyAsksWhetherToStopIt) {
 
 // ---- Delete -----------------------------------------------------------------------------------
 
+// The sentence a confirmation of a Delete to the Trash ends with.
+const std::string kToTrash = "It is moved to the Trash.";
+
 TEST_F(MainFileCommandsTest, DeleteAsksAboutOneEntryAndDeletesOnYesOnly) {
   struct Case {
     std::string entry;
@@ -398,8 +401,8 @@ TEST_F(MainFileCommandsTest, DeleteAsksAboutOneEntryAndDeletesOnYesOnly) {
     script.Then(Confirm(c.answer, &asked));
     f->Delete1->trigger();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], isDir ? "Confirm Delete: C:\\home\\me\\projects?\n(Including All Sub-Directories)"
-                              : "Confirm Delete: C:\\home\\me\\notes.txt?");
+    EXPECT_EQ(asked[0], isDir ? "Confirm Delete: C:\\home\\me\\projects?\n(Including All Sub-Directories)\n" + kToTrash
+                              : "Confirm Delete: C:\\home\\me\\notes.txt?\n" + kToTrash);
     EXPECT_EQ(fs::exists(target), !c.gone);
     if (!c.gone && isDir) {
       EXPECT_TRUE(fs::exists(Me() / "projects/old/v1.txt"));
@@ -443,8 +446,8 @@ TEST_F(MainFileCommandsTest, DeleteOfSeveralEntriesFollowsTheAnswers) {
   script.Then(Confirm(vcl::mrYes, &asked)).Then(Confirm(vcl::mrNo, &asked)).Then(Confirm(vcl::mrAll, &asked));
   f->Delete1->trigger();
   ASSERT_EQ(asked.size(), 3u) << "no question after Yes to All";
-  EXPECT_EQ(asked[0], "Confirm Delete: C:\\home\\me\\projects?\n(Including Any Sub-Directories)");
-  EXPECT_EQ(asked[1], "Confirm Delete: C:\\home\\me\\notes.txt?\n");
+  EXPECT_EQ(asked[0], "Confirm Delete: C:\\home\\me\\projects?\n(Including Any Sub-Directories)\n" + kToTrash);
+  EXPECT_EQ(asked[1], "Confirm Delete: C:\\home\\me\\notes.txt?\n" + kToTrash);
   EXPECT_FALSE(fs::exists(Me() / "projects"));
   EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
   EXPECT_FALSE(fs::exists(Me() / "todo.txt"));
@@ -523,7 +526,7 @@ TEST_F(MainFileCommandsTest, DeleteSaysWhyAReadOnlyFileStays) {
     f->Delete1->trigger();
     ASSERT_EQ(script.Asked().size(), 2u);
     EXPECT_EQ(script.Asked()[1].caption, "Warning");
-    EXPECT_EQ(script.Asked()[1].text, "Cannot delete C:\\home\\me\\notes.txt: File access denied");
+    EXPECT_EQ(script.Asked()[1].text, "Cannot move C:\\home\\me\\notes.txt to the Trash: File access denied");
     EXPECT_TRUE(fs::exists(Me() / "notes.txt"));
   }
   auto f = StartAt("notes.txt");
@@ -532,7 +535,7 @@ TEST_F(MainFileCommandsTest, DeleteSaysWhyAReadOnlyFileStays) {
   hvtest::ModalScript script;
   int listedWhenTold = -1;
   script.Then(Confirm(vcl::mrAll, nullptr)).Then([&](const vcl::ModalRequest& r) {
-    EXPECT_EQ(r.text, "Cannot delete C:\\home\\me\\notes.txt: File access denied");
+    EXPECT_EQ(r.text, "Cannot move C:\\home\\me\\notes.txt to the Trash: File access denied");
     listedWhenTold = f->BrowsePanel1->FileList(4)->Count();
     return int(vcl::mrOk);
   });

@@ -75,12 +75,16 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaultLayoutAndWaitsForAPath) {
   EXPECT_EQ(vcl::Screen::Cursor(), vcl::crDefault);
   EXPECT_FALSE(MenusEnabled(*f));
   EXPECT_TRUE(f->Help1->menuAction()->isEnabled());
+  // Until then the status bar tells a newcomer what to do.
+  EXPECT_TRUE(f->InfoBar1->MessagePanel->isVisibleTo(f.get()));
+  EXPECT_EQ(f->InfoBar1->MessagePanel->Caption().toStdString(), "Choose a drive to begin");
 
   // Commands of a disabled menu do nothing, shortcuts included.
   f->SortbyDate1->trigger();
   EXPECT_EQ(Preference->SortKey, 0);
   ClickRow(f->BrowsePanel1->List(1), 0);
   EXPECT_TRUE(MenusEnabled(*f));
+  EXPECT_FALSE(f->InfoBar1->MessagePanel->isVisibleTo(f.get()));
 }
 
 // The window's settings file reports a misuse of its state machine as the

@@ -13,6 +13,7 @@
 #include "platform/dos/floppy_drive.h"
 #include "platform/fat/image_tools.h"
 #include "platform/win_gui/private_copy.h"
+#include "platform/vcl/look.h"
 #include "platform/win/desktop_apps.h"
 #include "support/modal_script.h"
 #include "support/private_home.h"
@@ -74,6 +75,8 @@ TEST_F(ShellTest, DocumentsOpenInTheDesktopsDefaultApplication) {
   EXPECT_GT(win::FindExecutable("C:\\docs\\notes.txt", "", program), 32);
   EXPECT_EQ(program, viewer_);
   EXPECT_FALSE(win::ExtractIcon(program).isNull());
+  // Its only picture is 16 pixels: an icon's place of 32 is filled all the same.
+  EXPECT_EQ(vcl::IconPixmap(win::ExtractIcon(program), 32).size(), QSize(32, 32));
 }
 
 // A: not served to other programs (as where FUSE cannot be used): the
