@@ -13,6 +13,9 @@ count=${2:-100000}
 runs=${3:-21}
 hvtool="$build/bin/hvtool"
 [ -x "$hvtool" ] || { echo "no $hvtool; build the hvtool target first" >&2; exit 2; }
+# The window-driving program is built with the tests.
+click="$build/tests/hv-window-click"
+[ -x "$click" ] || { echo "no $click; build the tests (hv-window-click target) first" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,9 +32,9 @@ head -c 4096 /dev/urandom >"$work/file4k.bin"
 printf 'A: floppy 4\nC: fixed /\nD: fixed %s\nE: fixed %s\n' "$work/big" "$work/small" \
   >"$XDG_CONFIG_HOME/holmvale/drives.conf"
 
-python3 - "$hvtool" "$work" "$runs" <<'PY'
+python3 - "$hvtool" "$work" "$runs" "$click" <<'PY'
 import os, statistics, subprocess, sys, time
-hv, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+hv, work, runs, click = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 def copy(drive):
     target = os.path.join(work, "big" if drive == "D" else "small", "sub", "file4k.bin")
     if os.path.exists(target):
@@ -48,7 +51,7 @@ print("copy 4 KB into the big root's sub   %.1f ms" % (b * 1000))
 print("copy 4 KB into the small root's sub %.1f ms" % (s * 1000))
 print("ratio %.2f (target <= 1.2)" % (b / s))
 for drive, name in (("D", "big"), ("E", "small")):
-    out = subprocess.run([hv, "click", drive + ":\\", "[sub]", "--repeat", "20"], check=True,
+    out = subprocess.run([click, drive + ":\\", "[sub]", "--repeat", "20"], check=True,
                          capture_output=True, text=True,
                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout.strip()
     print("click [sub] in the %s root: %s (target < 50 ms)" % (name, out))

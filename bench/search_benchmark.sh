@@ -1,33 +1,45 @@
 #!/bin/bash
-# Compares File Search with the standard tools on one generated tree, side by
-# side in one run, page cache warm: `hvtool search START PATTERN` against
-# `find START -iname PATTERN`, and `hvtool search START '*' --text STRING
-# --case` against `grep -rlF STRING START`. The two commands of a pair run
-# alternately; medians are compared (targets: names at most 1.2x find,
-# text at most 1.0x grep).
+# Compares File Search with the standard tools, page cache warm, each pair
+# run alternately (bench/alternate.py: min/median/max of wall and CPU time
+# and of their ratios):
+#  - names: `hvtool search TREE '*.txt'` against `find TREE -iname '*.txt'`
+#    on a tree of small files (target: wall at most 1.2x find's);
+#  - text in small files: `hvtool search TREE '*' --text S --case` against
+#    `grep -rlF S TREE` (target: CPU at most 1.0x grep's);
+#  - text in large files: the same on 20 files of 50 MB against `rg -l -F`,
+#    and without regard to case (the search dialog's default) against
+#    `rg -l -i -F` (target: wall at most 1.0x rg's).
+# Before the timing, each search's file list is checked to be the peer's.
 #
 #   bench/search_benchmark.sh [BUILD_DIR] [FILES] [DIRECTORIES] [RUNS] [WORK_DIR]
 set -euo pipefail
+set -f  # patterns such as *.txt are arguments, never expanded here
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 files=${2:-200000}
 dirs=${3:-2000}
 runs=${4:-7}
 hvtool="$build/bin/hvtool"
 [ -x "$hvtool" ] || { echo "no $hvtool; build the hvtool target first" >&2; exit 2; }
+command -v rg >/dev/null || { echo "no rg (ripgrep) on PATH" >&2; exit 2; }
 
 work=$(mktemp -d "${5:-${TMPDIR:-/tmp}}/hvsearch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME"
 tree="$work/tree"
+large="$work/large"
 needle="holmvale-needle"
+marker="Needle-Marker-42"
 
-# A tree of nested directories with text files of a few KB, some binary
-# files (zero bytes, the text sometimes after one), and a few large files
-# with the text near their end. About one file in a hundred holds the text.
-python3 - "$tree" "$files" "$dirs" "$needle" <<'PY'
+# A tree of nested directories with text files of a few KB and some binary
+# files (zero bytes, the text sometimes after one); about one file in a
+# hundred holds the text. Beside it 20 files of 50 MB of the same words,
+# one in four with the marker near its end (in its other case in one).
+python3 - "$tree" "$files" "$dirs" "$needle" "$large" "$marker" <<'PY'
 import os, random, sys
 root, nfiles, ndirs, needle = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4].encode()
+large, marker = sys.argv[5], sys.argv[6].encode()
 random.seed(12)
 words = [w.encode() for w in "alpha beta gamma delta epsilon zeta theta kappa lambda sigma omega file tree disk "
          "copy move search holmvale floppy drive column shelf icon panel resizer status".split()]
@@ -55,50 +67,36 @@ for i in range(nfiles):
         body[at:at] = needle
     with open(name, "wb") as f:
         f.write(body)
-big = text * (24 * 1024 * 1024 // len(text))
-for k in range(12):  # large files, 24 MB each, half of them with the text at the end
-    with open(os.path.join(dirs[k * 37 % len(dirs)], "large_%02d.log" % k), "wb") as f:
+os.mkdir(large)
+size = 50 * 1000 * 1000
+big = (text * (size // len(text) + 1))[:size]
+for k in range(20):
+    with open(os.path.join(large, "large_%02d.log" % k), "wb") as f:
         f.write(big)
-        if k % 2 == 0:
-            f.write(needle + b"\n")
+        if k % 4 == 0:
+            f.write((marker.upper() if k == 8 else marker) + b"\n")
 PY
 
-median_pair() {  # median wall times of A and B, run alternately: median_pair RUNS -- A... -- B...
-  python3 - "$@" <<'PY'
-import subprocess, sys, time, statistics
-args = sys.argv[1:]
-runs = int(args[0])
-sep = [i for i, a in enumerate(args) if a == "--"]
-a, b = args[sep[0] + 1:sep[1]], args[sep[1] + 1:]
-def run(cmd):
-    t = time.perf_counter()
-    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return time.perf_counter() - t
-run(a); run(b)  # warm the page cache and the dentry cache
-ta, tb = [], []
-for _ in range(runs):
-    ta.append(run(a)); tb.append(run(b))
-print("%.4f %.4f" % (statistics.median(ta), statistics.median(tb)))
-PY
+# hvtool prints DOS paths (C: is the host's root): as host paths, sorted.
+hv_list() { "$hvtool" "$@" 2>/dev/null | sed -e 's/^C://' -e 's|\\|/|g' | LC_ALL=C sort; }
+peer_list() { "$@" 2>/dev/null | LC_ALL=C sort || true; }
+same() {  # same LABEL "HVTOOL ARGS" "PEER COMMAND"
+  local a b
+  a=$(hv_list $2)
+  b=$(peer_list $3)
+  [ "$a" = "$b" ] || { echo "$1: hvtool and the peer found different files" >&2; diff <(echo "$a") <(echo "$b") | head >&2; exit 1; }
+  echo "$1: the same $(echo "$a" | grep -c . || true) files found"
 }
+same "names" "search $tree *.txt" "find $tree -iname *.txt"
+same "text, small files" "search $tree * --text $needle --case" "grep -rlF $needle $tree"
+same "text, large files" "search $large * --text $marker --case" "rg -l -F $marker $large"
+same "text, large files, any case" "search $large * --text $marker" "rg -l -i -F $marker $large"
 
-count() { "$@" 2>/dev/null | wc -l; }
-
-echo "tree: $files files in $dirs directories, 12 files of 24 MB ($(du -sh "$tree" | cut -f1))"
-echo "names: hvtool $(count "$hvtool" search "$tree" '*.txt') results, find $(count find "$tree" -iname '*.txt') results"
-echo "text:  hvtool $(count "$hvtool" search "$tree" '*' --text "$needle" --case) results," \
-     "grep $(count grep -rlF "$needle" "$tree") results"
-
-read -r name_hv name_find < <(median_pair "$runs" -- "$hvtool" search "$tree" '*.txt' -- find "$tree" -iname '*.txt')
-read -r text_hv text_grep < <(median_pair "$runs" -- "$hvtool" search "$tree" '*' --text "$needle" --case \
-                                                   -- grep -rlF "$needle" "$tree")
-python3 - "$name_hv" "$name_find" "$text_hv" "$text_grep" <<'PY'
-import sys
-nh, nf, th, tg = map(float, sys.argv[1:])
-def line(label, a, b, target):
-    r = a / b
-    print("%-28s hvtool %.3f s, %s %.3f s: ratio %.2f (target <= %.1f) %s"
-          % (label, a, label.split()[-1], b, r, target, "met" if r <= target else "NOT met"))
-line("name search vs find", nh, nf, 1.2)
-line("text search vs grep", th, tg, 1.0)
-PY
+pair() {  # pair TITLE TARGET HVTOOL_ARGS PEER_COMMAND
+  python3 "$here/alternate.py" --title "$1" --runs "$runs" --target "$2" --a "hvtool" "$hvtool $3" --b "${4%% *}" "$4"
+}
+echo "$files small files in $dirs directories ($(du -sh "$tree" | cut -f1)); 20 files of 50 MB; $(nproc) cores"
+pair "names" wall:1.2 "search $tree '*.txt'" "find $tree -iname '*.txt'"
+pair "text in small files, exact case" cpu:1.0 "search $tree '*' --text $needle --case" "grep -rlF $needle $tree"
+pair "text in large files, exact case" wall:1.0 "search $large '*' --text $marker --case" "rg -l -F $marker $large"
+pair "text in large files, ignoring case" wall:1.0 "search $large '*' --text $marker" "rg -l -i -F $marker $large"

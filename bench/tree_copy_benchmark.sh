@@ -2,16 +2,18 @@
 # Copies a generated tree of small files (default 20,000 files of 1-8 KB in
 # 200 directories) with `hvtool copy --yes SRC DSTDIR` (the transfer engine a
 # directory drop runs) and with `cp -r SRC DSTDIR`, alternating the two, the
-# destination removed and the page cache of the written data flushed before
-# every run. Checks each copy against its source and prints the medians of
-# wall time and their ratio.
+# destination removed and written data flushed (sync) before every run, on
+# all cores and limited to two with taskset. Checks a copy of each against
+# its source first, then prints min/median/max of wall and CPU time and of
+# their ratios (bench/alternate.py).
 #
 #   bench/tree_copy_benchmark.sh [BUILD_DIR] [FILES] [RUNS] [WORK_DIR]
-# Target: hvtool at most 1.2x cp -r's wall time.
+# Targets: hvtool at most 1.0x cp -r's wall time and 1.2x its CPU time.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build}
 files=${2:-20000}
-runs=${3:-5}
+runs=${3:-7}
 hvtool="$build/bin/hvtool"
 [ -x "$hvtool" ] || { echo "no $hvtool; build the hvtool target first" >&2; exit 2; }
 
@@ -34,30 +36,19 @@ for i in range(n):
 PY
 sync
 
-python3 - "$runs" "$work" "$src" "$hvtool" <<'PY'
-import os, shutil, statistics, subprocess, sys, time
-runs, work, src, hv = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+out="$work/out"
+fresh="rm -rf '$out' && mkdir '$out' && sync"
+for tool in "$hvtool copy --yes" "cp -r"; do
+  bash -c "$fresh"
+  $tool "$src" "$out" >/dev/null 2>&1
+  diff -r -q "$src" "$out/tree" >/dev/null || { echo "the copy by $tool differs from its source" >&2; exit 1; }
+done
+echo "tree: $files files of 1-8 KB in 200 directories; copies checked against the source"
 
-def run(cmd, dst):
-    shutil.rmtree(dst, ignore_errors=True)
-    os.mkdir(dst)
-    os.sync()
-    t0 = time.perf_counter()
-    subprocess.run(cmd + [src, dst], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    wall = time.perf_counter() - t0
-    out = subprocess.run(["diff", "-r", "-q", src, os.path.join(dst, "tree")], capture_output=True)
-    if out.returncode != 0:
-        sys.exit("copy differs from its source: %s\n%s" % (" ".join(cmd), out.stdout.decode()[:2000]))
-    return wall
-
-cp, hvl = ["cp", "-r"], [hv, "copy", "--yes"]
-times = {"cp": [], "hv": []}
-for _ in range(runs):
-    times["cp"].append(run(cp, os.path.join(work, "out-cp")))
-    times["hv"].append(run(hvl, os.path.join(work, "out-hv")))
-c, h = statistics.median(times["cp"]), statistics.median(times["hv"])
-print("tree copy of %s, %d alternating runs, medians" % (src, runs))
-print("cp -r          %.3f s" % c)
-print("hvtool copy    %.3f s" % h)
-print("ratio hvtool/cp -r %.2f (target <= 1.2): %s" % (h / c, "met" if h / c <= 1.2 else "NOT met"))
-PY
+for cores in all 2; do
+  pin=""
+  [ "$cores" = 2 ] && pin="taskset -c 0,1 "
+  python3 "$here/alternate.py" --title "tree copy, $cores cores ($(nproc) here)" --runs "$runs" --prepare "$fresh" \
+    --target wall:1.0 --target cpu:1.2 \
+    --a "hvtool copy" "$pin$hvtool copy --yes $src $out" --b "cp -r" "${pin}cp -r $src $out"
+done

@@ -27,7 +27,16 @@ function(hv_test_folder dir)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
+  # The desktop's shared directories point at a place that holds only the
+  # system's MIME type database (what kind of file a name is), so no test
+  # sees the applications, MIME defaults or menus installed on the machine;
+  # a test that needs a desktop builds its own and points there.
+  set(hv_no_desktop ${CMAKE_BINARY_DIR}/tests/no-desktop)
+  if(NOT EXISTS ${hv_no_desktop}/share/mime)
+    file(MAKE_DIRECTORY ${hv_no_desktop}/share ${hv_no_desktop}/etc)
+    file(CREATE_LINK /usr/share/mime ${hv_no_desktop}/share/mime SYMBOLIC)
+  endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;HV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;HV_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_DATA_DIRS=${hv_no_desktop}/share;XDG_CONFIG_DIRS=${hv_no_desktop}/etc"
     TIMEOUT 600)
 endfunction()

@@ -7,16 +7,23 @@ set -euo pipefail
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+# lpstat -r exits 0 whether or not the scheduler runs: its words tell.
+scheduler_runs() { [[ "$(lpstat -r 2>/dev/null)" == *"scheduler is running"* ]]; }
+
 if [ -x /usr/sbin/cupsd ]; then
-  if ! lpstat -r >/dev/null 2>&1; then
+  if ! scheduler_runs; then
     $sudo service cups start >/dev/null 2>&1 || $sudo /usr/sbin/cupsd || true
-    for _ in $(seq 1 50); do
-      lpstat -r >/dev/null 2>&1 && break
+    for _ in $(seq 1 100); do
+      scheduler_runs && break
       sleep 0.1
     done
+    if ! scheduler_runs; then
+      echo "services.sh: the CUPS scheduler did not start" >&2
+      exit 1
+    fi
   fi
   ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-  if lpstat -r >/dev/null 2>&1 && [ -f "$ppd" ] && ! lpstat -p PDF >/dev/null 2>&1; then
+  if [ -f "$ppd" ] && ! lpstat -p PDF >/dev/null 2>&1; then
     $sudo lpadmin -p PDF -v cups-pdf:/ -E -P "$ppd" 2>/dev/null || true
   fi
 fi

@@ -10,11 +10,16 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   mtools dosfstools
+  libiso9660-dev xorriso 7zip
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils poppler-utils
   libglib2.0-dev cups printer-driver-cups-pdf
+  libblkid-dev libfdisk-dev fdisk qemu-utils e2fsprogs xorriso
   clang
+  libfuse3-dev fuse3
   qemu-system-x86 nasm
+  ripgrep
+  librsvg2-bin dpkg-dev lintian appstream file man-db bash-completion
 )
 
 missing=()

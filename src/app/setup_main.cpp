@@ -7,7 +7,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/look.h"
 #include "platform/win/program_manager.h"
-#include "setup/Set_Main.h"
+#include "setup/setup_main_window.h"
 
 int main(int argc, char** argv) {
   // Past a file size limit a copy fails (EFBIG) and is reported, rather

@@ -6,9 +6,17 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/program_file.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 
 namespace {
+
+// Where the extension of a name begins: its last "." when no ":" or "\"
+// follows it; the name's length without one.
+std::size_t ExtensionStart(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find_first_of(":\\", dot) != std::string_view::npos) return name.size();
+  return dot;
+}
 
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -16,7 +24,7 @@ char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c
 bool NameLess(const TFileInfo& a, const TFileInfo& b) { return CompareNames(a.Name, b.Name) < 0; }
 
 bool TypeLess(const TFileInfo& a, const TFileInfo& b) {
-  const int e = CompareNames(a.Ext, b.Ext);
+  const int e = CompareNames(a.Ext(), b.Ext());
   return e != 0 ? e < 0 : CompareNames(a.Name, b.Name) < 0;
 }
 bool DateLess(const TFileInfo& a, const TFileInfo& b) { return a.MtimeNs > b.MtimeNs; }
@@ -101,12 +109,14 @@ void ApplyOrder(std::vector<TListEntry>& found, const std::vector<SortItem>& ord
   }
 }
 
+// Fields ordered so that no padding comes between them: a directory of a
+// million entries holds a million of these for a while.
 struct FoundEntry {
   std::string name;
-  std::uint8_t attr;
   std::int64_t size;
-  dos::PackedDateTime time;
   std::int64_t mtimeNs;
+  dos::PackedDateTime time;
+  std::uint8_t attr;
   bool executable;
 };
 
@@ -117,7 +127,8 @@ std::vector<FoundEntry> Search(const std::string& pattern, int attrMask, int* er
   std::vector<FoundEntry> out;
   dos::TSearchRec rec;
   int r = dos::FindFirst(pattern, attrMask, rec);
-  for (; r == 0; r = dos::FindNext(rec)) out.push_back({std::move(rec.Name), rec.Attr, rec.Size, rec.Time, rec.MtimeNs, rec.Executable});
+  for (; r == 0; r = dos::FindNext(rec))
+    out.push_back({std::move(rec.Name), rec.Size, rec.MtimeNs, rec.Time, rec.Attr, rec.Executable});
   dos::FindClose(rec);
   if (error) *error = r == dos::deNoMoreFiles || r == dos::deFileNotFound ? 0 : r;
   return out;
@@ -136,12 +147,7 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-std::string ExtensionOf(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  if (name.find_first_of(":\\", dot) != std::string_view::npos) return {};
-  return std::string(name.substr(dot));
-}
+std::string ExtensionOf(std::string_view name) { return std::string(name.substr(ExtensionStart(name))); }
 
 void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder) {
   std::vector<SortItem> order;
@@ -167,13 +173,13 @@ TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size
   TFileInfo& f = e.Info;
   f.Directory = (attr & dos::faDirectory) != 0;
   f.Name = rules.caseSensitive ? std::move(foundName) : rules.Display(foundName);
-  f.Ext = ExtensionOf(f.Name);
+  f.ExtAt = std::uint16_t(ExtensionStart(f.Name));  // names are at most a few hundred bytes
   f.Size = size;
   f.Time = time;
   f.MtimeNs = mtimeNs != 0 ? mtimeNs : std::int64_t(dos::UnpackDateTime(time)) * 1000000000;
   if (f.Directory)
     f.Glyph = TGlyphKind::gkFolder;
-  else if (executable || dos::HasProgramExtension(f.Ext))
+  else if (executable || dos::HasProgramExtension(f.Ext()))
     f.Glyph = TGlyphKind::gkExecutable;
   else
     f.Glyph = TGlyphKind::gkUnknown;
@@ -215,6 +221,7 @@ std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view mask
   }
   for (FoundEntry& f : all)
     if (f.attr & dos::faDirectory) add(f);
+  std::vector<FoundEntry>().swap(all);  // not needed for the ordering, which needs memory of its own
   OrderEntries(found, sortKey, listOrder);
   return found;
 }

@@ -18,12 +18,16 @@ enum class TGlyphKind : std::uint8_t {
 // One entry of a file list: what the ordering and the painting need.
 struct TFileInfo {
   TGlyphKind Glyph = TGlyphKind::gkNone;
+  bool Directory = false;
+  std::uint16_t ExtAt = 0;       // where Ext begins in Name (Name's length without one)
   dos::PackedDateTime Time = 0;  // DOS packed local date and time (the details view)
   std::int64_t MtimeNs = 0;      // full-precision time, the date order's key
   std::int64_t Size = 0;         // bytes, 64-bit
   std::string Name;              // as the list shows it (lower case on FAT drives only)
-  std::string Ext;               // from the last "." of Name to its end; "" without a dot
-  bool Directory = false;
+  // From the last "." of Name to its end (see ExtensionOf); "" without one.
+  // Kept as a place in Name: a list of a million entries holds no second
+  // string for each.
+  std::string_view Ext() const { return std::string_view(Name).substr(ExtAt); }
 };
 
 // An entry and its text: the names-list entry of Name ("[" name "]" for a
@@ -54,7 +58,7 @@ std::string ExtensionOf(std::string_view name);
 //  - among equal keys the entry found later stands first.
 // O(n log n); the list of 100,000 entries it serves is ordered in
 // milliseconds, where placing entries one by one would move memory n² times.
-// sortKey is a TSortKey and listOrder a TListOrder (settings/Prefs.h).
+// sortKey is a TSortKey and listOrder a TListOrder (settings/preferences.h).
 void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder);
 
 // Reads the process's current directory for a file list: for each mask of

@@ -1,6 +1,5 @@
 #include "browse/directory_watch.h"
 
-#include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt_strings.h"
@@ -18,12 +17,19 @@ TDirectoryWatch::TDirectoryWatch(QObject* parent) : QObject(parent) {
 void TDirectoryWatch::Watch(const std::vector<std::string>& dosDirs) {
   dos::DosSystem& sys = dos::System();
   std::map<std::string, std::string> hosts;
-  std::map<int, std::vector<std::string>> floppies;
+  std::map<char, std::vector<std::string>> stamped;
+  std::map<char, std::uint64_t> stamps;
   for (const std::string& dir : dosDirs) {
     if (dir.size() < 2) continue;
-    if (const dos::Drive* drive = sys.Drives().FindLetter(dir[0]); drive && drive->FloppyUnit() >= 0) {
-      floppies[drive->FloppyUnit()].push_back(dir);
-      continue;
+    if (dos::Drive* drive = sys.Drives().FindLetter(dir[0])) {
+      if (const std::optional<std::uint64_t> stamp = drive->Fs().ChangeStamp()) {
+        const char letter = drive->Letter();
+        // A drive watched anew starts from its present stamp.
+        auto seen = stamps_.find(letter);
+        stamps[letter] = seen != stamps_.end() ? seen->second : *stamp;
+        stamped[letter].push_back(dir);
+        continue;
+      }
     }
     try {
       if (const std::optional<std::string> host = sys.HostPath(dir)) hosts.emplace(*host, dir);
@@ -39,22 +45,18 @@ void TDirectoryWatch::Watch(const std::vector<std::string>& dosDirs) {
   if (!gone.isEmpty()) watcher_.removePaths(gone);
   if (!added.isEmpty()) watcher_.addPaths(added);
   hostToDos_ = std::move(hosts);
-  // A floppy watched anew starts from its present stamp.
-  std::map<int, std::uint64_t> stamps;
-  for (const auto& [unit, dirs] : floppies) {
-    auto seen = stamps_.find(unit);
-    stamps[unit] = seen != stamps_.end() ? seen->second : bios::Unit(unit).Poll();
-  }
-  floppyDirs_ = std::move(floppies);
+  stampedDirs_ = std::move(stamped);
   stamps_ = std::move(stamps);
 }
 
 void TDirectoryWatch::Poll() {
-  for (auto& [unit, stamp] : stamps_) {
-    const std::uint64_t now = bios::Unit(unit).Poll();
-    if (now == stamp) continue;
-    stamp = now;
-    for (const std::string& dir : floppyDirs_[unit]) Changed(dir);
+  dos::DriveTable& drives = dos::System().Drives();
+  for (auto& [letter, stamp] : stamps_) {
+    dos::Drive* drive = drives.FindLetter(letter);
+    const std::optional<std::uint64_t> now = drive ? drive->Fs().ChangeStamp() : std::nullopt;
+    if (!now || *now == stamp) continue;
+    stamp = *now;
+    for (const std::string& dir : stampedDirs_[letter]) Changed(dir);
   }
 }
 

@@ -13,8 +13,9 @@
 // Watches directories for changes made by anyone (another program, a
 // download ending, the program itself) and reports them once per burst.
 // Directories on host drives are watched through the kernel (inotify);
-// directories on floppy drives live inside a disk image, whose change stamp
-// Poll compares (one stat per image, cheap enough for a one-second timer).
+// directories on drives the kernel cannot watch (a floppy's disk image) are
+// compared by their drive's change stamp in Poll (one stat per image, cheap
+// enough for a one-second timer).
 class TDirectoryWatch : public QObject {
   Q_OBJECT
  public:
@@ -28,7 +29,7 @@ class TDirectoryWatch : public QObject {
   // The DOS directories to watch from now on (as the lists spell them,
   // "C:\dir"); watching of every other directory stops.
   void Watch(const std::vector<std::string>& dosDirs);
-  // Compares the change stamps of the watched floppy images.
+  // Compares the change stamps of the drives watched by stamp.
   void Poll();
 
   // Once per burst: the watched directories that changed, in no order.
@@ -42,7 +43,7 @@ class TDirectoryWatch : public QObject {
   QTimer settle_;
   QElapsedTimer burst_;
   std::map<std::string, std::string> hostToDos_;               // watched host directory -> DOS directory
-  std::map<int, std::vector<std::string>> floppyDirs_;          // floppy unit -> its watched DOS directories
-  std::map<int, std::uint64_t> stamps_;                         // floppy unit -> change stamp last seen
+  std::map<char, std::vector<std::string>> stampedDirs_;  // drive letter -> its DOS directories watched by stamp
+  std::map<char, std::uint64_t> stamps_;                  // drive letter -> change stamp last seen
   std::set<std::string> pending_;
 };

@@ -1,12 +1,14 @@
 #include "browse/list_painter.h"
 
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QLocale>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
 
-#include "browse/Browse.h"
+#include "browse/file_list_model.h"
+#include "browse/list_pictures.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/packed_time.h"
 #include "platform/vcl/look.h"
@@ -42,6 +44,11 @@ QPixmap GlyphPixmap(TGlyphKind kind) {
 
 void DrawRightAligned(QPainter* p, const QString& text, int rightX, int top, int height) {
   p->drawText(QRect(rightX - 200, top, 200, height), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+// The list's own font (the option's when painted without a list).
+const QFont& ListFont(const QStyleOptionViewItem& option) {
+  return option.widget ? option.widget->font() : option.font;
 }
 
 // The arrow in the colour of the entry's text, so it shows on the selection too.
@@ -104,21 +111,22 @@ TDetailsColumns DetailsColumns(const QFont& font) {
   return c;
 }
 
-TFileListPainter::TFileListPainter(TBrowseList* list) : QStyledItemDelegate(list), list_(list) {}
+TFileListPainter::TFileListPainter(QObject* parent, const TFileListModel& model, const TFileListLook& look)
+    : QStyledItemDelegate(parent), model_(model), look_(look) {}
 
-QSize TFileListPainter::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-  const int details = list_->Details ? QFontMetrics(DetailsFont()).height() : 0;
-  return QSize(list_->width(), std::max(ItemHeight(list_->font(), 18), details));
+QSize TFileListPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  const int details = look_.Details ? QFontMetrics(DetailsFont()).height() : 0;
+  return QSize(option.widget ? option.widget->width() : option.rect.width(),
+               std::max(ItemHeight(ListFont(option), 18), details));
 }
 
 TFileListPainter::NameSpan TFileListPainter::NameRoom(const QRect& r, int row) const {
-  const TFileListModel& model = list_->Model();
-  const TFileInfo& info = model.Entry(row).Info;
+  const TFileInfo& info = model_.Entry(row).Info;
   NameSpan span;
-  span.left = list_->ShowGlyphs && model.Glyph(row) != TGlyphKind::gkNone ? r.left() + 22 : r.left() + 2;
+  span.left = look_.ShowGlyphs && model_.Glyph(row) != TGlyphKind::gkNone ? r.left() + 22 : r.left() + 2;
   span.right = r.right() - 2;
   if (info.Directory) span.right = ArrowLeft(r) - 2;
-  if (list_->Details) {
+  if (look_.Details) {
     const QFontMetrics dm(DetailsFont());
     const TDetailsColumns c = DetailsColumns(DetailsFont());
     if (info.Directory)
@@ -130,29 +138,28 @@ TFileListPainter::NameSpan TFileListPainter::NameRoom(const QRect& r, int row) c
 }
 
 int TFileListPainter::ArrowLeft(const QRect& r) const {
-  return r.left() + r.width() - (list_->LargeFont ? 33 : 30);
+  return r.left() + r.width() - (look_.LargeFont ? 33 : 30);
 }
 
-QString TFileListPainter::ShownName(const QRect& r, int row, QString* full) const {
+QString TFileListPainter::ShownName(const QFont& font, const QRect& r, int row, QString* full) const {
   // The name as the user knows it: a host name's escapes shown as its own characters.
-  const std::string n = dos::ShownName(list_->Model().Entry(row).Info.Name);
+  const std::string n = dos::ShownName(model_.Entry(row).Info.Name);
   const QString name = QString::fromUtf8(n.data(), qsizetype(n.size()));
   if (full) *full = name;
   const NameSpan span = NameRoom(r, row);
-  return QFontMetrics(list_->font()).elidedText(name, Qt::ElideRight, std::max(0, span.right - span.left));
+  return QFontMetrics(font).elidedText(name, Qt::ElideRight, std::max(0, span.right - span.left));
 }
 
 void TFileListPainter::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const TFileListModel& model = list_->Model();
   const int row = index.row();
-  if (row < 0 || row >= model.Count()) return;
-  const TFileInfo& info = model.Entry(row).Info;
+  if (row < 0 || row >= model_.Count()) return;
+  const TFileInfo& info = model_.Entry(row).Info;
   const QRect r = option.rect;
   p->save();
-  FillItem(p, option, list_->palette().color(QPalette::Base));
-  const TGlyphKind glyph = model.Glyph(row);
-  if (list_->ShowGlyphs && glyph != TGlyphKind::gkNone) p->drawPixmap(r.left() + 2, r.top() + 1, GlyphPixmap(glyph));
-  if (list_->Details) {
+  FillItem(p, option, (option.widget ? option.widget->palette() : option.palette).color(QPalette::Base));
+  const TGlyphKind glyph = model_.Glyph(row);
+  if (look_.ShowGlyphs && glyph != TGlyphKind::gkNone) p->drawPixmap(r.left() + 2, r.top() + 1, GlyphPixmap(glyph));
+  if (look_.Details) {
     const TDetailsColumns c = DetailsColumns(DetailsFont());
     const int top = info.Directory ? r.top() : r.top() + 1;
     p->setFont(DetailsFont());
@@ -160,22 +167,23 @@ void TFileListPainter::paint(QPainter* p, const QStyleOptionViewItem& option, co
     DrawRightAligned(p, DetailsDate(info.Time), r.left() + c.DateRight, top, r.height());
     DrawRightAligned(p, DetailsTime(info.Time), r.left() + c.TimeRight, top, r.height());
   }
-  p->setFont(list_->font());
+  const QFont& font = ListFont(option);
+  p->setFont(font);
   const NameSpan span = NameRoom(r, row);
   p->drawText(QRect(span.left, r.top(), std::max(0, span.right - span.left) + 1, r.height()),
-              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ShownName(r, row));
-  if (info.Directory) p->drawPixmap(QRect(ArrowLeft(r), r.top() + 3, 10, 10), ArrowFor(option), list_->ArrowRect);
+              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ShownName(font, r, row));
+  if (info.Directory) p->drawPixmap(QRect(ArrowLeft(r), r.top() + 3, 10, 10), ArrowFor(option), look_.ArrowRect);
   DrawFocus(p, option);
   p->restore();
 }
 
 bool TFileListPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) {
-  if (event->type() != QEvent::ToolTip || !index.isValid() || index.row() >= list_->Model().Count())
+  if (event->type() != QEvent::ToolTip || !index.isValid() || index.row() >= model_.Count())
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   // A name cut with "…" shows whole in the tooltip; a name that fits has none.
   QString full;
-  if (ShownName(option.rect, index.row(), &full) != full)
+  if (ShownName(view->font(), option.rect, index.row(), &full) != full)
     QToolTip::showText(event->globalPos(), full, view->viewport(), option.rect);
   else
     QToolTip::hideText();
@@ -184,7 +192,7 @@ bool TFileListPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 
 QSize TDriveListPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const QWidget* w = option.widget;
-  return QSize(w ? w->width() : 152, ItemHeight(w ? w->font() : option.font, HardDiskBitmap().height() + 6));
+  return QSize(w ? w->width() : 152, ItemHeight(ListFont(option), HardDiskBitmap().height() + 6));
 }
 
 void TDriveListPainter::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -199,7 +207,7 @@ void TDriveListPainter::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->drawPixmap(QRect(r.left() + 122, r.top() + 3, 10, 10), arrow, arrow.rect());
     textStart = r.left() + picture.width() + 6;
   }
-  if (option.widget) p->setFont(option.widget->font());
+  p->setFont(ListFont(option));
   p->drawText(QRect(textStart, r.top(), r.right() - textStart, r.height()),
               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
   DrawFocus(p, option);

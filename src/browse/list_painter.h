@@ -1,25 +1,38 @@
 #pragma once
+#include <QRect>
 #include <QStyledItemDelegate>
 
-class TBrowseList;
+class TFileListModel;
+
+// How a file list paints its entries, set by the list.
+struct TFileListLook {
+  bool Details = false;  // sizes, dates and times beside the names
+  // Set once at creation: the list's font is too wide for the narrow details layout.
+  bool LargeFont = false;
+  QRect ArrowRect;       // the part of the arrow picture drawn
+  bool ShowGlyphs = true;
+};
 
 // Paints one file list entry: glyph, name, and in the details view the
 // size (files), date and time, with the arrow at the right of directories.
 // x positions are the list's own: size ends at 161, date at 209, time at 272.
+// It reads the entries from the model and its choices from the look, both
+// the list's own and outliving the painter; the list's size, font and
+// colours come with each paint request.
 class TFileListPainter : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  explicit TFileListPainter(TBrowseList* list);
+  TFileListPainter(QObject* parent, const TFileListModel& model, const TFileListLook& look);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The tooltip over an entry: its whole name when the list shows it cut.
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
 
-  // The name of `row` as painted in the item rectangle r: elided with "…"
-  // when it does not fit before the arrow or the details; *full gets the
-  // whole name.
-  QString ShownName(const QRect& r, int row, QString* full = nullptr) const;
+  // The name of `row` as painted in the item rectangle r in the list's
+  // font: elided with "…" when it does not fit before the arrow or the
+  // details; *full gets the whole name.
+  QString ShownName(const QFont& font, const QRect& r, int row, QString* full = nullptr) const;
 
  private:
   struct NameSpan {
@@ -27,7 +40,8 @@ class TFileListPainter : public QStyledItemDelegate {
   };
   NameSpan NameRoom(const QRect& r, int row) const;
   int ArrowLeft(const QRect& r) const;
-  TBrowseList* list_;
+  const TFileListModel& model_;
+  const TFileListLook& look_;
 };
 
 // Paints one drive list entry: the drive's picture at (2, 4), the arrow in

@@ -2,7 +2,8 @@
 // pass as the buffers hold. The destination is replaced as one change
 // (TDiskReplacement): what it gets is committed only once every track was
 // written, so a copy that fails or stops leaves the old disk as it was.
-#include "disk/Disk.h"
+#include "disk/disk.h"
+#include "disk/disk_hold.h"
 #include "disk/disk_questions.h"
 #include "disk/disk_replacement.h"
 
@@ -59,6 +60,7 @@ class TDisk::Copier {
   // Cylinders [first, end) of the source into their buffers. A stop request
   // takes effect after the track whose report asked for it.
   void Read(int first, int end) {
+    const bios::ImageLock::Guard hold = Held(disk_.Drive, bios::LockMode::kShared);
     Move(first, end, readProgress_, "Error on disk read", [this](int c, int h) {
       return ReadSectors(disk_.Drive, std::uint8_t(h), std::uint8_t(c), 1, std::uint8_t(disk_.SectorsPerTrack),
                          disk_.TrackBuffers[c][h].get());
@@ -66,11 +68,21 @@ class TDisk::Copier {
   }
 
   void Write(int first, int end) {
+    const bios::ImageLock::Guard hold = Held(destination_, bios::LockMode::kExclusive);
     while (ok_ && replacement_.Begin() != bios::kOk) ok_ = RetryWrite();
     Move(first, end, writeProgress_, "Error on disk write", [this](int c, int h) {
       return WriteSectors(destination_, std::uint8_t(h), std::uint8_t(c), 1, std::uint8_t(disk_.SectorsPerTrack),
                           disk_.TrackBuffers[c][h].get());
     });
+  }
+
+  // A pass holds its drive's image; one that another program is using
+  // stops the copy (the user is told).
+  bios::ImageLock::Guard Held(std::uint8_t drive, bios::LockMode mode) {
+    if (!ok_) return {};
+    bios::ImageLock::Guard hold = HoldDiskImageOrTell(drive, mode);
+    if (!hold.Held()) ok_ = false;
+    return hold;
   }
 
   template <class Transfer>

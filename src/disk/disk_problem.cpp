@@ -1,7 +1,7 @@
 // DiskProblem: why DOS cannot use the disk in a drive, for error messages.
 #include <string>
 
-#include "disk/Disk.h"
+#include "disk/disk.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/boot_sector.h"

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "disk/Diskbios.h"
+#include "disk/disk_bios.h"
 #include "disk/boot_program.h"
+#include "disk/disk_hold.h"
 #include "disk/disk_replacement.h"
 #include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
@@ -25,6 +27,36 @@ constexpr std::uint8_t kLabelAttribute = 0x08;
 constexpr std::uint8_t kFatHeaderFill = 0xFF;  // FAT bytes 1 and 2 after the media byte
 constexpr int kFormatTypes = 4;
 
+// Where the boot program keeps its copy of the diskette parameter table
+// (11 bytes, in the part of the sector DOS 4's extended fields take), and
+// the two bytes of the copy set ahead: sectors per track and head settle
+// time.
+constexpr std::size_t kParameterCopy = 0x2B;
+constexpr std::size_t kCopySectorsPerTrack = 4, kCopyHeadSettle = 9;
+
+// The boot sector's records of a native floppy format as the formatter
+// writes them: the jump, the OEM name and the parameter block (no
+// extended fields: their bytes are the boot program's work area).
+fat::RawBootSector BootRecordOf(const bios::FloppyFormat& f) {
+  fat::RawBootSector b{};
+  // A short jump over the parameter block to the boot program, and a NOP.
+  b.jump[0] = 0xEB;
+  b.jump[1] = std::uint8_t(kBootProgramOffset - 2);
+  b.jump[2] = 0x90;
+  std::memcpy(b.oemName, "NARVI1.2", sizeof b.oemName);
+  b.bytesPerSector.set(std::uint16_t(bios::kSectorSize));
+  b.sectorsPerCluster = f.sectorsPerCluster;
+  b.reservedSectors.set(1);  // the boot sector
+  b.numFats = 2;
+  b.rootEntries.set(std::uint16_t(f.rootEntries));
+  b.totalSectors16.set(std::uint16_t(f.TotalSectors()));
+  b.media = f.mediaDescriptor;
+  b.sectorsPerFat.set(std::uint16_t(f.sectorsPerFat));
+  b.sectorsPerTrack.set(std::uint16_t(f.sectorsPerTrack));
+  b.heads.set(f.heads);
+  return b;
+}
+
 TFormatRecord MakeRecord(const bios::FloppyFormat& f) {
   TFormatRecord r{};
   r.SectorCode = bios::kSectorSizeCode;
@@ -33,16 +65,9 @@ TFormatRecord MakeRecord(const bios::FloppyFormat& f) {
   r.FatSectors = std::uint8_t(f.sectorsPerFat);
   r.RootSectors = std::uint8_t(f.rootEntries * kDirEntry / kSector);
   r.Media = f.mediaDescriptor;
-  const std::uint16_t total = std::uint16_t(f.TotalSectors());
-  r.Bpb = {f.sectorsPerCluster,
-           1, 0,  // one reserved sector: the boot sector
-           2,     // two FATs
-           std::uint8_t(f.rootEntries), std::uint8_t(f.rootEntries >> 8),
-           std::uint8_t(total), std::uint8_t(total >> 8),
-           f.mediaDescriptor,
-           std::uint8_t(f.sectorsPerFat), std::uint8_t(f.sectorsPerFat >> 8),
-           std::uint8_t(f.sectorsPerTrack), std::uint8_t(f.sectorsPerTrack >> 8),
-           f.heads};
+  const fat::RawBootSector boot = BootRecordOf(f);
+  std::memcpy(r.Bpb.data(), reinterpret_cast<const std::uint8_t*>(&boot) + offsetof(fat::RawBootSector, sectorsPerCluster),
+              r.Bpb.size());
   return r;
 }
 
@@ -217,23 +242,14 @@ const TFormatRecord* FormatRecord(int formatType) {
 
 std::array<std::uint8_t, 512> FormatBootSector(int formatType) {
   std::array<std::uint8_t, 512> b{};
-  // A short jump over the parameter block to the boot program, and a NOP.
-  b[0] = 0xEB;
-  b[1] = std::uint8_t(kBootProgramOffset - 2);
-  b[2] = 0x90;
-  std::memcpy(&b[0x03], "NARVI1.2", 8);
-  b[0x0B] = std::uint8_t(bios::kSectorSize);
-  b[0x0C] = std::uint8_t(bios::kSectorSize >> 8);
-  // The parameter record's bytes; type 4's are the image's defaults.
-  const TFormatRecord* record = FormatRecord(formatType);
-  if (!record) record = FormatRecord(4);
-  std::copy(record->Bpb.begin(), record->Bpb.end(), b.begin() + 0x0D);
-  // 1Bh high byte of the heads, 1Ch hidden sectors: 0. The work area at
-  // 1Eh is zero but for the two bytes the boot program keeps in its copy of
-  // the diskette parameter table at 2Bh: sectors per track (18) and head
-  // settle time (1).
-  b[0x2F] = 0x12;
-  b[0x34] = 0x01;
+  // An unknown type gets type 4's parameters, the image's defaults.
+  const fat::RawBootSector boot =
+      BootRecordOf(*bios::NativeFormatOfDriveType(FormatRecord(formatType) ? formatType : 4));
+  std::memcpy(b.data(), &boot, sizeof boot);
+  // The work area past the parameter block is zero but for the two bytes
+  // set ahead in the boot program's copy of the diskette parameter table.
+  b[kParameterCopy + kCopySectorsPerTrack] = 18;
+  b[kParameterCopy + kCopyHeadSettle] = 1;
   std::copy(kBootProgram.begin(), kBootProgram.end(), b.begin() + kBootProgramOffset);
   b[0x1FE] = 0x55;
   b[0x1FF] = 0xAA;
@@ -248,6 +264,11 @@ int FormatFloppy(std::uint8_t drive, std::uint8_t formatType, bool verify, std::
   if (!record || drive > 7) return frWrongDrive;
   const std::string kept = label.substr(0, 11);
   if (callback(0, record->LastTrack, 0)) return frStopped;
+  const bios::ImageLock::Guard hold = HoldDiskImage(drive, bios::LockMode::kExclusive);
+  if (!hold.Held()) {
+    callback(std::uint8_t(frImageInUse), record->LastTrack, 4);
+    return frImageInUse;
+  }
   // A format writes every track of its layout, so the new disk starts empty.
   TDiskReplacement replacement(drive, bios::ReplaceSeed::kEmpty);
   int result = Run(drive, formatType, verify, maxBad, kept, callback, stamp, replacement);
@@ -268,6 +289,7 @@ std::string FormatResultText(int result) {
     case frTooManyBad: return "too many bad sectors";
     case frNoDasdType: return "the drive cannot format this type (no DASD type)";
     case frStopped: return "stopped";
+    case frImageInUse: return "the disk image is being used by another program (an emulator, for example)";
     case frNotFloppy: return "the drive is not a floppy drive";
     default: break;
   }

@@ -24,6 +24,7 @@ enum TFormatResult : int {
   frTooManyBad = -4,
   frNoDasdType = -5,
   frStopped = -6,
+  frImageInUse = -7,    // another program is using the disk image
   frNotFloppy = 1,      // change-line type neither 1 nor 2
 };
 

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
-#include "fileops/Filehelp.h"
+#include "fileops/file_helpers.h"
 #include "platform/dos/name_rules.h"
 
 namespace {
 
 // Files handed to the readers ahead of the results taken back; past this
-// the walk waits for the oldest.
+// the walk waits until half of them are taken back, so that it wakes once
+// for many files rather than once for each.
 constexpr std::size_t kMaxPending = 4096;
 // While the walk waits for the readers, or reads a large file itself,
 // pending messages are let through this often.
@@ -155,7 +156,7 @@ void TSearchEngine::ListCurrentDirectory(bool startLevel) {
   std::string prefix = dos::DosSystem::FormatPath(*here.drive, shown);
   if (!here.path.empty()) prefix += '\\';
 
-  std::shared_ptr<const dos::RelPath> dir;
+  std::shared_ptr<dos::DirectoryFiles> dir;
   std::vector<std::shared_ptr<TReaderPool::Job>> jobs;
   for (const dos::WalkEntry& e : listing.entries) {
     if (!dos::MatchesMask(e.name, SearchName)) continue;
@@ -167,8 +168,8 @@ void TSearchEngine::ListCurrentDirectory(bool startLevel) {
     // Only regular files are opened; directories, devices, fifos and sockets never.
     if (e.kind != dos::EntryKind::File || !pattern_ || !Searching) continue;
     if (pool_) {
-      if (!dir) dir = std::make_shared<const dos::RelPath>(here.path);
-      jobs.push_back(TReaderPool::MakeJob(fs, dir, e.name));
+      if (!dir) dir = fs.FilesOf(here.path);
+      jobs.push_back(TReaderPool::MakeJob(dir, e.name, !e.symlink));
       pending_.push_back({prefix + rules.Display(e.name), jobs.back()});
     } else {
       dos::RelPath file = here.path;
@@ -181,6 +182,8 @@ void TSearchEngine::ListCurrentDirectory(bool startLevel) {
   }
   if (!jobs.empty()) {
     pool_->Submit(jobs);
+    jobs.clear();
+    dir.reset();  // held on by the jobs alone, not through the subdirectories' walk
     TakeFinished(false);
   }
   for (const dos::WalkEntry& e : listing.entries) {
@@ -235,24 +238,28 @@ void TSearchEngine::Tally(TScanOutcome outcome) {
 
 void TSearchEngine::TakeFinished(bool wait) {
   if (!Searching && pool_) pool_->Stop();
-  while (!pending_.empty()) {
-    Pending& front = pending_.front();
-    if (front.job->outcome.load(std::memory_order_acquire) < 0) {
-      if (!wait && pending_.size() < kMaxPending) return;
-      // A large file keeps a reader busy: the window stays alive meanwhile,
-      // and a Cancel stops the readers inside their files.
-      while (!pool_->WaitFor(*front.job, kMessageInterval)) {
-        ProcessMessages();
-        lastMessagesNs_ = NowNs();
-        if (!Searching) pool_->Stop();
+  // How many may stay pending once the finished ones at the front are taken.
+  const std::size_t mayStay = wait ? 0 : pending_.size() >= kMaxPending ? kMaxPending / 2 : pending_.size();
+  for (;;) {
+    while (!pending_.empty() && pending_.front().job->outcome.load(std::memory_order_acquire) >= 0) {
+      const auto outcome = TScanOutcome(pending_.front().job->outcome.load(std::memory_order_acquire));
+      if (outcome == TScanOutcome::Found && Searching) {
+        AddResult(pending_.front().result);
+        anyResult_ = true;
       }
+      Tally(outcome);
+      pending_.pop_front();
     }
-    const auto outcome = TScanOutcome(front.job->outcome.load(std::memory_order_acquire));
-    if (outcome == TScanOutcome::Found && Searching) {
-      AddResult(front.result);
-      anyResult_ = true;
+    if (pending_.size() <= mayStay) return;
+    // The readers take files in the order they were handed in, so once the
+    // file that leaves mayStay behind it is done, those before it mostly
+    // are too: one wake for all of them. A large file keeps a reader busy:
+    // the window stays alive meanwhile, and a Cancel stops the readers
+    // inside their files.
+    if (!pool_->WaitFor(*pending_[pending_.size() - mayStay - 1].job, kMessageInterval)) {
+      ProcessMessages();
+      lastMessagesNs_ = NowNs();
+      if (!Searching) pool_->Stop();
     }
-    Tally(outcome);
-    pending_.pop_front();
   }
 }

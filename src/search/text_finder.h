@@ -1,10 +1,11 @@
 #pragma once
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "search/literal_kernel.h"
 
 namespace dos {
 class FileStream;
@@ -15,18 +16,17 @@ class FileStream;
 // the bytes of UTF-8 sequences, zero bytes) must match exactly.
 class TTextPattern {
  public:
-  TTextPattern(std::string_view text, bool ignoreCase);
+  TTextPattern(std::string_view text, bool ignoreCase) : kernel_(text, ignoreCase) {}
 
-  bool Empty() const { return needle_.empty(); }
-  std::size_t Length() const { return needle_.size(); }
+  bool Empty() const { return kernel_.Empty(); }
+  std::size_t Length() const { return kernel_.Length(); }
   // Whether the text occurs in the n bytes at data.
-  bool FoundIn(const unsigned char* data, std::size_t n) const;
+  bool FoundIn(const unsigned char* data, std::size_t n) const {
+    return kernel_.Find(data, n) != LiteralKernel::npos;
+  }
 
  private:
-  std::string needle_;  // upper case of A..Z when ignoring case
-  bool ignoreCase_;
-  std::array<unsigned char, 256> fold_{};
-  std::array<std::size_t, 256> shift_{};  // Horspool's skip table on folded bytes
+  LiteralKernel kernel_;
 };
 
 enum class TScanOutcome { NotFound, Found, Unreadable, Stopped };
@@ -40,6 +40,7 @@ inline constexpr std::size_t kSearchBlock = 256 * 1024;
 // it) and looks for the pattern in every byte. Between two blocks
 // `between` is asked whether to go on; false stops the reading (Stopped).
 // A read that fails gives Unreadable. `buffer` is the caller's, reused
-// from file to file.
+// from file to file; the blocks are read into it at a page boundary, with
+// the carried bytes in front (see ScanStream).
 TScanOutcome ScanStream(dos::FileStream& file, const TTextPattern& pattern, std::vector<unsigned char>& buffer,
                         const std::function<bool()>& between);

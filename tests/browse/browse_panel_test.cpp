@@ -1,6 +1,6 @@
 // The browse panel with its real lists, offscreen: selections by mouse,
 // navigation, scrolling, the details view and refreshing.
-#include "browse/Bropanel.h"
+#include "browse/browse_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include "browse/panel_report.h"
 #include "platform/dos/dos_system.h"
-#include "settings/Inifile.h"
-#include "settings/Prefs.h"
+#include "settings/ini_file.h"
+#include "settings/preferences.h"
 #include "platform/fat/image_tools.h"
 #include "support/locked_file_system.h"
 #include "support/modal_script.h"

@@ -8,12 +8,12 @@
 #include <QTest>
 #include <memory>
 
-#include "browse/Bropanel.h"
+#include "browse/browse_panel.h"
 #include "browse/panel_report.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/fat/image_tools.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/temp_dir.h"
 
 namespace {

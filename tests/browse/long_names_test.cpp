@@ -7,14 +7,14 @@
 #include <QToolTip>
 #include <memory>
 
-#include "browse/Bropanel.h"
+#include "browse/browse_panel.h"
 #include "browse/list_painter.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "browse/panel_report.h"
 #include "platform/dos/packed_time.h"
 #include "platform/vcl/look.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,7 +40,7 @@ class LongNamesTest : public PanelFixture {
   }
   static QString Shown(TBrowseList* list, int row) {
     auto* painter = static_cast<TFileListPainter*>(list->itemDelegate());
-    return painter->ShownName(list->visualRect(list->model()->index(row, 0)), row);
+    return painter->ShownName(list->font(), list->visualRect(list->model()->index(row, 0)), row);
   }
   // The tooltip a pointer resting on the entry brings up ("" for none).
   static QString ToolTipOver(TBrowseList* list, int row) {

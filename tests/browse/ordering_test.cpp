@@ -20,7 +20,7 @@ namespace {
 int Compare(const TFileInfo& n, const TFileInfo& o, int sortKey) {
   if (n.Directory || sortKey == 0) return CompareNames(n.Name, o.Name);
   if (sortKey == 2) {
-    const int e = CompareNames(n.Ext, o.Ext);
+    const int e = CompareNames(n.Ext(), o.Ext());
     return e != 0 ? e : CompareNames(n.Name, o.Name);
   }
   if (sortKey == 1) return n.MtimeNs < o.MtimeNs ? 1 : -1;

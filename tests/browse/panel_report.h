@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "browse/Bropanel.h"
+#include "browse/browse_panel.h"
 #include "platform/dos/dos_system.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/temp_dir.h"
 
 struct Report {

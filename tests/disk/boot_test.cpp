@@ -17,6 +17,7 @@
 #include "disk/format_floppy.h"
 #include "disk_fixture.h"
 #include "support/run_program.h"
+#include "support/require_tool.h"
 
 extern char** environ;
 
@@ -26,7 +27,7 @@ namespace {
 bool NeverStop(std::uint8_t, std::uint8_t, std::uint8_t) { return false; }
 
 TEST(BootProgram, IsWhatItsSourceAssemblesTo) {
-  if (!HaveProgram("nasm")) GTEST_SKIP() << "nasm is not installed (scripts/setup.sh installs it)";
+  HV_REQUIRE(HaveProgram("nasm"), "nasm is not installed (scripts/setup.sh installs it)");
   TempDir dir;
   const std::string out = dir / "boot.bin";
   const ProgramResult r = RunProgram({"nasm", "-f", "bin", "-o", out, HV_SOURCE_DIR "/src/disk/boot_program.asm"});
@@ -124,7 +125,7 @@ class BootTest : public DiskTest {
  protected:
   void SetUp() override {
     DiskTest::SetUp();
-    if (!HaveProgram("qemu-system-i386")) GTEST_SKIP() << "qemu-system-i386 is not installed (qemu-system-x86)";
+    HV_REQUIRE(HaveProgram("qemu-system-i386"), "qemu-system-i386 is not installed (qemu-system-x86)");
   }
   // A fresh disk of the format type (1 360 KB .. 4 1.44 MB) in its own drive.
   std::string Formatted(int type) {

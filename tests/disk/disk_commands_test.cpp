@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <sys/stat.h>
 
-#include "disk/Copydisk.h"
-#include "disk/Format1.h"
-#include "disk/InsertDisk.h"
-#include "disk/VolForm.h"
+#include "disk_dialogs/copy_disk_dialog.h"
+#include "disk_dialogs/format_dialog.h"
+#include "disk_dialogs/insert_disk_dialog.h"
+#include "disk_dialogs/volume_label_dialog.h"
 #include "disk/disk_slots.h"
 #include "disk_fixture.h"
 #include "platform/vcl/forms.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/Disk.h"
-#include "disk/Diskbios.h"
+#include "disk/disk.h"
+#include "disk/disk_bios.h"
 #include "disk/disk_slots.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"

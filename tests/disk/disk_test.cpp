@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "disk/Disk.h"
-#include "disk/Diskbios.h"
+#include "disk/disk.h"
+#include "disk/disk_bios.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
@@ -123,12 +123,10 @@ TEST_F(DiskTest, BiosDiskRetryResetsBetweenAttemptsUpToDiskRetries) {
   unit.FailNextCalls(1, bios::kCrcError);
   EXPECT_EQ(BiosDiskRetry(0x04, 0, 0, 0, 1, 18, buf), bios::kCrcError);
   // A transfer without a buffer fails without reaching the drive.
-  TDiskRegisters r;
-  r.AH = 0x02;
-  r.AL = 1;
+  bios::Registers r = BiosDiskRegisters(0x02, 0, 0, 0, 1, 1, {});
   BiosDisk(r);
-  EXPECT_EQ(r.Flags & 1, 1);
-  EXPECT_NE(r.AH, 0);
+  EXPECT_TRUE(r.carry);
+  EXPECT_NE(r.ah, 0);
 }
 
 TEST_F(DiskTest, AllocateBuffersSizesPassesFromTheBudget) {

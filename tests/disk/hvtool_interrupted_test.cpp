@@ -11,6 +11,7 @@
 #include "interrupted_fixture.h"
 #include "support/run_program.h"
 #include "support/scoped_env.h"
+#include "support/require_tool.h"
 
 namespace hvtest {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(HvtoolInterruptedTest, AKilledFormatOrCopyNeverLeavesAWholeLookingDisk) {
 }
 
 TEST_F(HvtoolInterruptedTest, AFileSizeLimitEndsFormatAndCopyWithAMessage) {
-  if (!HaveProgram("prlimit")) GTEST_SKIP() << "prlimit is needed to limit the child's file size";
+  HV_REQUIRE(HaveProgram("prlimit"), "prlimit is needed to limit the child's file size");
   // Less than a disk: the scratch image cannot be written whole.
   const std::vector<std::string> limited{"prlimit", "--fsize=700000", "--"};
   const std::string hvtool = BinDir() + "/hvtool";

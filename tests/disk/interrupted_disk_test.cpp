@@ -7,8 +7,8 @@
 
 #include <QLabel>
 
-#include "disk/Copydisk.h"
-#include "disk/Format1.h"
+#include "disk_dialogs/copy_disk_dialog.h"
+#include "disk_dialogs/format_dialog.h"
 #include "disk/format_floppy.h"
 #include "interrupted_fixture.h"
 

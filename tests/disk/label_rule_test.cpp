@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "disk/Format1.h"
-#include "disk/VolForm.h"
+#include "disk_dialogs/format_dialog.h"
+#include "disk_dialogs/volume_label_dialog.h"
 #include "disk_fixture.h"
 #include "platform/vcl/qt_strings.h"
 #include "support/run_program.h"

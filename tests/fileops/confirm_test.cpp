@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "fileops/ConfForm.h"
-#include "fileops/Filehelp.h"
-#include "fileops/YesToAll.h"
+#include "fileops/confirm_options_dialog.h"
+#include "fileops/file_helpers.h"
+#include "fileops/yes_to_all_dialog.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/modal_script.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fileops/FileCopy.h"
+#include "fileops/file_copy.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"

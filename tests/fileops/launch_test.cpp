@@ -1,4 +1,4 @@
-#include "fileops/Launch.h"
+#include "fileops/launch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "fileops/Run.h"
-#include "platform/win/gui/shell.h"
+#include "fileops/run_dialog.h"
+#include "platform/win_gui/shell.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/printer.h"
 #include "support/modal_script.h"
 #include "support/private_home.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(LaunchTest, BrowsePutsTheChosenFileInTheCommandLine) {
 }
 
 TEST_F(LaunchTest, PlainTextPrintingCutsLongLines) {
-  if (!hvtest::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) reads the printed page back";
+  HV_REQUIRE(hvtest::HaveProgram("pdftotext"), "pdftotext (poppler-utils) reads the printed page back");
   const std::string pdf = c_ / "out.pdf";
   QPrinter& printer = vcl::Printer();
   printer.setOutputFormat(QPrinter::PdfFormat);

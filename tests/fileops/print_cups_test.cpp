@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "fileops/Launch.h"
+#include "fileops/launch.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/printer.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ bool PdfPrinterReady(std::string& why) {
 
 TEST(PrintThroughCups, APdfIsPrintedByThePrintingSystemNotAsText) {
   std::string why;
-  if (!PdfPrinterReady(why)) GTEST_SKIP() << why;
+  HV_REQUIRE(PdfPrinterReady(why), why);
   hvtest::TempDir c;
   dos::ScopedDosSystem sys(hvtest::TableWithC(c.Path()));
   const std::string marker = "HolmvaleCupsCheck" + std::to_string(::getpid());

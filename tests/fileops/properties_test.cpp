@@ -1,4 +1,4 @@
-#include "fileops/PropForm.h"
+#include "fileops/properties_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "icons/Fileicn2.h"
+#include "icons/file_icon.h"
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_system.h"
 #include "support/temp_dir.h"

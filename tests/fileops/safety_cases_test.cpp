@@ -14,7 +14,7 @@
 
 #include "browse/directory_reader.h"
 #include "platform/bios/int13.h"
-#include "fileops/FileCopy.h"
+#include "fileops/file_copy.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "support/locked_file_system.h"

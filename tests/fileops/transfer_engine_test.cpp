@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "fileops/FileCopy.h"
+#include "fileops/file_copy.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "platform/vcl/long_operation.h"
@@ -197,10 +197,9 @@ TEST_F(TransferEngine, ATreeCopyEndedPartWayLeavesOnlyWholeFiles) {
   };
   {
     const vcl::LongOperation operation("copy");
-    QTimer::singleShot(0, [] { vcl::LongOperation::RequestStop(); });
-    // Messages are let through at most every few milliseconds: after this
-    // the copy's first look at them is due at once, and the stop comes in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Asked for before the first chunk: the copy's first stop point takes it,
+    // whatever its files have been made by then.
+    vcl::LongOperation::RequestStop();
     EXPECT_THROW(CopyTree("C:\\t", "D:\\stopped"), ETransferStopped);
   }
   expectWholeCopies(d_ / "stopped");

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds the FAT fuzz target with clang and runs it briefly (default 45 s)
-# on a seed corpus of small mkfs.fat/mtools images: FAT12 floppies whole,
-# FAT16 and FAT32 volumes cut after their last used sector (the target runs
-# an image on in zeros to its stated size).
+# Builds the fuzz targets with clang and runs each briefly (default 45 s
+# each): the FAT volume on a seed corpus of small mkfs.fat/mtools images
+# (FAT12 floppies whole, FAT16 and FAT32 volumes cut after their last used
+# sector: the target runs an image on in zeros to its stated size), the
+# ISO 9660 reader on small xorriso images, the hard-disk reader on
+# partition_seeds.sh's small disk images.
 # Usage: tests/fuzz/run_brief.sh [SECONDS] [BUILD_DIR]
 set -eu
 seconds=${1:-45}
@@ -11,7 +13,7 @@ build=${2:-"$src/build-fuzz"}
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DHV_TESTS=ON -DHV_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_fat
+cmake --build "$build" --target fuzz_fat fuzz_iso fuzz_partitions
 
 corpus="$build/fuzz/corpus"
 mkdir -p "$corpus"
@@ -93,5 +95,34 @@ if [ ! -f "$img" ]; then
   printf '/' | dd of="$img" bs=1 seek=$((root + 7)) conv=notrunc 2>/dev/null
 fi
 
-exec "$build/fuzz/fuzz_fat" -max_total_time="$seconds" -max_len=600000 -timeout=10 \
-  -rss_limit_mb=2048 "$corpus"
+# CD-ROM images: each name set, links, a deep tree moved by Rock Ridge, and
+# one cut short in its root directory.
+isocorpus="$build/fuzz/iso-corpus"
+tree="$build/fuzz/iso-tree"
+if [ ! -d "$isocorpus" ]; then
+  mkdir -p "$isocorpus" "$tree/sub/d2/d3/d4/d5/d6/d7/d8/d9"
+  printf 'hello\n' >"$tree/a.txt"
+  printf 'inner\n' >"$tree/sub/a long name with blanks.txt"
+  printf 'deep\n' >"$tree/sub/d2/d3/d4/d5/d6/d7/d8/d9/end.txt"
+  ln -sf ../a.txt "$tree/sub/link"
+  iso() {  # iso NAME [mkisofs options...]
+    name=$1
+    shift
+    xorriso -as mkisofs -quiet -no-pad "$@" -o "$isocorpus/$name" "$tree" 2>/dev/null
+  }
+  iso rock-ridge-joliet -R -J
+  iso joliet --norock -J
+  iso plain --norock
+  xorriso -outdev "$isocorpus/relocated" -compliance deep_paths_off -map "$tree" / >/dev/null 2>&1
+  head -c 38000 "$isocorpus/rock-ridge-joliet" >"$isocorpus/cut-short"
+fi
+
+fuzz() {  # fuzz TARGET CORPUS MAX_LEN
+  "$build/fuzz/$1" -max_total_time="$seconds" -max_len="$3" -timeout=10 -rss_limit_mb=2048 "$2"
+}
+fuzz fuzz_fat "$corpus" 600000
+fuzz fuzz_iso "$isocorpus" 262144
+
+disks="$build/fuzz/corpus-partitions"
+sh "$src/tests/fuzz/partition_seeds.sh" "$disks"
+fuzz fuzz_partitions "$disks" 140000

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "fileops/Transfer.h"
-#include "fileops/YesToAll.h"
-#include "icons/Fileicn2.h"
+#include "fileops/transfer.h"
+#include "fileops/yes_to_all_dialog.h"
+#include "icons/file_icon.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/qt_strings.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/modal_script.h"
 #include "support/picture_table.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "icons/Shelf.h"
+#include "icons/shelf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "icons/Fileicn2.h"
+#include "icons/file_icon.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
-#include "settings/Inifile.h"
+#include "settings/ini_file.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,12 +17,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 
-#include "fileops/CreatDir.h"
-#include "fileops/YesToAll.h"
-#include "main/CopyForm.h"
-#include "main/DirBrows.h"
+#include "fileops/create_directory_dialog.h"
+#include "fileops/yes_to_all_dialog.h"
+#include "main/copy_dialog.h"
+#include "main/directory_browse_dialog.h"
 #include "main/main_window_fixture.h"
-#include "platform/win/gui/help_engine.h"
+#include "platform/win_gui/help_engine.h"
 #include "support/modal_script.h"
 
 namespace {
@@ -56,6 +58,9 @@ void ExpectLaidOutInItsFont(const QWidget& dialog) {
         EXPECT_LE(fm.horizontalAdvance(line), label->contentsRect().width()) << what << " cuts " << line.toStdString();
       EXPECT_LE(fm.height() * lines.size(), label->contentsRect().height() + 1) << what << " is too low for its text";
     }
+    // A drop-down list draws its rows in the combo's own font.
+    if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->count() > 0)
+      EXPECT_GE(combo->view()->sizeHintForRow(0), fm.height()) << what << "'s list uses a smaller font";
     // A check box or radio button has its mark beside the caption and no bevel.
     if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
       const auto* box = static_cast<const QAbstractButton*>(w);
@@ -67,6 +72,11 @@ void ExpectLaidOutInItsFont(const QWidget& dialog) {
           << what << " " << button->text().toStdString();
       EXPECT_GE(button->height(), fm.height() + 8) << what << " " << button->text().toStdString();
     }
+  }
+  // A dialog of one size asks the window manager for no maximise box.
+  if (dialog.minimumSize() == dialog.maximumSize()) {
+    EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::CustomizeWindowHint)) << name;
+    EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) << name;
   }
   // A control near a frame stands inside it, clear of its line, or wholly outside.
   for (const QWidget* bevel : bevels) {
@@ -85,7 +95,9 @@ class DialogLayoutTest : public MainWindowTest {};
 
 TEST_F(DialogLayoutTest, EveryDialogShowsItsCaptionsWholeAndKeepsToItsFrames) {
   auto f = Start();
-  YesToAllDialog->SetupConfirm("Copy", "File C:\\home\\me\\notes.txt?", 1, nullptr);
+  // A question of three lines, as a Delete to the Trash asks it.
+  YesToAllDialog->SetupConfirm("Delete", "C:\\home\\me\\projects?\r(Including Any Sub-Directories)\rIt is moved to the Trash.",
+                               1, nullptr);
   const auto forms = f->findChildren<vcl::Form*>(Qt::FindDirectChildrenOnly);
   ASSERT_FALSE(forms.isEmpty());
   for (const vcl::Form* form : forms) ExpectLaidOutInItsFont(*form);

@@ -10,8 +10,8 @@
 #include "main_window_fixture.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/qt_strings.h"
-#include "search/Search.h"
-#include "search/SrchProg.h"
+#include "search/search_dialog.h"
+#include "search/search_progress_dialog.h"
 #include "search/found_list_model.h"
 #include "support/modal_script.h"
 

@@ -6,8 +6,9 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "icons/Fileicn2.h"
+#include "icons/file_icon.h"
 #include "main/main_window_fixture.h"
+#include "platform/dos/name_rules.h"
 #include "support/modal_script.h"
 
 namespace {
@@ -74,6 +75,49 @@ TEST_F(KeyboardRenameTest, F2OnADriveOrSeveralEntriesStartsNoRename) {
   Press(Qt::Key_F2);
   EXPECT_FALSE(f->ScrollPanel21->CurrentIcon()->IsEditing());
   EXPECT_EQ(f->ScrollPanel21->CurrentIcon()->Kind, ikMultiple);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor of a long name stays inside its icon, where it is seen, and
+// scrolls with the caret: the end of the name shows while it is typed.
+TEST_F(KeyboardRenameTest, TheEditorOfALongNameKeepsItsEndInSight) {
+  const std::string name = "a quarterly report on the harbour accounts.txt";
+  dir_.WriteFile("root/home/me/" + name, "r");
+  auto f = StartFocused(dos::NameToEntry(name, false));
+  TFileIcon2* icon = f->ScrollPanel21->CurrentIcon();
+  Press(Qt::Key_F2);
+  ASSERT_TRUE(icon->IsEditing());
+  QLineEdit* edit = icon->GetNameEdit();
+  EXPECT_EQ(edit->text().toStdString(), name + " ") << "the whole name is edited";
+  EXPECT_GE(edit->x(), 0);
+  EXPECT_LE(edit->geometry().right(), icon->rect().right()) << "inside the icon";
+  EXPECT_LE(icon->geometry().right(), icon->parentWidget()->rect().right()) << "inside its panel";
+  Press(Qt::Key_End);
+  QTest::keyClicks(edit, "x");
+  edit->grab();  // the edit scrolls to its caret when it is painted
+  const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  EXPECT_TRUE(edit->rect().contains(caret.center()))
+      << "the caret at the name's end is in view: " << caret.x() << " in " << edit->width();
+  Press(Qt::Key_Escape);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / ("root/home/me/" + name)));
+}
+
+// A name that fits the panel is shown whole: the editor grows to it, and
+// the icon is its own size again once the rename ends.
+TEST_F(KeyboardRenameTest, TheEditorOfAShortNameShowsItWhole) {
+  auto f = StartFocused("notes.txt");
+  TFileIcon2* icon = f->ScrollPanel21->CurrentIcon();
+  Press(Qt::Key_F2);
+  QLineEdit* edit = icon->GetNameEdit();
+  QTest::keyClicks(edit, "weekly notes.txt");
+  EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()));
+  EXPECT_LE(edit->geometry().right(), icon->rect().right());
+  EXPECT_GT(icon->width(), TScrollPanel2::IconWidth) << "grown past the icon's own width";
+  Press(Qt::Key_Escape);
+  EXPECT_EQ(icon->width(), TScrollPanel2::IconWidth) << "the icon is its own size again";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "main/Main4.h"
+#include "main/main_window.h"
 #include "platform/dos/dos_system.h"
 #include "platform/win/system_info.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 // The main window offscreen: layout arithmetic, the start-up sequence with
 // and without a settings file, the settings written at exit, the menus.
-#include "main/Main4.h"
+#include "main/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,21 @@
 #include <fstream>
 #include <memory>
 
-#include "disk/InsertDisk.h"
-#include "fileops/Assoc.h"
-#include "fileops/PropForm.h"
-#include "fileops/YesToAll.h"
-#include "main/About.h"
-#include "main/CopyForm.h"
-#include "main/DirBrows.h"
-#include "main/MoveForm.h"
-#include "search/Search.h"
+#include "disk_dialogs/insert_disk_dialog.h"
+#include "fileops/associate_dialog.h"
+#include "fileops/properties_dialog.h"
+#include "fileops/yes_to_all_dialog.h"
+#include "main/about_box.h"
+#include "main/copy_dialog.h"
+#include "main/directory_browse_dialog.h"
+#include "main/move_dialog.h"
+#include "search/search_dialog.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
-#include "platform/win/gui/help_engine.h"
+#include "platform/win_gui/help_engine.h"
 #include "platform/win/system_info.h"
-#include "settings/Inifile.h"
-#include "settings/Prefs.h"
+#include "settings/ini_file.h"
+#include "settings/preferences.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 #include "main/main_window_fixture.h"
@@ -75,12 +75,29 @@ TEST_F(MainWindowTest, FirstStartUsesTheDefaultLayoutAndWaitsForAPath) {
   EXPECT_EQ(vcl::Screen::Cursor(), vcl::crDefault);
   EXPECT_FALSE(MenusEnabled(*f));
   EXPECT_TRUE(f->Help1->menuAction()->isEnabled());
+  // Until then the status bar tells a newcomer what to do.
+  EXPECT_TRUE(f->InfoBar1->MessagePanel->isVisibleTo(f.get()));
+  EXPECT_EQ(f->InfoBar1->MessagePanel->Caption().toStdString(), "Choose a drive to begin");
 
   // Commands of a disabled menu do nothing, shortcuts included.
   f->SortbyDate1->trigger();
   EXPECT_EQ(Preference->SortKey, 0);
   ClickRow(f->BrowsePanel1->List(1), 0);
   EXPECT_TRUE(MenusEnabled(*f));
+  EXPECT_FALSE(f->InfoBar1->MessagePanel->isVisibleTo(f.get()));
+}
+
+// The window's settings file reports a misuse of its state machine as the
+// warning box with the settings file's own text.
+TEST_F(MainWindowTest, SettingsFileMisuseShowsItsWarning) {
+  auto f = Start();
+  hvtest::ModalScript script;
+  script.AnswerAllWith(vcl::mrOk);
+  f->IniFile->ReadRec();
+  ASSERT_EQ(script.Asked().size(), 1u);
+  EXPECT_EQ(script.Asked()[0].text, "INI File Not ReadOpened: Cannot Read");
+  EXPECT_EQ(script.Asked()[0].type, vcl::mtWarning);
+  EXPECT_EQ(script.Asked()[0].buttons, vcl::mbOK);
 }
 
 TEST_F(MainWindowTest, FileMenuFollowsTheSelectionKind) {

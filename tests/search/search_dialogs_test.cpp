@@ -21,9 +21,9 @@
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/modal_seam.h"
-#include "search/Search.h"
-#include "search/SrchProg.h"
-#include "main/DirBrows.h"
+#include "search/search_dialog.h"
+#include "search/search_progress_dialog.h"
+#include "main/directory_browse_dialog.h"
 #include "search/found_list_model.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
@@ -129,13 +129,41 @@ TEST_F(SearchDialogs, ASearchThatFindsNothingLeavesOkDisabled) {
     t.stop();
     EXPECT_FALSE(form.OKBtn->isEnabled());
     EXPECT_TRUE(form.HelpBtn->isEnabled() && form.CancelBtn->isEnabled());
-    EXPECT_EQ(form.StatusLabel->text(), "Search Complete");
+    EXPECT_EQ(form.StatusLabel->text(), "Search Complete; no files found");
     EXPECT_EQ(form.DirLabel->text(), "");
     form.OKBtn->click();  // disabled: nothing happens
     form.CancelBtn->click();
   }, std::chrono::seconds(5));  // a small tree: searched in a moment
   EXPECT_EQ(result, vcl::mrCancel);
   EXPECT_EQ(form.FoundList().Count(), 0);
+}
+
+// A finished search says how many it found; a directory too long for its
+// line ends in "…" and is shown whole in the tooltip.
+TEST_F(SearchDialogs, TheResultsWindowCountsWhatItFoundAndElidesLongDirectories) {
+  // The engine's reports, played by the test.
+  struct Form : TSearchProgForm {
+    using TSearchProgForm::SearchFinished;
+    using TSearchProgForm::ShowDirectory;
+  };
+  const std::string deep = "work/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+  c_.WriteFile(deep + "/third.txt", "t");
+  Form form;
+  form.StartDir = "C:\work";
+  form.SearchName = "*.txt";
+  const int result = ShowResults(form, [&](QTimer& t) {
+    if (!form.SearchDone) return;
+    t.stop();
+    EXPECT_EQ(form.StatusLabel->text(), "Search Complete; 3 files found");
+    const std::string longDir = "C:\\work\\" + std::string(60, 'd') + "\\" + std::string(60, 'e');
+    form.ShowDirectory(longDir);
+    form.SearchFinished(true);
+    EXPECT_TRUE(form.DirLabel->text().contains(QChar(0x2026))) << form.DirLabel->text().toStdString();
+    EXPECT_LE(form.DirLabel->fontMetrics().horizontalAdvance(form.DirLabel->text()), form.DirLabel->width());
+    EXPECT_EQ(form.DirLabel->toolTip().toStdString(), longDir);
+    form.CancelBtn->click();
+  }, std::chrono::seconds(5));
+  EXPECT_EQ(result, vcl::mrCancel);
 }
 
 TEST_F(SearchDialogs, ADoubleClickDuringTheSearchEndsWithTheFirstLineOnceItHasFinished) {
@@ -207,6 +235,7 @@ TEST_F(SearchDialogs, TheWindowKeepsItsLeastSizeAndItsButtonsAtTheBottomRight) {
 TEST_F(SearchDialogs, BrowsePicksTheStartDirectory) {
   c_.MakeDir("work/sub dir");
   TSrchForm form;
+  form.BrowseForDirectory = BrowseForDirectory;  // as the main window hands it in
   form.StartDirEdit->setText("C:\\");
   hvtest::ModalScript script;
   script.Then([](const vcl::ModalRequest& r) {

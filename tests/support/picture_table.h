@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <array>
 
-#include "icons/Fileicn2.h"
+#include "icons/file_icon.h"
 
 namespace hvtest {
 

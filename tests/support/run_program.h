@@ -20,15 +20,17 @@ struct ProgramResult {
 };
 
 // Runs a program with exactly these arguments (no shell) and stdin from
-// /dev/null, and waits for it. Its standard error joins the output unless
-// withStderr is false (then it is dropped).
-inline ProgramResult RunProgram(const std::vector<std::string>& argv, bool withStderr = true) {
+// the file `stdinPath` (/dev/null unless given), and waits for it. Its
+// standard error joins the output unless withStderr is false (then it is
+// dropped).
+inline ProgramResult RunProgram(const std::vector<std::string>& argv, bool withStderr = true,
+                                const std::string& stdinPath = "/dev/null") {
   ProgramResult result;
   int pipeFds[2];
   if (argv.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   if (withStderr)
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);

@@ -26,6 +26,10 @@ class ScopedEnv {
     Save(name);
     ::setenv(name.c_str(), value.c_str(), 1);
   }
+  void Unset(const std::string& name) {
+    Save(name);
+    ::unsetenv(name.c_str());
+  }
 
  private:
   void Save(const std::string& name) {

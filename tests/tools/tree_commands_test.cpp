@@ -12,6 +12,7 @@
 
 #include "support/hvtool.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_F(HvtoolTrees, ListingAnUnreadableDirectorySaysAccessDenied) {
   // Permissions do not stop root: as root the listing runs as nobody.
   std::vector<std::string> asUser;
   if (::geteuid() == 0) {
-    if (!hvtest::HaveProgram("setpriv")) GTEST_SKIP() << "permissions do not stop root";
+    HV_REQUIRE(hvtest::HaveProgram("setpriv"), "setpriv (util-linux) runs the check as another user");
     asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     ::chmod(t_.Path().c_str(), 0755);
     // A build inside a directory closed to other users (a private temporary

@@ -8,6 +8,7 @@
 #include "desktop_peer.h"
 #include "platform/vcl/drag_drop.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class DraggingWidget : public QWidget {
 };
 
 TEST(FileDrops, AnotherProgramsFilesArriveOnADropTarget) {
-  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to move the pointer";
+  HV_REQUIRE(hvtest::HaveXdotool(), "xdotool is needed to move the pointer");
   hvtest::TempDir dir;
   const std::string file = dir.WriteFile("two words.txt", "x");
   QWidget window;
@@ -44,7 +45,7 @@ TEST(FileDrops, AnotherProgramsFilesArriveOnADropTarget) {
 }
 
 TEST(FileDrops, OurDragHandsAnotherProgramTheFullPaths) {
-  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to move the pointer";
+  HV_REQUIRE(hvtest::HaveXdotool(), "xdotool is needed to move the pointer");
   hvtest::TempDir dir;
   const std::string a = dir.WriteFile("a.txt", "a"), b = dir.WriteFile("sub dir/b.txt", "b");
   const std::string out = dir / "received";

@@ -5,13 +5,14 @@
 #include <QWidget>
 
 #include "desktop_peer.h"
-#include "icons/Fileicn2.h"
-#include "icons/Scrlpnl2.h"
-#include "icons/Shelf.h"
+#include "icons/file_icon.h"
+#include "icons/path_panel.h"
+#include "icons/shelf.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
-#include "settings/Prefs.h"
+#include "settings/preferences.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class IconPanelsDrop : public ::testing::Test {
 };
 
 TEST_F(IconPanelsDrop, FilesDraggedFromAnotherProgramBecomeAShelfIcon) {
-  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to move the pointer";
+  HV_REQUIRE(hvtest::HaveXdotool(), "xdotool is needed to move the pointer");
   auto* shelf = new TShelf(&window_);
   shelf->setGeometry(7, 3, 486, 112);
   shelf->Arrange(486);
@@ -85,7 +86,7 @@ TEST_F(IconPanelsDrop, FilesDraggedFromAnotherProgramBecomeAShelfIcon) {
 }
 
 TEST_F(IconPanelsDrop, APathIconDraggedOntoAnotherProgramHandsItTheFullPaths) {
-  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to move the pointer";
+  HV_REQUIRE(hvtest::HaveXdotool(), "xdotool is needed to move the pointer");
   auto* row = new TScrollPanel2(&window_);
   row->setGeometry(7, 60, 486, 84);
   row->SetRowWidth(486);
@@ -105,7 +106,7 @@ TEST_F(IconPanelsDrop, APathIconDraggedOntoAnotherProgramHandsItTheFullPaths) {
 }
 
 TEST_F(IconPanelsDrop, ADirectoryIconDroppedOnShowsItsClosedFolderAgain) {
-  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to move the pointer";
+  HV_REQUIRE(hvtest::HaveXdotool(), "xdotool is needed to move the pointer");
   preference_.ConfirmCopyMove = preference_.ConfirmReplace = false;
   auto* row = new TScrollPanel2(&window_);
   row->setGeometry(7, 3, 486, 84);

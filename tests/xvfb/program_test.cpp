@@ -10,6 +10,7 @@
 
 #include "desktop_peer.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void StartInWindow(QProcess& app, const hvtest::TempDir& dir) {
 }
 
 TEST(Program, ATerminationSignalClosesTheWindowAndSavesTheSettings) {
-  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to find the window";
+  HV_REQUIRE(hvtest::HaveXdotool(), "xdotool is needed to find the window");
   hvtest::TempDir dir;
   QProcess app;
   ASSERT_NO_FATAL_FAILURE(StartInWindow(app, dir));
@@ -50,7 +51,7 @@ TEST(Program, ATerminationSignalClosesTheWindowAndSavesTheSettings) {
 // reported on standard error, and the program still ends: no box waits
 // for an answer no one gives.
 TEST(Program, SettingsThatCannotBeSavedAtASignalAreToldOnStandardError) {
-  if (!hvtest::HaveXdotool()) GTEST_SKIP() << "xdotool is needed to find the window";
+  HV_REQUIRE(hvtest::HaveXdotool(), "xdotool is needed to find the window");
   hvtest::TempDir dir;
   dir.WriteFile("holmvale.ini", "");
   std::filesystem::permissions(dir / "holmvale.ini", std::filesystem::perms::owner_read);

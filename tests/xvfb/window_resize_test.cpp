@@ -12,10 +12,11 @@
 #include <memory>
 
 #include "desktop_peer.h"
-#include "main/Main4.h"
+#include "main/main_window.h"
 #include "platform/dos/dos_system.h"
 #include "platform/win/system_info.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ bool WindowManagerRunning() {
 class WindowResize : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!hvtest::HaveXdotool() || QStandardPaths::findExecutable("openbox").isEmpty() ||
-        QStandardPaths::findExecutable("xwininfo").isEmpty())
-      GTEST_SKIP() << "openbox, xdotool and xwininfo are needed";
+    HV_REQUIRE(hvtest::HaveXdotool() && !QStandardPaths::findExecutable("openbox").isEmpty() &&
+                   !QStandardPaths::findExecutable("xwininfo").isEmpty(),
+               "openbox, xdotool and xwininfo are needed");
     wm_.start("openbox", {"--sm-disable"});
     ASSERT_TRUE(wm_.waitForStarted());
     ASSERT_TRUE(hvtest::WaitUntil(WindowManagerRunning)) << "the window manager never came up";

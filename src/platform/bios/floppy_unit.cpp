@@ -21,6 +21,7 @@ std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 
 void FloppyUnit::SetDriveType(int type) { driveType_ = DriveTypeInfoOf(type) ? type : 0; }
 
 bool FloppyUnit::Insert(const std::string& imagePath) {
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
   Eject();
   if (imagePath.empty()) return false;
   // O_NONBLOCK keeps a fifo from blocking the open; the type check below
@@ -53,6 +54,7 @@ bool FloppyUnit::Insert(const std::string& imagePath) {
   fd_ = ioFd_ = fd;
   imageDev_ = std::uint64_t(st.st_dev);
   imageIno_ = std::uint64_t(st.st_ino);
+  lock_.Attach(fd_, !readOnly);
   readOnly_ = readOnly;
   path_ = imagePath;
   formatted_ = false;
@@ -65,8 +67,10 @@ bool FloppyUnit::Insert(const std::string& imagePath) {
 }
 
 void FloppyUnit::Eject() {
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
   if (fd_ < 0) return;
   DetachReplacement();
+  lock_.Detach();
   ::close(fd_);
   fd_ = ioFd_ = -1;
   imageDev_ = imageIno_ = 0;
@@ -80,48 +84,72 @@ void FloppyUnit::Eject() {
   ++changes_;
 }
 
-FloppyUnit::FileStamp FloppyUnit::StampOfFd() const {
-  FileStamp s;
-  struct stat st {};
-  if (ioFd_ >= 0 && ::fstat(ioFd_, &st) == 0) {
-    s.size = st.st_size;
-    s.mtimeSec = st.st_mtim.tv_sec;
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-  }
-  return s;
-}
-
 void FloppyUnit::ReloadStamp() {
-  stamp_ = StampOfFd();
+  stamp_ = StampOf(ioFd_);
   ownWrite_ = false;
   imageSectors_ = stamp_.size > 0 ? std::uint32_t(std::min<std::int64_t>(stamp_.size / kSectorSize, 0xFFFFFFF))
                                   : 0;
 }
 
-std::uint64_t FloppyUnit::Poll() {
-  if (fd_ < 0) return changes_;
-  // The image replaced by another file at the same path is a new disk.
+bool FloppyUnit::ReplacedAtPath() const {
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0 &&
-      (std::uint64_t(st.st_ino) != imageIno_ || std::uint64_t(st.st_dev) != imageDev_)) {
+  return fd_ >= 0 && ::stat(path_.c_str(), &st) == 0 &&
+         (std::uint64_t(st.st_ino) != imageIno_ || std::uint64_t(st.st_dev) != imageDev_);
+}
+
+std::uint64_t FloppyUnit::Poll() {
+  // A look from outside an operation (a watcher's) waits for one running
+  // on another thread.
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
+  if (fd_ < 0) return changes_;
+  const bool held = lock_.HeldHere();
+  // Checked under this hold already: no other Holmvale writes the image
+  // until it ends.
+  if (held && verified_) {
+    if (ownWrite_) ReloadStamp();
+    return changes_;
+  }
+  // The image replaced by another file at the same path is a new disk
+  // (under a hold, Hold made sure of the file).
+  if (!held && ReplacedAtPath()) {
     const std::string path = path_;
     Insert(path);
     return changes_;
   }
+  Revalidate(held);
+  verified_ = held;
+  return changes_;
+}
+
+void FloppyUnit::Revalidate(bool held) {
   if (ownWrite_) {
     // Our own writes counted as changes already; the file's new stamp is
     // taken here rather than after every write.
     ReloadStamp();
-    return changes_;
+    return;
   }
-  if (!(StampOfFd() == stamp_)) {
-    ++changes_;
-    ReloadStamp();
-    if (!formatted_) LoadGeometry();
+  // A stamp that cannot tell a change is trusted only for a look outside a
+  // hold (a watcher's); it stays as it is, for the next hold to check.
+  const ImageStamp now = StampOf(ioFd_);
+  if (now == stamp_ && (stamp_.settled || !held)) return;
+  ++changes_;
+  ReloadStamp();
+  if (!formatted_) LoadGeometry();
+}
+
+ImageLock::Guard FloppyUnit::Hold(LockMode mode) {
+  // A file renamed over the image between two tries is taken the next time;
+  // one renamed there again and again is given up on after a few.
+  constexpr int kReopenTries = 3;
+  for (int attempt = 0;; ++attempt) {
+    ImageLock::Guard hold = lock_.Hold(mode);
+    if (!hold.Held() || !hold.Fresh()) return hold;
+    verified_ = false;
+    if (attempt == kReopenTries || !ReplacedAtPath()) return hold;
+    hold.Release();
+    const std::string path = path_;
+    Insert(path);
   }
-  return changes_;
 }
 
 void FloppyUnit::WroteUpTo(std::uint32_t endLba) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/bios/bios_status.h"
+#include "platform/bios/image_lock.h"
+#include "platform/bios/image_stamp.h"
 #include "platform/bios/image_replace.h"
 
 namespace bios {
@@ -45,6 +47,10 @@ struct ImageReplacement;
 // Sectors past the end of the image do not exist (sector not found), so no
 // access ever writes outside the image except a track format.
 //
+// Operations on the disk take a hold on the image file for their span
+// (Hold, see image_lock.h), so that one writer at a time changes it, in
+// this process and in any other that takes the same locks.
+//
 // All operations return a BIOS status (0 success). The unit never throws.
 class FloppyUnit {
  public:
@@ -73,8 +79,21 @@ class FloppyUnit {
   // Changes with every change of the disk's contents by any path (writes,
   // formats, media changes through the unit, and changes other programs made
   // to the image file, which this call notices). Layers that cache what they
-  // read compare it before trusting their cache.
+  // read compare it before trusting their cache. Under a hold the image is
+  // checked once, at the first call after the hold was taken afresh, and a
+  // stamp that cannot tell a change (one taken within a clock tick of the
+  // last write) counts as one; from then on until the hold ends only this
+  // unit's own writes change the disk.
   std::uint64_t Poll();
+
+  // Holds the image for one operation: shared to read it, exclusive to
+  // change it (see ImageLock). Without a disk the guard holds nothing. A
+  // hold taken afresh first makes sure the unit has the file now at the
+  // image's path (another one renamed there is inserted instead). Refused
+  // (the guard not Held) while another program holds a lock that conflicts.
+  [[nodiscard]] ImageLock::Guard Hold(LockMode mode);
+  // How long a hold waits for another Holmvale (kDefaultLockWait).
+  void SetLockWait(std::chrono::milliseconds wait) { lock_.SetWait(wait); }
 
   Geometry MediaGeometry() const { return geometry_; }
   // Whole sectors held by the image.
@@ -160,12 +179,6 @@ class FloppyUnit {
     unsigned ops;
     std::uint8_t status;
   };
-  struct FileStamp {
-    std::int64_t size = -1, mtimeSec = 0, mtimeNsec = 0;
-    std::uint64_t dev = 0, ino = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-
   std::uint8_t CheckReadable() const;
   std::uint8_t CheckWritable() const;
   std::uint8_t SectorFault(std::uint32_t lba, unsigned op) const;
@@ -193,10 +206,15 @@ class FloppyUnit {
   std::uint8_t WriteAt(std::uint32_t lba, const std::uint8_t* in);
   void LoadGeometry();
   void ReloadStamp();
+  // Whether the image's path names another file than the one inserted.
+  bool ReplacedAtPath() const;
+  // Compares the image's stamp with the one last taken: a change counts as
+  // a change of the disk, and so, under a hold, does a stamp that cannot
+  // tell one.
+  void Revalidate(bool held);
   // After a write of ours that reached sector endLba - 1: a change, and the
   // image at least that long.
   void WroteUpTo(std::uint32_t endLba);
-  FileStamp StampOfFd() const;
 
   int number_;
   int driveType_ = 0;
@@ -213,7 +231,9 @@ class FloppyUnit {
   std::uint32_t imageSectors_ = 0;
   std::uint64_t mediaId_ = 0;
   std::uint64_t changes_ = 0;
-  FileStamp stamp_;
+  ImageStamp stamp_;
+  ImageLock lock_;
+  bool verified_ = false;   // the image checked since the hold was taken
   std::uint8_t dasdType_ = 0;
   std::uint8_t lastGap_ = 0;
   Geometry mediaType_;

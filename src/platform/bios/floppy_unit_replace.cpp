@@ -112,15 +112,31 @@ std::uint8_t FloppyUnit::CommitReplace() {
   if (!replace_) return kOk;
   ImageReplacement& r = *replace_;
   if (r.mode == ReplaceMode::kScratch) {
+    // No other writer may be using the image the scratch replaces: the
+    // commit holds it exclusively (the operation usually does already).
+    ImageLock::Guard hold = r.attached ? lock_.Hold(LockMode::kExclusive) : ImageLock::Guard();
+    if (!hold.Held()) {
+      lastError_ = EBUSY;
+      return kControllerFailure;
+    }
+    // The scratch is locked before it takes the image's name, so no other
+    // program gets in between the rename and the unit's move to it.
+    if (r.attached && !LockWholeFile(r.scratch.fd)) {
+      lastError_ = errno;
+      return kControllerFailure;
+    }
     if (const int error = PutScratchInPlace(r.scratch, r.imagePath, r.imageFd)) {
       lastError_ = error;
       return kControllerFailure;
     }
     if (r.attached) {
-      // The scratch image is the image now; the unit goes on with it.
+      // The scratch image is the image now; the unit goes on with it, its
+      // holds carried over to the new file.
+      lock_.Detach();
       ::close(fd_);
       fd_ = ioFd_ = r.scratch.fd;
       r.scratch.fd = -1;
+      lock_.Attach(fd_, true);
       struct stat st {};
       if (::fstat(fd_, &st) == 0) {
         imageDev_ = std::uint64_t(st.st_dev);

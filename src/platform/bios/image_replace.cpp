@@ -69,8 +69,8 @@ int CreateScratchImage(const std::string& imagePath, int imageFd, const struct s
 
 int PutScratchInPlace(ScratchImage& scratch, const std::string& imagePath, int imageFd) {
   if (::fsync(scratch.fd) != 0) return errno;
-  // The exclusive lock on the old image (imageFd) is taken here, before the
-  // rename: no other writer may be using the image it replaces.
+  // The caller holds the old image (imageFd) exclusively: no other writer
+  // may be using the image it replaces.
   // The directory is not flushed after the rename: after a crash the name
   // leads to the old image or to the new one, both whole, which is all a
   // disk needs (and a flush more would double a floppy copy's time).

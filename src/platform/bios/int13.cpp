@@ -140,6 +140,7 @@ void ResetMachine() {
     u->SetDriveType(0);
     u->ClearFaults();
     u->ClearCalls();
+    u->SetLockWait(kDefaultLockWait);
   }
   m.table.bytes = kDefaultParameterTable;
   m.tableReachable = true;

@@ -82,8 +82,8 @@ using CallObserver = std::function<void(int unit, const CallRecord& call)>;
 void SetCallObserver(CallObserver observer);
 
 // Power-on state for tests: both units without a drive or disk (nor a
-// replacement), faults, call logs and the observer cleared, the parameter
-// table at its defaults and reachable.
+// replacement), faults, call logs and the observer cleared, lock waits at
+// their default, the parameter table at its defaults and reachable.
 void ResetMachine();
 
 }  // namespace bios

@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_system.h"
+#include "platform/fat/hex_digits.h"
 
 namespace dos {
 
@@ -13,20 +14,13 @@ bool Escaped(char c) { return c == '\\' || c == ':' || c == '*' || c == '?' || c
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Decodes the escapes DosNameOfHost writes; any other "|" stays as it is.
 std::string Decode(std::string_view s) {
   std::string r;
   r.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == kEscape && i + 2 < s.size()) {
-      const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+      const int hi = fat::HexValue(s[i + 1]), lo = fat::HexValue(s[i + 2]);
       if (hi >= 0 && lo >= 0 && Escaped(char(hi * 16 + lo))) {
         r += char(hi * 16 + lo);
         i += 2;
@@ -47,14 +41,12 @@ bool NeedsDosEscape(std::string_view hostName) {
 }
 
 std::string DosNameOfHost(std::string_view hostName) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string r;
   r.reserve(hostName.size());
   for (const char c : hostName) {
     if (Escaped(c)) {
       r += kEscape;
-      r += kHex[(unsigned char)c >> 4];
-      r += kHex[(unsigned char)c & 15];
+      fat::AppendHexByte(r, (unsigned char)c);
     } else {
       r += c;
     }

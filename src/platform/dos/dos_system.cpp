@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+#include "platform/dos/base_directories.h"
+#include "platform/dos/served_mounts.h"
+
 namespace dos {
 
 namespace {
@@ -354,17 +357,27 @@ bool DosSystem::IsCDROM(int number) const {
   return d && d->Kind() == DriveKind::CDROM;
 }
 
-std::optional<std::string> DosSystem::HostPath(const std::string& path) const {
+std::optional<std::string> DosSystem::AskDrive(const std::string& path, HostPathQuery query) const {
   try {
     const ResolvedPath r = Resolve(path);
-    return r.drive->Fs().HostPath(r.path);
+    return (r.drive->Fs().*query)(r.path);
   } catch (const EInOutError&) {
     return std::nullopt;
   }
 }
 
+std::optional<std::string> DosSystem::HostPath(const std::string& path) const {
+  return AskDrive(path, &FileSystem::HostPath);
+}
+
+std::optional<std::string> DosSystem::PathForPrograms(const std::string& path) const {
+  return AskDrive(path, &FileSystem::PathForPrograms);
+}
+
 std::optional<std::string> DosSystem::DosPathOfHost(const std::string& hostPath) {
   RelPath inside;
+  if (const std::optional<char> served = ServedDriveOf(hostPath, inside))
+    if (Drive* d = drives_.FindLetter(*served)) return FormatPath(*d, inside);
   Drive* d = drives_.DriveForHostPath(hostPath, inside);
   if (!d) return std::nullopt;
   return FormatPath(*d, inside);
@@ -398,16 +411,6 @@ ScopedDosSystem::ScopedDosSystem(DriveTable table)
 
 ScopedDosSystem::~ScopedDosSystem() { InstallSystem(std::move(previous_)); }
 
-std::string PlatformConfigDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/')
-    base = xdg;
-  else if (const char* home = std::getenv("HOME"))
-    base = std::string(home) + "/.config";
-  else
-    base = "/tmp";
-  return base + "/holmvale";
-}
+std::string PlatformConfigDir() { return ConfigHome().value_or("/tmp") + "/holmvale"; }
 
 }  // namespace dos

@@ -57,6 +57,9 @@ class DosSystem {
   // Resolves a DOS path to its drive and components. Raises deInvalidDrive
   // for an unknown drive and dePathNotFound for a name the drive cannot hold.
   ResolvedPath Resolve(const std::string& path) const;
+  // A drive's answer for a DOS path (nothing when the path does not resolve).
+  using HostPathQuery = std::optional<std::string> (FileSystem::*)(const RelPath&) const;
+  std::optional<std::string> AskDrive(const std::string& path, HostPathQuery query) const;
   // The full DOS path: drive letter and colon, "\"-separated components, "."
   // and ".." resolved, a trailing "\" kept; names upper-cased on drives whose
   // names ignore case (DOS's expansion), kept as they are elsewhere.
@@ -129,7 +132,11 @@ class DosSystem {
 
   // The host path behind a DOS path, when its drive is a host directory.
   std::optional<std::string> HostPath(const std::string& path) const;
-  // The DOS path of a host path, when a host drive holds it.
+  // The path another program opens a DOS path by (FileSystem::PathForPrograms):
+  // the host path, or on an image drive its path in the drive's mount.
+  std::optional<std::string> PathForPrograms(const std::string& path) const;
+  // The DOS path of a host path, when a host drive or an image drive's
+  // mount holds it.
   std::optional<std::string> DosPathOfHost(const std::string& hostPath);
 
  private:

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/dos/cdrom_image_drive.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/floppy_drive.h"
 #include "platform/dos/host_file.h"
@@ -75,6 +76,14 @@ bool SysBlockRemovable(const std::string& device) {
   return false;
 }
 
+// A cdrom line names an image file (a regular file, or a missing one named
+// *.iso: a disc taken out) or the directory a disc is mounted on.
+bool NamesDiscImage(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  return path.size() > 4 && EqualIgnoringAsciiCase(std::string_view(path).substr(path.size() - 4), ".iso");
+}
+
 bool UnderDir(const std::string& path, const std::string& dir) {
   return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/';
 }
@@ -89,6 +98,8 @@ void DriveTable::Add(const DriveConfig& config) {
     const int unit = config.letter - 'A';
     ConfigureFloppyUnit(unit, config.biosDriveType, config.image);
     fs = MakeFloppyFileSystem(unit);
+  } else if (config.kind == DriveKind::CDROM && !config.image.empty()) {
+    fs = MakeCdromImageFileSystem(config.letter, config.image);
   } else {
     fs = std::make_unique<HostFileSystem>(config.hostRoot);
   }
@@ -123,7 +134,7 @@ Drive* DriveTable::DriveForHostPath(const std::string& hostPath, RelPath& inside
   std::size_t bestLen = 0;
   RelPath bestInside;
   for (auto& d : drives_) {
-    if (d->Kind() == DriveKind::Floppy) continue;
+    if (d->Config().hostRoot.empty()) continue;  // floppies and disc images hold no host files
     const std::filesystem::path root = std::filesystem::path(d->Config().hostRoot).lexically_normal();
     auto r = root.begin(), q = p.begin();
     std::size_t len = 0;
@@ -176,7 +187,10 @@ std::vector<DriveConfig> DriveTable::ParseTable(const std::string& text) {
       c.image = Trim(image);
     } else {
       if (rest.empty() || rest[0] != '/') continue;
-      c.hostRoot = rest;
+      if (c.kind == DriveKind::CDROM && NamesDiscImage(rest))
+        c.image = rest;
+      else
+        c.hostRoot = rest;
     }
     out.push_back(c);
   }
@@ -189,6 +203,7 @@ std::string DriveTable::FormatTable(const std::vector<DriveConfig>& configs) {
       "#   X: floppy TYPE [IMAGE]   a floppy unit; TYPE 1 360 KB, 2 1.2 MB, 3 720 KB, 4 1.44 MB,\n"
       "#                            6 2.88 MB; IMAGE the disk image file inserted in it\n"
       "#   X: fixed DIR | removable DIR | cdrom DIR | network DIR   a host directory\n"
+      "#   X: cdrom IMAGE           a CD-ROM drive holding an ISO 9660 image file (read-only)\n"
       "# Mounted media, CD-ROMs and network shares are added at start from D: on.\n";
   for (const DriveConfig& c : configs) {
     if (c.discovered) continue;
@@ -199,7 +214,7 @@ std::string DriveTable::FormatTable(const std::vector<DriveConfig>& configs) {
       t += " " + std::to_string(c.biosDriveType);
       if (!c.image.empty()) t += " " + c.image;
     } else {
-      t += " " + c.hostRoot;
+      t += " " + (c.image.empty() ? c.hostRoot : c.image);
     }
     t += "\n";
   }

@@ -14,9 +14,9 @@ enum class DriveKind { Floppy, Fixed, Removable, CDROM, Network };
 struct DriveConfig {
   char letter = 'C';
   DriveKind kind = DriveKind::Fixed;
-  std::string hostRoot;       // host directory (not for floppies)
+  std::string hostRoot;       // host directory (not for floppies and disc images)
   int biosDriveType = 4;      // floppies: 1 360 KB, 2 1.2 MB, 3 720 KB, 4 1.44 MB, 6 2.88 MB
-  std::string image;          // floppies: the inserted image file, empty for none
+  std::string image;          // floppies: the inserted image file, empty for none; CD-ROMs: the disc image
   bool discovered = false;    // found among the mounts at start, not from the table file
 };
 
@@ -55,7 +55,8 @@ class DriveTable {
   Drive* DriveForHostPath(const std::string& hostPath, RelPath& inside);
 
   // The table file's text form and its reader. Lines: "A: floppy 4 [IMAGE]",
-  // "C: fixed /", "D: cdrom /media/cd", "N: network /mnt/share"; "#" starts
+  // "C: fixed /", "D: cdrom /media/cd", "E: cdrom /srv/disc.iso" (a regular
+  // file, or a missing *.iso, is a disc image), "N: network /mnt/share"; "#" starts
   // a comment. Unreadable lines are skipped.
   static std::vector<DriveConfig> ParseTable(const std::string& text);
   static std::string FormatTable(const std::vector<DriveConfig>& configs);

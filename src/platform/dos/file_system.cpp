@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
@@ -23,10 +24,40 @@ WalkListing FileSystem::ListForWalk(const RelPath& dir) {
   return listing;
 }
 
+namespace {
+
+// Opens each file by its whole path through the file system.
+class PathDirectoryFiles final : public DirectoryFiles {
+ public:
+  PathDirectoryFiles(FileSystem& fs, RelPath dir) : fs_(fs), dir_(std::move(dir)) {}
+  std::unique_ptr<FileStream> OpenForRead(const std::string& name, bool) override {
+    RelPath path = dir_;
+    path.push_back(name);
+    return fs_.Open(path, OpenMode::Read);
+  }
+
+ private:
+  FileSystem& fs_;
+  const RelPath dir_;
+};
+
+}  // namespace
+
+std::shared_ptr<DirectoryFiles> FileSystem::FilesOf(const RelPath& dir) {
+  return std::make_shared<PathDirectoryFiles>(*this, dir);
+}
+
 std::size_t FileStream::CopyFrom(FileStream& source, std::size_t n) {
-  // One buffer per thread, kept: a copy calls this once per chunk.
+  // One buffer per thread, kept: a copy calls this once per chunk. It
+  // starts on a page boundary: the kernel's copy of a read into a buffer
+  // that sits just above the page cache's place within a page runs
+  // several times slower.
   constexpr std::size_t kBlock = std::size_t(1) << 20;
-  thread_local const std::unique_ptr<char[]> buffer(new char[kBlock]);
+  struct AlignedFree {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t(4096)); }
+  };
+  thread_local const std::unique_ptr<char[], AlignedFree> buffer(
+      static_cast<char*>(::operator new[](kBlock, std::align_val_t(4096))));
   std::size_t copied = 0;
   while (copied < n) {
     const std::size_t want = std::min(kBlock, n - copied);
@@ -85,5 +116,20 @@ void FileSystem::MakeLink(const RelPath&, const std::string&) { RaiseInOutError(
 // Only FAT volumes carry a volume-label entry; elsewhere the FCB create fails
 // as it does on a drive that cannot hold one.
 void FileSystem::CreateVolumeLabel(const std::string&) { RaiseInOutError(deAccessDenied); }
+
+void FileSystem::SetTime(const RelPath&, std::int64_t) { RaiseInOutError(deAccessDenied); }
+
+void FileSystem::Replace(const RelPath& from, const RelPath& to) {
+  const std::optional<EntryId> same = Identity(from);
+  const std::optional<DirEntry> old = Lookup(to);
+  // Another name of the same entry (a change of case) is no entry to replace.
+  if (old && !(same && same == Identity(to))) {
+    if (old->attr & faDirectory)
+      RemoveDir(to);
+    else
+      Remove(to);
+  }
+  Rename(from, to);
+}
 
 }  // namespace dos

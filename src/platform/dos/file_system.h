@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/name_rules.h"
@@ -128,6 +129,20 @@ using StreamMaker = std::function<std::unique_ptr<FileStream>(const std::string&
 // receives the name made; deAccessDenied when every one is taken.
 std::unique_ptr<FileStream> CreateScratchFile(const StreamMaker& CreateNew, std::size_t First, std::string& Name);
 
+// The files of one directory, opened for reading one after another (a text
+// search reads every file of each directory), each with what the
+// directory's listing said of it. On drives with ConcurrentReads several
+// threads may open files through one of these at once.
+class DirectoryFiles {
+ public:
+  virtual ~DirectoryFiles() = default;
+  // What FileSystem::Open of the directory's path plus name for reading
+  // gives, errors included. listedAsFile: the listing has just shown a
+  // regular file of that name, not a link (a drive may then skip asking
+  // for its kind again before the open).
+  virtual std::unique_ptr<FileStream> OpenForRead(const std::string& name, bool listedAsFile) = 0;
+};
+
 // The file system behind one drive letter. Paths are inside the drive; the
 // DOS layer above resolves drive letters, current directories, "." and "..".
 // Every failure raises EInOutError with a DOS error code.
@@ -156,10 +171,27 @@ class FileSystem {
   virtual std::optional<DirEntry> Lookup(const RelPath& path) = 0;
 
   virtual void SetAttr(const RelPath& path, std::uint8_t attr) = 0;
+  // Sets the modification time of a file or directory without opening it
+  // (ns since the epoch); drives that cannot raise deAccessDenied.
+  virtual void SetTime(const RelPath& path, std::int64_t mtimeNs);
   virtual std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) = 0;
+  // The files of the directory dir, for opening one after another. The
+  // directory is not checked here; a missing one fails each open.
+  virtual std::shared_ptr<DirectoryFiles> FilesOf(const RelPath& dir);
   virtual void Remove(const RelPath& path) = 0;
   // Rename or move within this drive; the target must not exist.
   virtual void Rename(const RelPath& from, const RelPath& to) = 0;
+  // Rename onto an entry that may exist: a file there, or an empty
+  // directory when `from` is one, is replaced (the save of an editor that
+  // writes a new file and renames it over the old one). Drives that hold a
+  // lock on their disk do it under one exclusive hold, so another writer
+  // sees the old entry or the new one, never neither; the default removes
+  // and renames in two steps.
+  virtual void Replace(const RelPath& from, const RelPath& to);
+  // Whether a new entry may take this name here (FAT: a long name it can
+  // store); the question comes before a change, so that a name the drive
+  // cannot hold is told as such rather than as a missing path.
+  virtual bool CanHoldName(std::string_view name) const { return !name.empty(); }
   virtual void MakeDir(const RelPath& path) = 0;
   virtual void RemoveDir(const RelPath& path) = 0;  // only when empty
 
@@ -170,6 +202,11 @@ class FileSystem {
   // The entry a path resolves to (links followed), or nothing when none
   // (or when the drive cannot tell: then paths compare by their text).
   virtual std::optional<EntryId> Identity(const RelPath&) { return std::nullopt; }
+  // A stamp that changes with every change of the drive's contents, for a
+  // file system whose changes the kernel cannot report (a floppy's disk
+  // image, written by anyone); nothing for one whose host directories can
+  // be watched themselves.
+  virtual std::optional<std::uint64_t> ChangeStamp() { return std::nullopt; }
   virtual std::uint8_t MediaByte() = 0;  // int 21h 1Ch: F8h for fixed disks
 
   // Volume label (FCB delete and create of a volume-label entry).
@@ -179,6 +216,10 @@ class FileSystem {
 
   // The host path behind a drive path, for drives that are host directories.
   virtual std::optional<std::string> HostPath(const RelPath& path) const { return std::nullopt; }
+  // The path another program opens the entry by: the host path, or for an
+  // image drive its path in the mount that serves the drive (nothing while
+  // none does). The program itself never reads through it.
+  virtual std::optional<std::string> PathForPrograms(const RelPath& path) const { return HostPath(path); }
   // The identities of the directories an entry really lies in, links
   // resolved, nearest first (for one that does not exist yet, its parent
   // and the parent's own); empty on drives without links, where a path's

@@ -4,7 +4,9 @@
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/served_mounts.h"
 #include "platform/fat/fat_volume.h"
+#include "platform/fat/long_name.h"
 
 namespace dos {
 
@@ -35,6 +37,12 @@ DirEntry ToDirEntry(const fat::Entry& e) {
   const std::time_t t = UnpackDateTime(d.time);
   d.mtimeNs = std::int64_t(t) * 1000000000;
   return d;
+}
+
+// A FAT entry's stamp: the packed time, else the one of the full time.
+fat::DosStamp StampFor(PackedDateTime time, std::int64_t mtimeNs) {
+  if (time == 0 && mtimeNs != 0) time = PackDateTime(std::time_t(mtimeNs / 1000000000));
+  return fat::DosStamp{std::uint16_t(time >> 16), std::uint16_t(time & 0xFFFF)};
 }
 
 fat::OpenMode ToFatMode(OpenMode mode) {
@@ -70,9 +78,7 @@ class FloppyStream final : public FileStream {
   std::int64_t Size() override { return Translated([&] { return std::int64_t(file_->Size()); }); }
   void Truncate() override { Translated([&] { file_->Truncate(); }); }
   void SetTime(PackedDateTime time, std::int64_t mtimeNs) override {
-    if (time == 0 && mtimeNs != 0) time = PackDateTime(std::time_t(mtimeNs / 1000000000));
-    const fat::DosStamp stamp{std::uint16_t(time >> 16), std::uint16_t(time & 0xFFFF)};
-    Translated([&] { file_->SetStamp(stamp); });
+    Translated([&] { file_->SetStamp(StampFor(time, mtimeNs)); });
   }
   void Close() override { Translated([&] { file_->Close(); }); }
 
@@ -91,7 +97,7 @@ class FloppyStream final : public FileStream {
 class FloppyFileSystem final : public FileSystem {
  public:
   FloppyFileSystem(bios::FloppyUnit* unit, char letter)
-      : volume_(unit ? std::make_shared<UnitVolume>(*unit, letter) : nullptr), drive_(letter) {}
+      : unit_(unit), volume_(unit ? std::make_shared<UnitVolume>(*unit, letter) : nullptr), drive_(letter) {}
 
   NameRules Rules() const override { return kFatNameRules; }
   bool Ready() override { return volume_ && volume_->volume.Ready(); }
@@ -113,16 +119,37 @@ class FloppyFileSystem final : public FileSystem {
   void SetAttr(const RelPath& path, std::uint8_t attr) override {
     Translated([&] { Vol().SetAttributes(path, attr); });
   }
+  void SetTime(const RelPath& path, std::int64_t mtimeNs) override {
+    Translated([&] { Vol().SetStamp(path, StampFor(0, mtimeNs)); });
+  }
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override {
     return Translated([&]() -> std::unique_ptr<FileStream> {
-      // The volume is used by one thread: nothing can come between the
-      // test and the creation.
+      // One hold over the test and the creation: no other program's entry
+      // can come between them.
+      const bios::ImageLock::Guard hold =
+          Vol().Hold(mode == OpenMode::Read ? bios::LockMode::kShared : bios::LockMode::kExclusive);
       if (mode == OpenMode::CreateNew && Vol().Lookup(path)) RaiseInOutError(deFileExists);
       return std::make_unique<FloppyStream>(volume_, Vol().Open(path, ToFatMode(mode)));
     });
   }
   void Remove(const RelPath& path) override { Translated([&] { Vol().Remove(path); }); }
   void Rename(const RelPath& from, const RelPath& to) override { Translated([&] { Vol().Rename(from, to); }); }
+  void Replace(const RelPath& from, const RelPath& to) override {
+    Translated([&] {
+      const bios::ImageLock::Guard hold = Vol().Hold(bios::LockMode::kExclusive);
+      const std::optional<fat::Entry> old = Vol().Lookup(to), moved = Vol().Lookup(from);
+      // Another name of the same entry (a change of case) is no entry to replace.
+      if (old && !(moved && moved->location == old->location)) {
+        if (old->attr & faDirectory)
+          Vol().RemoveDir(to);
+        else
+          Vol().Remove(to);
+      }
+      Vol().Rename(from, to);
+    });
+  }
+  std::optional<std::string> PathForPrograms(const RelPath& path) const override { return ServedPath(drive_, path); }
+  bool CanHoldName(std::string_view name) const override { return fat::IsValidLongName(name); }
   void MakeDir(const RelPath& path) override { Translated([&] { Vol().MakeDir(path); }); }
   void RemoveDir(const RelPath& path) override { Translated([&] { Vol().RemoveDir(path); }); }
 
@@ -155,6 +182,8 @@ class FloppyFileSystem final : public FileSystem {
     });
   }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
+  // The unit's stamp; a letter without a unit never changes.
+  std::optional<std::uint64_t> ChangeStamp() override { return unit_ ? unit_->Poll() : 0; }
 
   std::optional<std::string> VolumeLabel() override { return Translated([&] { return Vol().Label(); }); }
   void DeleteVolumeLabel() override { Translated([&] { Vol().DeleteLabel(); }); }
@@ -171,6 +200,7 @@ class FloppyFileSystem final : public FileSystem {
     return TranslateErrors(drive_, std::forward<F>(f));
   }
 
+  bios::FloppyUnit* unit_;
   std::shared_ptr<UnitVolume> volume_;
   char drive_;
 };

@@ -18,42 +18,34 @@ namespace dos {
 
 namespace {
 
-// Creates a scratch file in the directory of to, the host path of it in
-// scratch; numbers start where this worker's own range does, so workers in
-// one directory seldom try the same name.
-std::unique_ptr<FileStream> CreateScratch(const std::string& to, std::size_t worker, std::string& scratch) {
-  const std::string dir = to.substr(0, to.rfind('/') + 1);
-  std::string name;
-  auto made = CreateScratchFile([&](const std::string& n) { return OpenHostFile(dir + n, OpenMode::CreateNew); },
-                                10000 + worker * 1000, name);
-  scratch = dir + name;
-  return made;
-}
-
-bool CopyWhole(const std::string& from, const std::string& to, std::size_t worker, const std::atomic<bool>& stop) {
-  std::string scratch;
+// Copies from to the free name to, created there by an exclusive create
+// (it never replaces anything, a link included); a copy that fails or is
+// stopped part-way removes the file it made.
+bool CopyWhole(const std::string& from, const std::string& to, bool listedAsFile, const std::atomic<bool>& stop) {
+  bool created = false;
   try {
-    const std::unique_ptr<FileStream> in = OpenHostFile(from, OpenMode::Read);
+    const std::unique_ptr<FileStream> in = OpenHostFileToRead(from, listedAsFile);
     const std::int64_t size = in->Size();
-    std::unique_ptr<FileStream> out = CreateScratch(to, worker, scratch);
+    std::unique_ptr<FileStream> out = OpenHostFile(to, OpenMode::CreateNew);
+    created = true;
     bool stopped = false;
     const std::int64_t copied = CopyStream(*in, *out, size, [&] { return !(stopped = stop); });
     out->Close();
     // A read that ended early is a failed copy, not a shorter file.
-    if (!stopped && copied >= size &&
-        ::renameat2(AT_FDCWD, scratch.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-      return true;
+    if (!stopped && copied >= size) return true;
   } catch (const std::exception&) {  // nothing escapes a worker: the ordinary copy says what failed
   }
-  if (!scratch.empty()) ::unlink(scratch.c_str());
+  if (created) ::unlink(to.c_str());
   return false;
 }
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 
 }  // namespace
 
 HostCopyQueue::HostCopyQueue() {
-  const std::size_t workers = std::clamp<std::size_t>(HostProcessors(), 1, 4);
-  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this, i] { Work(i); });
+  const std::size_t workers = std::clamp<std::size_t>(HostProcessors(), 1, kMostWorkers);
+  for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 bool HostCopyQueue::Worthwhile() { return HostProcessors() > 1; }
@@ -63,22 +55,30 @@ HostCopyQueue::~HostCopyQueue() {
   for (std::thread& t : workers_) t.join();
 }
 
-void HostCopyQueue::Add(std::string from, std::string to, std::size_t tag) {
+void HostCopyQueue::Add(std::string from, std::string to, std::size_t tag, bool listedAsFile) {
+  bool forIdle = false;  // the job is in a lane no worker has
   {
     const std::lock_guard lock(mutex_);
     if (stopping_) {
       outcomes_.push_back({tag, false});
     } else {
-      jobs_.push_back({std::move(from), std::move(to), tag});
+      std::string dir = DirectoryOf(to);
+      if (lanes_.empty() || lanes_.back().dir != dir) lanes_.push_back({std::move(dir), {}, false});
+      lanes_.back().jobs.push_back({std::move(from), std::move(to), tag, listedAsFile});
+      forIdle = !lanes_.back().taken;
     }
   }
   ++pending_;
-  work_.notify_one();
+  // A job in a lane a worker has is that worker's next: waking an idle
+  // one for it would only have it find nothing to take.
+  if (forIdle) work_.notify_one();
 }
 
-void HostCopyQueue::WaitForOutcome(int milliseconds) {
+void HostCopyQueue::WaitForOutcomes(std::size_t count, int milliseconds) {
   std::unique_lock lock(mutex_);
-  done_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return !outcomes_.empty(); });
+  wanted_ = count;
+  done_.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return outcomes_.size() >= count; });
+  wanted_ = 0;
 }
 
 std::vector<HostCopyQueue::Outcome> HostCopyQueue::TakeOutcomes() {
@@ -94,26 +94,48 @@ std::vector<HostCopyQueue::Outcome> HostCopyQueue::TakeOutcomes() {
 void HostCopyQueue::Stop() {
   std::unique_lock lock(mutex_);
   stopping_ = true;
-  for (const Job& j : jobs_) outcomes_.push_back({j.tag, false});
-  jobs_.clear();
+  for (const Lane& lane : lanes_)
+    for (const Job& j : lane.jobs) outcomes_.push_back({j.tag, false});
+  for (Lane& lane : lanes_) lane.jobs.clear();
   work_.notify_all();
   done_.wait(lock, [&] { return running_ == 0; });
 }
 
-void HostCopyQueue::Work(std::size_t worker) {
+HostCopyQueue::Lane* HostCopyQueue::FreeLane() {
+  // Lanes emptied and let go of are dropped from the front; the last one
+  // stays, as the next file added may belong to it.
+  while (lanes_.size() > 1 && lanes_.front().jobs.empty() && !lanes_.front().taken) lanes_.pop_front();
+  for (Lane& lane : lanes_)
+    if (!lane.taken && !lane.jobs.empty()) return &lane;
+  return nullptr;
+}
+
+void HostCopyQueue::Work() {
+  // Each worker opens and closes its own files: with a table of its own
+  // it does not take turns with the others at the process's.
+  UseOwnDescriptorTable();
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;  // stopping, and nothing is left to take
-    const Job job = std::move(jobs_.front());
-    jobs_.pop_front();
+    Lane* lane = nullptr;
+    work_.wait(lock, [&] { return (lane = FreeLane()) != nullptr || stopping_; });
+    if (!lane) return;  // stopping, and nothing is left to take
+    // The worker keeps the directory until its files are done: creating
+    // files side by side in one directory only has the workers wait for
+    // its lock in turn.
+    lane->taken = true;
     ++running_;
-    lock.unlock();
-    const bool copied = CopyWhole(job.from, job.to, worker, stopping_);
-    lock.lock();
+    while (!lane->jobs.empty()) {
+      const Job job = std::move(lane->jobs.front());
+      lane->jobs.pop_front();
+      lock.unlock();
+      const bool copied = CopyWhole(job.from, job.to, job.listedAsFile, stopping_);
+      lock.lock();
+      outcomes_.push_back({job.tag, copied});
+      if (wanted_ != 0 && outcomes_.size() >= wanted_) done_.notify_all();
+    }
+    lane->taken = false;
     --running_;
-    outcomes_.push_back({job.tag, copied});
-    done_.notify_all();
+    if (running_ == 0) done_.notify_all();  // a Stop waits for that
   }
 }
 

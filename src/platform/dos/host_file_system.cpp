@@ -1,10 +1,12 @@
 #include "platform/dos/host_file_system.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <linux/close_range.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -72,8 +74,7 @@ std::int64_t NanoSeconds(const struct timespec& ts) {
 
 class HostFile final : public FileStream {
  public:
-  HostFile(int fd, std::string path, std::int64_t sizeAtOpen = -1)
-      : fd_(fd), path_(std::move(path)), sizeAtOpen_(sizeAtOpen) {}
+  explicit HostFile(int fd, std::int64_t sizeAtOpen = -1) : fd_(fd), sizeAtOpen_(sizeAtOpen) {}
   ~HostFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -156,7 +157,6 @@ class HostFile final : public FileStream {
 
  private:
   int fd_;
-  std::string path_;
   std::int64_t pendingTime_ = 0;
   std::int64_t sizeAtOpen_;  // -1 once anything has been done with the file
   bool kernelCopies_ = true;
@@ -174,11 +174,50 @@ class HostFile final : public FileStream {
   RaiseFromErrno(err);
 }
 
+// Opens the regular file at hostPath with the access flags. Devices, fifos
+// and sockets are never opened: reading one could block or have effects no
+// file copy should have. listedAsFile: the directory's listing has just
+// shown a regular file there, not a link, so its status need not be asked
+// before the open; a link that took its place meanwhile is not followed.
+// The open does not wait, so a fifo that took a file's place is found by
+// its status afterwards and closed again.
+std::unique_ptr<FileStream> OpenExistingHostFile(const std::string& hostPath, int flags, bool listedAsFile) {
+  struct stat st;
+  if (!listedAsFile && ::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RaiseInOutError(deAccessDenied);
+  if (listedAsFile) flags |= O_NOFOLLOW;
+  const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0 && listedAsFile && errno == ELOOP) return OpenExistingHostFile(hostPath, flags & ~O_NOFOLLOW, false);
+  if (fd < 0) RaiseFor(errno, hostPath);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    RaiseInOutError(deAccessDenied);
+  }
+  // O_NONBLOCK stays: it only kept the open from waiting on a fifo, and on
+  // a regular file it changes nothing.
+  return std::make_unique<HostFile>(fd, std::int64_t(st.st_size));
+}
+
 }  // namespace
 
+void UseOwnDescriptorTable() {
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_UNSHARE)
+  // The copy of the process's table the unshare makes is emptied at once
+  // (but for the standard three), so this thread keeps nothing of the
+  // others' open: a pipe another thread closes is closed. A kernel without
+  // it leaves the table shared.
+  ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_UNSHARE);
+#endif
+}
+
 std::size_t HostProcessors() {
-  // Asked once: the answer reads /sys, which no small listing should pay for.
-  static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  // Asked once: the answer may read /sys, which no small listing should pay
+  // for. A CPU set (taskset, a container) can give the process fewer
+  // processors than the machine has.
+  static const std::size_t cores = [] {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::size_t(std::max(1, CPU_COUNT(&set)));
+    return std::size_t(std::max(1u, std::thread::hardware_concurrency()));
+  }();
   return cores;
 }
 
@@ -380,35 +419,49 @@ std::unique_ptr<FileStream> OpenHostFile(const std::string& p, OpenMode mode) {
     const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno == EEXIST) RaiseInOutError(deFileExists);
     if (fd < 0) RaiseFor(errno, p);
-    return std::make_unique<HostFile>(fd, p);
+    return std::make_unique<HostFile>(fd);
   }
-  // Devices, fifos and sockets are never opened: reading one could block or
-  // have effects no file copy should have.
-  struct stat target;
-  if (::stat(p.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) RaiseInOutError(deAccessDenied);
   // Writing is refused for read-only files; reading needs no attributes.
   DirEntry existing;
   if (mode != OpenMode::Read && HostEntry(p, p.substr(p.rfind('/') + 1), existing) &&
       (existing.attr & faReadOnly))
     RaiseInOutError(deAccessDenied);
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int flags = 0;
   switch (mode) {
-    case OpenMode::Read: flags |= O_RDONLY; break;
-    case OpenMode::Write: flags |= O_WRONLY; break;
-    case OpenMode::ReadWrite: flags |= O_RDWR; break;
+    case OpenMode::Read: flags = O_RDONLY; break;
+    case OpenMode::Write: flags = O_WRONLY; break;
+    case OpenMode::ReadWrite: flags = O_RDWR; break;
     case OpenMode::Create:
-    case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::CreateNew: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
   }
-  const int fd = ::open(p.c_str(), flags, 0666);
-  if (fd < 0) RaiseFor(errno, p);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    RaiseInOutError(deAccessDenied);
+  return OpenExistingHostFile(p, flags, false);
+}
+
+namespace {
+
+// The files of a host directory, opened by their paths: the directory's
+// own host path is made once.
+class HostDirectoryFiles final : public DirectoryFiles {
+ public:
+  explicit HostDirectoryFiles(std::string hostDir) : dir_(std::move(hostDir)) {
+    if (dir_.back() != '/') dir_ += '/';
   }
-  // O_NONBLOCK stays: it only kept the open from waiting on a fifo, and on
-  // a regular file it changes nothing.
-  return std::make_unique<HostFile>(fd, p, std::int64_t(st.st_size));
+  std::unique_ptr<FileStream> OpenForRead(const std::string& name, bool listedAsFile) override {
+    return OpenHostFileToRead(dir_ + HostNameOfDos(name), listedAsFile);
+  }
+
+ private:
+  std::string dir_;  // with a trailing slash
+};
+
+}  // namespace
+
+std::unique_ptr<FileStream> OpenHostFileToRead(const std::string& hostPath, bool listedAsFile) {
+  return OpenExistingHostFile(hostPath, O_RDONLY, listedAsFile);
+}
+
+std::shared_ptr<DirectoryFiles> HostFileSystem::FilesOf(const RelPath& dir) {
+  return std::make_shared<HostDirectoryFiles>(Join(dir));
 }
 
 void HostFileSystem::Remove(const RelPath& path) {

@@ -31,6 +31,7 @@ class HostFileSystem final : public FileSystem {
   std::optional<DirEntry> Lookup(const RelPath& path) override;
   void SetAttr(const RelPath& path, std::uint8_t attr) override;
   std::unique_ptr<FileStream> Open(const RelPath& path, OpenMode mode) override;
+  std::shared_ptr<DirectoryFiles> FilesOf(const RelPath& dir) override;
   void Remove(const RelPath& path) override;
   void Rename(const RelPath& from, const RelPath& to) override;
   void MakeDir(const RelPath& path) override;
@@ -59,10 +60,26 @@ class HostFileSystem final : public FileSystem {
 // are opened as streams, with the same rules (no device, fifo or socket is
 // opened; CreateNew never replaces anything).
 std::unique_ptr<FileStream> OpenHostFile(const std::string& hostPath, OpenMode mode);
+// OpenHostFile for reading, for a file whose directory listing has just
+// been read: listedAsFile, the listing showed a regular file there, not a
+// link. Its kind is then not asked before the open, and a link that took
+// its place meanwhile is followed only after the kind of its target is
+// (the status taken after the open still refuses anything but a regular
+// file).
+std::unique_ptr<FileStream> OpenHostFileToRead(const std::string& hostPath, bool listedAsFile);
 
 // The DOS attributes of a host file (see HostFileSystem); fills entry from
 // the path's status. Returns false when the path does not exist.
 bool HostEntry(const std::string& hostPath, const std::string& name, DirEntry& entry, int dirFd = -1);
+
+// Gives the calling thread a file descriptor table of its own, holding only
+// standard input, output and error. A thread that opens and closes many
+// files then does not contend with the other threads for the process's
+// table: while it is shared the kernel locks it for every open and close
+// and counts references on every call. Afterwards the thread may use only
+// descriptors it opens itself (streams it opens, reads and closes), and
+// none of them in another thread. For worker threads that read many files.
+void UseOwnDescriptorTable();
 
 // The processors this process may run on: how many threads the drives'
 // listings and copies spread over.

@@ -22,10 +22,12 @@ namespace {
 // Names are handed on in blocks of this many; a directory of one block is
 // queried by the reading thread alone.
 constexpr std::size_t kBlock = 4096;
-// Workers beside the reading thread. More shorten a listing little: they
-// contend in the kernel for the one directory, and the processor time
-// that costs grows with each.
-constexpr std::size_t kMostThreads = 4;
+// Workers beside the reading thread, at most. Past about eight they shorten
+// a listing little: they contend in the kernel for the one directory, and
+// the processor time that costs grows with each. (A million entries list
+// in three quarters of the time with eight as with four, at the same
+// processor time.)
+constexpr std::size_t kMostThreads = 8;
 
 struct Block {
   std::vector<std::string> names;

@@ -1,5 +1,7 @@
 #include "platform/dos/name_rules.h"
 
+#include "platform/fat/hex_digits.h"
+
 namespace dos {
 
 namespace {
@@ -48,13 +50,6 @@ bool IsUpperShortName(std::string_view s) {
 }
 
 bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == '%' || c == '[' || c == ']' || c == 0x7F; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -113,14 +108,12 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 }
 
 std::string EscapeEntryName(std::string_view name) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string r;
   r.reserve(name.size());
   for (unsigned char c : name) {
     if (NeedsEscape(c)) {
       r += '%';
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
+      fat::AppendHexByte(r, c);
     } else {
       r += char(c);
     }
@@ -133,7 +126,7 @@ std::string UnescapeEntryName(std::string_view text) {
   r.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
+      const int hi = fat::HexValue(text[i + 1]), lo = fat::HexValue(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         r += char(hi * 16 + lo);
         i += 2;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/bios/floppy_formats.h"
@@ -22,6 +23,13 @@ class BlockDevice {
   virtual std::uint64_t Poll() = 0;
   // Changes when the disk itself is replaced (open files then fail).
   virtual std::uint64_t MediaId() = 0;
+  // Holds the disk for one operation: shared while it reads, exclusive
+  // while it changes the disk; holds nest. A guard that is not Held means
+  // another program is using the disk. A device that needs no locks gives
+  // an empty guard.
+  [[nodiscard]] virtual bios::ImageLock::Guard Hold(bios::LockMode) { return {}; }
+  // The file the disk lives in, for messages ("" when there is none).
+  virtual std::string ImageName() { return {}; }
 };
 
 // The disk in a BIOS floppy unit.
@@ -39,6 +47,8 @@ class UnitDevice final : public BlockDevice {
   std::uint32_t SectorCount() override { return unit_.ImageSectors(); }
   std::uint64_t Poll() override { return unit_.Poll(); }
   std::uint64_t MediaId() override { return unit_.MediaId(); }
+  bios::ImageLock::Guard Hold(bios::LockMode mode) override { return unit_.Hold(mode); }
+  std::string ImageName() override { return unit_.ImagePath(); }
 
  private:
   bios::FloppyUnit& unit_;

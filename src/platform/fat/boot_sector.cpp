@@ -102,28 +102,30 @@ std::optional<VolumeLayout> CheckBootSector(std::span<const std::uint8_t> sector
     Refuse(reason, "the boot sector is shorter than 512 bytes");
     return std::nullopt;
   }
-  RawFat32BootSector b;
+  RawBootSector b;
   std::memcpy(&b, sector.data(), sizeof b);
+  RawFat32Bpb fat32;
+  std::memcpy(&fat32, sector.data() + kFat32BpbOffset, sizeof fat32);
   // DOS trusts a BPB only behind a jump instruction (short EB or near E9).
-  if (b.bpb.jump[0] != 0xEB && b.bpb.jump[0] != 0xE9) {
+  if (b.jump[0] != 0xEB && b.jump[0] != 0xE9) {
     Refuse(reason, "no jump instruction at the start of the boot sector");
     return std::nullopt;
   }
-  if (b.bpb.bytesPerSector.get() != 512) {
+  if (b.bytesPerSector.get() != 512) {
     Refuse(reason, "the sector size is not 512 bytes");
     return std::nullopt;
   }
   VolumeLayout l;
-  l.media = b.bpb.media;
-  l.sectorsPerCluster = b.bpb.sectorsPerCluster;
-  l.reservedSectors = b.bpb.reservedSectors.get();
-  l.numFats = b.bpb.numFats;
-  l.rootEntries = b.bpb.rootEntries.get();
-  l.totalSectors = b.bpb.totalSectors16.get() ? b.bpb.totalSectors16.get() : b.bpb.totalSectors32.get();
-  // A 16-bit FAT size of 0 says the FAT32 fields follow the BPB.
-  const bool hasFat32Fields = b.bpb.sectorsPerFat.get() == 0;
-  l.sectorsPerFat = hasFat32Fields ? b.fat32.sectorsPerFat.get() : b.bpb.sectorsPerFat.get();
-  if (!Complete(l, deviceSectors, hasFat32Fields ? &b.fat32 : nullptr, reason)) return std::nullopt;
+  l.media = b.media;
+  l.sectorsPerCluster = b.sectorsPerCluster;
+  l.reservedSectors = b.reservedSectors.get();
+  l.numFats = b.numFats;
+  l.rootEntries = b.rootEntries.get();
+  l.totalSectors = b.totalSectors16.get() ? b.totalSectors16.get() : b.totalSectors32.get();
+  // A 16-bit FAT size of 0 says the FAT32 fields follow the DOS 3.31 ones.
+  const bool hasFat32Fields = b.sectorsPerFat.get() == 0;
+  l.sectorsPerFat = hasFat32Fields ? fat32.sectorsPerFat.get() : b.sectorsPerFat.get();
+  if (!Complete(l, deviceSectors, hasFat32Fields ? &fat32 : nullptr, reason)) return std::nullopt;
   return l;
 }
 

@@ -9,9 +9,11 @@
 
 namespace fat {
 
-// The BIOS parameter block every FAT boot sector begins with: the DOS 3.31
-// fields.
-struct RawBpb {
+// The boot sector's BIOS parameter block: the DOS 3.31 fields and the DOS 4
+// extension (signature 0x29, serial, label, file system type) as FAT12 and
+// FAT16 have them. On FAT32 the FAT32 fields (RawFat32Bpb) come at 0x24
+// and move the DOS 4 extension kFat32ExtensionShift bytes on, to 0x40.
+struct RawBootSector {
   std::uint8_t jump[3];              // 0x00 EB xx 90 or E9 xx xx
   char oemName[8];                   // 0x03
   Le16 bytesPerSector;               // 0x0B
@@ -26,23 +28,17 @@ struct RawBpb {
   Le16 heads;                        // 0x1A
   Le32 hiddenSectors;                // 0x1C
   Le32 totalSectors32;               // 0x20
+  std::uint8_t driveNumber;          // 0x24
+  std::uint8_t reserved;             // 0x25
+  std::uint8_t extendedSignature;    // 0x26 0x29 when the next three fields are valid
+  Le32 serialNumber;                 // 0x27
+  char volumeLabel[11];              // 0x2B
+  char fileSystemType[8];            // 0x36 "FAT12   "
 };
-static_assert(sizeof(RawBpb) == 0x24);
+static_assert(sizeof(RawBootSector) == 0x3E);
 
-// The DOS 4 extension (signature 0x29, serial, label, file system type):
-// at 0x24 on FAT12 and FAT16, at 0x40 on FAT32.
-struct RawExtendedBpb {
-  std::uint8_t driveNumber;          // +0x00
-  std::uint8_t reserved;             // +0x01
-  std::uint8_t extendedSignature;    // +0x02 0x29 when the next three fields are valid
-  Le32 serialNumber;                 // +0x03
-  char volumeLabel[11];              // +0x07
-  char fileSystemType[8];            // +0x12 "FAT12   "
-};
-static_assert(sizeof(RawExtendedBpb) == 26);
-
-// The fields FAT32 adds after the DOS 3.31 BPB (Microsoft's FAT
-// specification, fatgen103).
+// The fields FAT32 puts after the DOS 3.31 fields, at 0x24 (Microsoft's
+// FAT specification, fatgen103).
 struct RawFat32Bpb {
   Le32 sectorsPerFat;                // 0x24 the FAT size (the 16-bit field is 0)
   Le16 extFlags;                     // 0x28 bit 7: only the FAT in bits 0-3 is used
@@ -53,21 +49,9 @@ struct RawFat32Bpb {
   std::uint8_t reserved[12];         // 0x34
 };
 static_assert(sizeof(RawFat32Bpb) == 28);
-
-// A FAT12 or FAT16 boot sector's records.
-struct RawBootSector {
-  RawBpb bpb;
-  RawExtendedBpb ext;                // 0x24
-};
-static_assert(sizeof(RawBootSector) == 0x3E);
-
-// A FAT32 boot sector's records.
-struct RawFat32BootSector {
-  RawBpb bpb;
-  RawFat32Bpb fat32;                 // 0x24
-  RawExtendedBpb ext;                // 0x40
-};
-static_assert(sizeof(RawFat32BootSector) == 0x5A);
+inline constexpr std::size_t kFat32BpbOffset = offsetof(RawBootSector, driveNumber);
+// How far the DOS 4 extension lies further on in a FAT32 boot sector.
+inline constexpr std::size_t kFat32ExtensionShift = sizeof(RawFat32Bpb);
 
 inline constexpr std::uint8_t kExtendedBootSignature = 0x29;
 // Bit 7 of the FAT32 extended flags: the FATs are not mirrored, and only
@@ -124,9 +108,9 @@ std::optional<VolumeLayout> CheckBootSector(std::span<const std::uint8_t> sector
 std::optional<VolumeLayout> LayoutFromFatId(std::span<const std::uint8_t> firstFatSector,
                                             std::uint32_t deviceSectors);
 
-// Where the DOS 4 extension of a boot sector of this layout lies.
-inline std::size_t ExtendedBpbOffset(const VolumeLayout& l) {
-  return l.fatBits == 32 ? offsetof(RawFat32BootSector, ext) : offsetof(RawBootSector, ext);
-}
+// How far the boot sector's DOS 4 extension lies after where RawBootSector
+// has it: a RawBootSector read this many bytes into the sector holds it in
+// its DOS 4 fields.
+inline std::size_t ExtensionShift(const VolumeLayout& l) { return l.fatBits == 32 ? kFat32ExtensionShift : 0; }
 
 }  // namespace fat

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fat/fat_error.h"
+#include "platform/fat/hex_digits.h"
 
 namespace fat {
 
@@ -47,14 +48,13 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
 // A refused character as a message shows it: itself when printable, a
 // control character in caret notation (^J), a stray byte as \xNN.
 std::string ShownLabelChar(std::string_view text, std::size_t at, std::size_t& length) {
-  static const char kHex[] = "0123456789ABCDEF";
   const unsigned char c = text[at];
   length = 1;
   if (c < 0x20 || c == 0x7F) return {'^', char(c ^ 0x40)};
   if (c < 0x80) return std::string(1, char(c));
   if ((length = Utf8Length(text, at)) != 0) return std::string(text.substr(at, length));
   length = 1;
-  return {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+  return {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 15]};
 }
 
 }  // namespace
@@ -152,15 +152,13 @@ bool IsValidStoredName(const std::uint8_t (&raw)[11]) {
 }
 
 std::string ShownName(const std::uint8_t (&raw)[11]) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   for (unsigned char c : DecodeName(raw)) {
     if (c == '.' || (c != '%' && IsShortNameChar(c) && c < 0x7F)) {
       shown += char(c);
     } else {
       shown += '%';
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
+      AppendHexByte(shown, c);
     }
   }
   return shown;

@@ -72,6 +72,7 @@ std::string Describe(const Error& e, const std::string& drive) {
     case Problem::kInvalidName:
       return "A FAT disk cannot hold the name " + e.where +
              ": names there may not hold \\ / : * ? \" < > | or control characters, nor end in a dot or a blank.";
+    case Problem::kImageInUse: return ImageInUseText(e.where, drive);
     case Problem::kAmbiguousName:
       return "The name " + path + " matches more than one entry in drive " + drive + " (" + JoinNames(e.names) +
              ") and none of them exactly: their names differ only in case, which other systems allow. Give one of "
@@ -92,6 +93,12 @@ std::string Describe(const Error& e, const std::string& drive) {
              std::to_string(e.limit) + " bytes (4 GB less one byte). Nothing was written.";
   }
   return {};
+}
+
+std::string ImageInUseText(const std::string& image, const std::string& drive) {
+  return "The disk image " + image + " in drive " + drive +
+         " is being used by another program (an emulator, for example). Nothing was changed; try again once that "
+         "program has finished with the image.";
 }
 
 int ErrorOfBiosStatus(std::uint8_t status, bool writing) {

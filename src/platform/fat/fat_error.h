@@ -19,6 +19,7 @@ enum Errc : int {
   kWriteFault = 29,
   kReadFault = 30,
   kGeneralFailure = 31,    // not a FAT disk, or damaged structures (bad BPB, broken chains)
+  kSharingViolation = 32,  // another program is using the disk image
   kFileNotOpen = 103,
   kDiskFull = 101,
 };
@@ -30,6 +31,7 @@ enum class Problem {
   kDirectoryLoop,  // a directory that leads back into itself (where: the entry)
   kRootFull,       // the root directory has no room for the entry (limit: how many it holds)
   kInvalidName,    // a new name a FAT disk cannot hold (where: the name)
+  kImageInUse,     // another program holds the disk image (where: the image file)
   kAmbiguousName,  // a name that matches several entries only without regard to case
                    // (where: the name as given; names: the entries it matches)
   kShortImage,     // an image shorter than its file system (limit: the file system's
@@ -71,6 +73,10 @@ class Error : public std::runtime_error {
 // The text that tells the user what went wrong, for a volume known as
 // `drive` ("A:"); empty for errors whose DOS error text says it all.
 std::string Describe(const Error& e, const std::string& drive);
+
+// What the user is told when the disk image `image` of drive `drive`
+// ("A:") cannot be used because another program is using it.
+std::string ImageInUseText(const std::string& image, const std::string& drive);
 
 // The DOS error for a failed BIOS transfer (a BIOS status byte).
 int ErrorOfBiosStatus(std::uint8_t status, bool writing);

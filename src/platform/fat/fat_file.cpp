@@ -98,6 +98,7 @@ void File::KeepClusters(std::vector<std::uint32_t> chain) {
 }
 
 std::size_t File::Read(void* buffer, std::size_t n) {
+  const bios::ImageLock::Guard hold = volume_.Hold(bios::LockMode::kShared);
   const RawDirEntry raw = Reload();
   const std::uint32_t size = raw.size.get();
   if (position_ >= size || n == 0) return 0;
@@ -139,7 +140,10 @@ std::uint32_t File::Seek(std::uint64_t position) {
   return position_;
 }
 
-std::uint32_t File::Size() { return Reload().size.get(); }
+std::uint32_t File::Size() {
+  const bios::ImageLock::Guard hold = volume_.Hold(bios::LockMode::kShared);
+  return Reload().size.get();
+}
 
 void File::SetStamp(DosStamp stamp) {
   stamp_ = stamp;
@@ -155,6 +159,8 @@ void File::Close() { open_ = false; }
 
 void File::Truncate() {
   if (mode_ == OpenMode::Read) Fail(kAccessDenied);
+  // One hold for the size read and the change.
+  const bios::ImageLock::Guard hold = volume_.Hold(bios::LockMode::kExclusive);
   const std::uint32_t size = Reload().size.get();
   if (position_ > size) Resize(nullptr, position_, 0);
   if (position_ >= size) return;

@@ -10,6 +10,12 @@ Volume::Volume(BlockDevice& device, Clock clock) : device_(device), clock_(std::
 
 Volume::~Volume() = default;
 
+bios::ImageLock::Guard Volume::Hold(bios::LockMode mode) {
+  bios::ImageLock::Guard hold = device_.Hold(mode);
+  if (!hold.Held()) Fail(kSharingViolation, Problem::kImageInUse, device_.ImageName());
+  return hold;
+}
+
 Volume::Mounted& Volume::Mount() {
   if (!device_.Present()) {
     mounted_.reset();
@@ -46,6 +52,7 @@ Volume::Mounted& Volume::Mount() {
 
 bool Volume::Ready() {
   try {
+    const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
     Mount();
     return true;
   } catch (const Error&) {
@@ -53,7 +60,10 @@ bool Volume::Ready() {
   }
 }
 
-VolumeLayout Volume::Layout() { return Mount().layout; }
+VolumeLayout Volume::Layout() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
+  return Mount().layout;
+}
 
 void Volume::RequireWritable() {
   if (device_.WriteProtected()) Fail(kWriteProtected);
@@ -192,6 +202,7 @@ Entry Volume::EntryOf(const Found& f) const {
 }
 
 std::vector<Entry> Volume::List(const Path& dir) {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mount();
   std::set<std::uint32_t> held;
   const Dir d = ResolveDir(dir, nullptr, &held);
@@ -215,6 +226,7 @@ std::vector<Entry> Volume::List(const Path& dir) {
 }
 
 std::optional<Entry> Volume::Lookup(const Path& path) {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mount();
   if (path.empty()) {
     Entry root;
@@ -228,13 +240,18 @@ std::optional<Entry> Volume::Lookup(const Path& path) {
 }
 
 Space Volume::FreeSpace() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mounted& m = Mount();
   return Space{m.layout.sectorsPerCluster, 512, m.fat.CountFree(), m.layout.clusterCount};
 }
 
-std::uint8_t Volume::MediaDescriptor() { return Mount().layout.media; }
+std::uint8_t Volume::MediaDescriptor() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
+  return Mount().layout.media;
+}
 
 std::optional<std::string> Volume::Label() {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kShared);
   Mount();
   const std::optional<Found> f = FindLabel();
   if (!f) return std::nullopt;

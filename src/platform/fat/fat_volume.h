@@ -87,6 +87,12 @@ class File;
 // damaged entry still holds its names, so naming it fails the same way and
 // no new entry takes them. An image shorter than the file system its boot
 // sector describes is damaged as a whole: nothing on it is read or written.
+//
+// Each operation here and of its files holds the device for its span
+// (BlockDevice::Hold: shared to read, exclusive to change), so another
+// program's write never comes in the middle of one, and what was cached
+// of the disk is checked when the hold is taken. An operation that cannot
+// have its hold raises kSharingViolation with Problem::kImageInUse.
 class Volume {
  public:
   using Clock = std::function<std::time_t()>;
@@ -95,6 +101,11 @@ class Volume {
   ~Volume();
   Volume(const Volume&) = delete;
   Volume& operator=(const Volume&) = delete;
+
+  // Holds the disk for a span of several operations that no other
+  // program's write may come between (the operations' own holds nest in
+  // it). Raises kSharingViolation (Problem::kImageInUse, where: the image).
+  [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
 
   // Whether a FAT volume can be read from the device now. Never raises.
   bool Ready();
@@ -114,6 +125,9 @@ class Volume {
   // Read, Write and ReadWrite open an existing file; Create makes a new
   // empty file or empties an existing one. A directory, a read-only file
   // opened for writing or a full root directory give kAccessDenied.
+  // The last-write stamp of a file or directory, set without opening it
+  // (the root has none: kAccessDenied).
+  void SetStamp(const Path& path, DosStamp stamp);
   std::unique_ptr<File> Open(const Path& path, OpenMode mode);
   void Remove(const Path& path);
   // Renames or moves a file or directory; the target must not exist

@@ -27,6 +27,7 @@ constexpr ShortName kNoLabel{'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', '
 }  // namespace
 
 void Volume::Mutate(const std::function<void()>& change) {
+  const bios::ImageLock::Guard hold = Hold(bios::LockMode::kExclusive);
   Mount();
   RequireWritable();
   try {
@@ -89,7 +90,21 @@ void Volume::SetAttributes(const Path& path, std::uint8_t attr) {
   });
 }
 
+void Volume::SetStamp(const Path& path, DosStamp stamp) {
+  Mutate([&] {
+    if (path.empty()) Fail(kAccessDenied);  // the root has no entry to hold one
+    const Dir parent = ResolveDir(ParentOf(path));
+    std::optional<Found> f = Find(parent, path);
+    if (!f) Fail(kFileNotFound);
+    f->raw.date.set(stamp.date);
+    f->raw.time.set(stamp.time);
+    WriteRaw(f->slot, f->raw);
+  });
+}
+
 std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
+  const bios::ImageLock::Guard hold =
+      Hold(mode == OpenMode::Create ? bios::LockMode::kExclusive : bios::LockMode::kShared);
   Mount();
   if (path.empty()) Fail(kAccessDenied);
   if (mode != OpenMode::Create) {
@@ -229,11 +244,12 @@ void Volume::SetBootLabel(const ShortName& label) {
   const VolumeLayout& l = mounted_->layout;
   if (!l.hasBpb) return;
   std::vector<std::uint8_t> boot = ReadSector(0);
-  RawExtendedBpb ext;
-  std::memcpy(&ext, boot.data() + ExtendedBpbOffset(l), sizeof ext);
-  if (ext.extendedSignature != kExtendedBootSignature) return;
-  std::memcpy(ext.volumeLabel, label.data(), label.size());
-  std::memcpy(boot.data() + ExtendedBpbOffset(l), &ext, sizeof ext);
+  // Read where its DOS 4 fields hold this volume's extension.
+  RawBootSector b;
+  std::memcpy(&b, boot.data() + ExtensionShift(l), sizeof b);
+  if (b.extendedSignature != kExtendedBootSignature) return;
+  std::memcpy(b.volumeLabel, label.data(), label.size());
+  std::memcpy(boot.data() + ExtensionShift(l), &b, sizeof b);
   WriteSector(0, boot.data());
   // The FAT32 backup boot sector stays a copy of the boot sector.
   if (l.backupBootSector) WriteSector(l.backupBootSector, boot.data());

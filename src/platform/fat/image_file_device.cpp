@@ -30,7 +30,9 @@ bool Fully(Io io, int fd, Buffer* data, std::size_t n, off_t at) {
 }  // namespace
 
 ImageFileDevice::~ImageFileDevice() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  lock_.Detach();
+  ::close(fd_);
 }
 
 bool ImageFileDevice::Open(const std::string& path) {
@@ -46,8 +48,37 @@ bool ImageFileDevice::Open(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  sectors_ = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(st.st_size) / 512, UINT32_MAX));
+  path_ = path;
+  lock_.Attach(fd_, !readOnly_);
+  TakeStamp();
   return true;
+}
+
+void ImageFileDevice::TakeStamp() {
+  stamp_ = bios::StampOf(fd_);
+  sectors_ = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(std::max<std::int64_t>(stamp_.size, 0)) / 512,
+                                                   UINT32_MAX));
+  ownWrite_ = false;
+}
+
+std::uint64_t ImageFileDevice::Poll() {
+  // Under a hold our own writes are the only ones: the file's new stamp is
+  // taken before the hold ends, so the next one can tell another's.
+  if (ownWrite_ && lock_.HeldHere()) TakeStamp();
+  return changes_;
+}
+
+bios::ImageLock::Guard ImageFileDevice::Hold(bios::LockMode mode) {
+  bios::ImageLock::Guard hold = lock_.Hold(mode);
+  if (!hold.Held() || !hold.Fresh() || fd_ < 0) return hold;
+  // Taken afresh: the image is as it was only when its stamp says so and
+  // can tell (see ImageStamp::settled).
+  const bios::ImageStamp now = bios::StampOf(fd_);
+  if (!(now == stamp_ && stamp_.settled) || ownWrite_) {
+    ++changes_;
+    TakeStamp();
+  }
+  return hold;
 }
 
 std::uint8_t ImageFileDevice::Read(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) {
@@ -59,6 +90,7 @@ std::uint8_t ImageFileDevice::Write(std::uint32_t lba, std::uint32_t count, cons
   if (readOnly_) return bios::kWriteProtected;
   if (std::uint64_t(lba) + count > sectors_) return bios::kSectorNotFound;
   ++changes_;
+  ownWrite_ = true;
   return Fully(::pwrite, fd_, in, std::size_t(count) * 512, off_t(lba) * 512) ? bios::kOk
                                                                                  : bios::kControllerFailure;
 }

@@ -123,7 +123,14 @@ Form::Form(QWidget* parent, const char* name, const QString& caption, QSize clie
     : QDialog(parent) {
   setObjectName(name);
   setWindowTitle(caption);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | extraFlags);
+  // A dialog's frame asks for a title, a system menu and a close box, and
+  // no minimise or maximise box (window managers that honour the Motif
+  // hints leave those off). A form that chooses its own frame hints keeps them.
+  const Qt::WindowFlags frame = extraFlags.testFlag(Qt::CustomizeWindowHint)
+                                    ? Qt::WindowFlags()
+                                    : Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                          Qt::WindowCloseButtonHint;
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | frame | extraFlags);
   setFont(DialogFont());
   if (!clientSize.isEmpty()) SetClientSize(clientSize.width(), clientSize.height());
 }

@@ -1,6 +1,9 @@
 #include "platform/vcl/look.h"
 
 #include <QStyle>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHash>
@@ -223,6 +226,15 @@ QPixmap DrawnPixmap(Picture picture, int size) {
   return pm;
 }
 
+QPixmap IconPixmap(const QIcon& icon, int size) {
+  QPixmap pm = icon.pixmap(size, size);
+  if (pm.isNull()) return pm;
+  const QSize drawn = pm.deviceIndependentSize().toSize();
+  if (drawn.width() < size && drawn.height() < size)
+    pm = pm.scaled(QSize(size, size) * pm.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return pm;
+}
+
 QPixmap StockPixmap(Picture picture, int size) {
   static QHash<quint64, QPixmap> cache;
   const quint64 key = quint64(picture) << 32 | quint64(size);
@@ -230,7 +242,7 @@ QPixmap StockPixmap(Picture picture, int size) {
   if (it != cache.end()) return *it;
   QPixmap pm;
   const QString name = ThemeName(picture);
-  if (!name.isEmpty() && QIcon::hasThemeIcon(name)) pm = QIcon::fromTheme(name).pixmap(size, size);
+  if (!name.isEmpty() && QIcon::hasThemeIcon(name)) pm = IconPixmap(QIcon::fromTheme(name), size);
   if (pm.isNull()) pm = DrawnPixmap(picture, size);
   cache.insert(key, pm);
   return pm;
@@ -268,6 +280,14 @@ QCursor DragCursor(bool move, bool several) {
   }
   p.end();
   return QCursor(pm, 0, 0);
+}
+
+void PopupInComboFont(QComboBox& combo) {
+  // The style's menu-like delegate takes the menu font; a plain delegate
+  // draws the list's rows in the view's font, which is the combo's.
+  if (qstrcmp(combo.itemDelegate()->metaObject()->className(), "QStyledItemDelegate") != 0)
+    combo.setItemDelegate(new QStyledItemDelegate(&combo));
+  combo.view()->setFont(combo.font());
 }
 
 }  // namespace vcl

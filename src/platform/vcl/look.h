@@ -7,6 +7,8 @@
 
 class QApplication;
 
+class QComboBox;
+
 namespace vcl {
 
 // The classic desktop look: the "Windows" widget style, a silver palette,
@@ -24,6 +26,9 @@ QFont SansSerifFont(int points = 8);
 QFont DialogFont(int pixels = 0);
 // "Arial" at the given point size: the details columns' font.
 QFont ArialFont(int points);
+// Gives a combo box's drop-down list the combo's own font (styles draw
+// the list in the menu font otherwise).
+void PopupInComboFont(QComboBox& combo);
 
 // Stock pictures: the desktop icon theme's picture by its freedesktop name
 // when the theme has one, else a picture drawn for this program, so the
@@ -44,6 +49,10 @@ enum class Picture {
   Program,    // the program's own icon
 };
 QPixmap StockPixmap(Picture picture, int size);
+// An icon drawn size x size pixels: an icon that has only smaller pictures
+// (a theme with 16-pixel ones) is scaled up rather than drawn small in the
+// middle of the place.
+QPixmap IconPixmap(const QIcon& icon, int size);
 // The fallback picture alone (tests, and themes without the name).
 QPixmap DrawnPixmap(Picture picture, int size);
 QIcon ProgramIcon();

@@ -1,5 +1,7 @@
 #include "platform/win/class_store_file.h"
 
+#include "platform/fat/hex_digits.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -31,14 +33,12 @@ bool HexPairAt(std::string_view s, std::size_t i) {
 }
 
 std::string Escape(std::string_view s) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x20 || c == 0x7F || (c == '%' && HexPairAt(s, i + 1))) {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      fat::AppendHexByte(out, c);
     } else {
       out += s[i];
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/dos/base_directories.h"
 #include "platform/dos/host_file.h"
 #include "platform/win/desktop_entry.h"
 
@@ -75,20 +76,12 @@ bool WriteWhole(const std::string& path, const std::string& text) {
   return !ec && dos::ReplaceHostFile(path, text) == 0;
 }
 
-std::string HomeOr(const char* variable, const char* underHome) {
-  const char* value = std::getenv(variable);
-  if (value && value[0] == '/') return value;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + underHome;
-  return {};
-}
-
 }  // namespace
 
 std::optional<MenuLocations> MenuLocationsFromEnvironment() {
-  MenuLocations where{HomeOr("XDG_DATA_HOME", "/.local/share"), HomeOr("XDG_CONFIG_HOME", "/.config")};
-  if (where.dataHome.empty() || where.configHome.empty()) return std::nullopt;
-  return where;
+  const std::optional<std::string> data = dos::DataHome(), config = dos::ConfigHome();
+  if (!data || !config) return std::nullopt;
+  return MenuLocations{*data, *config};
 }
 
 bool DesktopMenu::Available() const { return UsableDirectory(where_.dataHome) && UsableDirectory(where_.configHome); }

@@ -6,6 +6,7 @@
 #include "platform/dos/name_rules.h"
 #include "platform/win/dde.h"
 #include "platform/win/desktop_apps.h"
+#include "platform/win/icon_theme.h"
 #include "platform/win/window_system.h"
 
 namespace win {
@@ -56,7 +57,9 @@ std::optional<MenuItem> MenuItemForFile(const std::string& hostPath, const std::
   MenuItem item;
   if (st.st_mode & S_IXUSR) {
     item.name = Title(fileName);
-    item.icon = "application-x-executable";
+    // An installed program has its own icon under its file's name
+    // ("holmvale"); any other shows the generic program picture.
+    item.icon = IconThemeHas(fileName) ? fileName : "application-x-executable";
     item.argv = {hostPath};
     item.workingDirectory = DirectoryOf(hostPath);
   } else if (Extension(fileName) == "hlp") {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/dos/base_directories.h"
 #include "platform/dos/dos_system.h"
 
 namespace win {
@@ -100,15 +101,7 @@ int GetFreeSystemResources(unsigned) {
 }
 
 std::string WindowsDirectoryHost() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/')
-    base = xdg;
-  else if (const char* home = std::getenv("HOME"))
-    base = std::string(home) + "/.local/share";
-  else
-    base = "/tmp";
-  const std::string dir = base + "/holmvale/windows";
+  const std::string dir = dos::DataHome().value_or("/tmp") + "/holmvale/windows";
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   return dir;

@@ -11,13 +11,14 @@
 
 #include "platform/dos/dos_system.h"
 #include "platform/win/desktop_apps.h"
-#include "platform/win/gui/desktop_classes.h"
-#include "platform/win/gui/shell.h"
+#include "platform/win_gui/desktop_classes.h"
+#include "platform/win_gui/shell.h"
 #include "platform/win/registry.h"
 #include "support/modal_script.h"
 #include "support/private_home.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class DesktopClassesTest : public ::testing::Test {
       indexed_ = indexed_ && hvtest::RunProgram({"update-desktop-database", dir + "/applications"}).exitCode == 0;
   }
   void SetUp() override {
-    if (!indexed_) GTEST_SKIP() << "update-desktop-database (desktop-file-utils) builds the type index";
+    HV_REQUIRE(indexed_, "update-desktop-database (desktop-file-utils) builds the type index");
   }
   static inline bool indexed_ = true;
 

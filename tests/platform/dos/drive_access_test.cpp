@@ -1,7 +1,8 @@
 // What the drive interface gives the layers above for host access: links,
 // special files, execute permission (the program-file rule), new files that
-// never replace anything, the fast whole-file copy and the readiness of an
-// empty floppy drive, on a host drive and a floppy drive alike.
+// never replace anything, the fast whole-file copy, the readiness of an
+// empty floppy drive and the change stamp, on a host drive and a floppy
+// drive alike.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,6 +193,22 @@ TEST_F(DriveAccess, AFloppyDriveWithoutADiskIsNotReadyAndFindsNothing) {
   EXPECT_EQ(sys_->Find("B:\\X.TXT"), std::nullopt);
   EXPECT_FALSE(sys_->Exists("B:\\X.TXT"));
   EXPECT_TRUE(sys_->Drives().Find(0)->Fs().Ready());
+}
+
+// The change stamp watchers poll: a floppy drive's changes with a write
+// through it and with another program's write to the image; a host drive
+// has none (its directories are watched by the kernel).
+TEST_F(DriveAccess, AFloppyDriveAnswersChangedSinceAHostDriveDoesNot) {
+  EXPECT_EQ(sys_->Drives().FindLetter('C')->Fs().ChangeStamp(), std::nullopt);
+  dos::FileSystem& a = sys_->Drives().FindLetter('A')->Fs();
+  const std::optional<std::uint64_t> before = a.ChangeStamp();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(a.ChangeStamp(), before);  // asking changes nothing
+  Write("A:\NEW.TXT", "new");
+  const std::optional<std::uint64_t> written = a.ChangeStamp();
+  EXPECT_NE(written, before);
+  hvtest::MakeImage(image_, 360);  // another program formats the image anew
+  EXPECT_NE(a.ChangeStamp(), written);
 }
 
 // A host drive is ready when its root can be opened: nothing is listed to

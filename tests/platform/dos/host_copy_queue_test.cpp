@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,11 +20,17 @@ using hvtest::ReadFile;
 using hvtest::SortedNames;
 using hvtest::TempDir;
 
-// Every outcome of a queue, by tag, once all are in.
+// Every outcome of a queue, by tag, once all are in; what is still missing
+// after a minute fails the test rather than hanging it.
 std::map<std::size_t, bool> AllOutcomes(dos::HostCopyQueue& queue) {
   std::map<std::size_t, bool> all;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (queue.Pending() > 0) {
-    queue.WaitForOutcome(50);
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << queue.Pending() << " copies never ended";
+      break;
+    }
+    queue.WaitForOutcomes(queue.Pending(), 50);
     for (const dos::HostCopyQueue::Outcome& o : queue.TakeOutcomes()) all[o.tag] = o.copied;
   }
   return all;
@@ -125,6 +132,40 @@ TEST(HostCopyQueue, AStopLeavesOnlyWholeCopies) {
     }
   }
   EXPECT_EQ(SortedNames(dir / "dst").size(), copied) << "a scratch file was left behind";
+}
+
+// Files of many directories, handed in directory by directory as a tree
+// walk does, some to a directory again after its first files are done:
+// each is copied whole, to its own name.
+TEST(HostCopyQueue, CopiesTheFilesOfEveryDirectoryHandedIn) {
+  TempDir dir;
+  constexpr int kDirs = 12, kFiles = 30;
+  const auto content = [](int d, int f) { return std::string(std::size_t(100 + d * 37 + f), char('a' + f % 26)); };
+  for (int d = 0; d < kDirs; ++d) {
+    dir.MakeDir("dst/d" + std::to_string(d));
+    for (int f = 0; f < kFiles; ++f) dir.WriteFile("src/d" + std::to_string(d) + "/f" + std::to_string(f), content(d, f));
+  }
+  dos::HostCopyQueue queue;
+  std::size_t tag = 0;
+  const auto add = [&](int d, int from, int to) {
+    for (int f = from; f < to; ++f) {
+      const std::string rel = "/d" + std::to_string(d) + "/f" + std::to_string(f);
+      queue.Add(dir / ("src" + rel), dir / ("dst" + rel), tag++, true);
+    }
+  };
+  for (int d = 0; d < kDirs; ++d) add(d, 0, kFiles / 2);
+  std::map<std::size_t, bool> outcomes = AllOutcomes(queue);
+  // The last directory's files once its worker has let it go, then the rest.
+  add(kDirs - 1, kFiles / 2, kFiles);
+  for (int d = 0; d < kDirs - 1; ++d) add(d, kFiles / 2, kFiles);
+  outcomes.merge(AllOutcomes(queue));
+  ASSERT_EQ(outcomes.size(), std::size_t(kDirs * kFiles));
+  for (const auto& [t, copied] : outcomes) EXPECT_TRUE(copied) << t;
+  for (int d = 0; d < kDirs; ++d) {
+    EXPECT_EQ(SortedNames(dir / ("dst/d" + std::to_string(d))).size(), std::size_t(kFiles));
+    for (int f = 0; f < kFiles; ++f)
+      EXPECT_EQ(ReadFile(dir / ("dst/d" + std::to_string(d) + "/f" + std::to_string(f))), content(d, f));
+  }
 }
 
 }  // namespace

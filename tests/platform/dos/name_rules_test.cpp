@@ -28,6 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"archive.tar.gz", "*.gz", true}, MaskCase{"archive.tar.gz", "archive.*", false},
         MaskCase{"archive.tar.gz", "archive.tar.*", true}, MaskCase{"makefile", "*.", true},
         MaskCase{"readme.txt", "*.", false}, MaskCase{"makefile", "*.txt", false},
+        // "readme*" has no extension part: it finds README alone, as the
+        // File Search tooltip says; "readme*.*" finds README.md too.
+        MaskCase{"README.md", "readme*", false}, MaskCase{"README", "readme*", true},
+        MaskCase{"README.md", "readme*.*", true},
         // "?" is one character, or nothing once the part is used up.
         MaskCase{"file1.txt", "file?.txt", true}, MaskCase{"file.txt", "file?.txt", true},
         MaskCase{"file12.txt", "file?.txt", false}, MaskCase{"ac.txt", "a?c.txt", false},

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/fat/fat_fixture.h"
+#include "platform/fat/recording_device.h"
 #include "platform/fat/volume_images.h"
 #include "support/hang_guard.h"
 
@@ -67,19 +68,22 @@ TEST_F(Fat32DamageTest, BootSectorsThatLieAreRefusedSayingWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Damaged([&](const ImageLayout&) { WriteAt(dir_ / "volume.img", c.at, c.bytes); }, c.fat16);
-    EXPECT_FALSE(Vol().Ready());
+    RecordingDevice counted(*device_);
+    fat::Volume volume(counted);
+    EXPECT_FALSE(volume.Ready());
     for (const std::function<void()>& op : std::vector<std::function<void()>>{
-             [&] { Vol().List({}); }, [&] { Put("NEW.TXT", "x"); }, [&] { Vol().FreeSpace(); }}) {
+             [&] { volume.List({}); }, [&] { volume.Open(P("NEW.TXT"), fat::OpenMode::Create); },
+             [&] { volume.FreeSpace(); }}) {
       const std::optional<fat::Error> e = ErrorOf(op);
       ASSERT_TRUE(e);
       EXPECT_EQ(e->code, fat::kGeneralFailure);
       EXPECT_EQ(e->problem, fat::Problem::kBadBootSector);
       EXPECT_EQ(e->detail, c.reason);
     }
-    EXPECT_EQ(fat::Describe(*ErrorOf([&] { Vol().List({}); }), "D:"),
+    EXPECT_EQ(fat::Describe(*ErrorOf([&] { volume.List({}); }), "D:"),
               "The disk in drive D: cannot be read as a FAT disk: its boot sector cannot be trusted (" + c.reason +
                   "). Nothing was changed; check the disk with a repair tool such as fsck.fat.");
-    EXPECT_EQ(device_->Poll(), 0u) << "the image was written";
+    EXPECT_EQ(counted.Writes(), 0);
   }
 }
 
@@ -87,9 +91,11 @@ TEST_F(Fat32DamageTest, VolumeLargerThanItsImageIsShortAndNeverTouched) {
   Damaged([&](const ImageLayout& l) {
     std::filesystem::resize_file(dir_ / "volume.img", std::uint64_t(l.totalSectors - 100) * 512);
   });
-  EXPECT_EQ(ProblemOf([&] { Vol().List({}); }), fat::Problem::kShortImage);
-  EXPECT_EQ(ProblemOf([&] { Put("NEW.TXT", "x"); }), fat::Problem::kShortImage);
-  EXPECT_EQ(device_->Poll(), 0u) << "the image was written";
+  RecordingDevice counted(*device_);
+  fat::Volume volume(counted);
+  EXPECT_EQ(ProblemOf([&] { volume.List({}); }), fat::Problem::kShortImage);
+  EXPECT_EQ(ProblemOf([&] { volume.Open(P("NEW.TXT"), fat::OpenMode::Create); }), fat::Problem::kShortImage);
+  EXPECT_EQ(counted.Writes(), 0);
 }
 
 TEST_F(Fat32DamageTest, ChainsThatLoopOrLeaveTheVolumeAreRefusedWithinSeconds) {

@@ -1,8 +1,8 @@
 // What a FAT32 volume keeps beside its FAT: the FSInfo hints, the backup
 // boot sector, the dirty bits of entry 1, the reserved top bits of every
 // entry, and the FAT copies when mirroring is off.
-#include "platform/bios/bios_status.h"
 #include "platform/fat/fat_fixture.h"
+#include "platform/fat/recording_device.h"
 #include "platform/fat/volume_images.h"
 
 namespace hvtest {
@@ -10,31 +10,6 @@ namespace {
 
 constexpr std::uint64_t kSmallFat32 = 40u << 20;  // 512-byte clusters: about 80,000 of them
 const std::vector<std::string> kFat32{"-F", "32", "-S", "512", "-s", "1"};
-
-// A device that stops writing after a number of writes, as a machine that
-// lost power would.
-class FailingDevice final : public fat::BlockDevice {
- public:
-  FailingDevice(fat::BlockDevice& inner, int writes) : inner_(inner), left_(writes) {}
-  std::uint8_t Read(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) override {
-    return inner_.Read(lba, count, out);
-  }
-  std::uint8_t Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* in) override {
-    if (left_ == 0) return bios::kControllerFailure;
-    --left_;
-    return inner_.Write(lba, count, in);
-  }
-  bool Present() override { return true; }
-  bool WriteProtected() override { return false; }
-  std::uint32_t SectorCount() override { return inner_.SectorCount(); }
-  std::uint64_t Poll() override { return inner_.Poll(); }
-  std::uint64_t MediaId() override { return 1; }
-  bool Stopped() const { return left_ == 0; }
-
- private:
-  fat::BlockDevice& inner_;
-  int left_;
-};
 
 class Fat32Test : public FatVolumeTest {
  protected:
@@ -59,8 +34,13 @@ TEST_F(Fat32Test, FsInfoCountUnknownIsCountedAndThenWrittenTrue) {
   Make();
   WriteAt(image_, std::uint64_t(layout_.fsInfo) * 512 + 488, LeBytes(0xFFFFFFFF, 4));
   MountFile(image_);
-  EXPECT_EQ(Vol().FreeSpace().freeClusters, CountFreeClusters(image_, layout_));
-  PutFiles();
+  {
+    // One hold for all: what the volume counted stays known between the
+    // operations (a hold taken afresh may find the image changed).
+    const bios::ImageLock::Guard hold = Vol().Hold(bios::LockMode::kExclusive);
+    EXPECT_EQ(Vol().FreeSpace().freeClusters, CountFreeClusters(image_, layout_));
+    PutFiles();
+  }
   EXPECT_EQ(FsInfoFree(image_, layout_), CountFreeClusters(image_, layout_));
   ExpectClean();
 }
@@ -119,7 +99,7 @@ TEST_F(Fat32Test, FsInfoCountIsUnknownOrTrueWhereverWritingStops) {
     Make();
     fat::ImageFileDevice file;
     ASSERT_TRUE(file.Open(image_));
-    FailingDevice device(file, writes);
+    RecordingDevice device(file, writes);
     fat::Volume volume(device, [] { return PinnedTime(); });
     try {
       auto f = volume.Open(P("Interrupted File.bin"), fat::OpenMode::Create);

@@ -1,15 +1,23 @@
-#include "platform/win/gui/shell.h"
+#include "platform/win_gui/shell.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/dos/dos_system.h"
+#include "platform/dos/floppy_drive.h"
+#include "platform/fat/image_tools.h"
+#include "platform/win_gui/private_copy.h"
+#include "platform/vcl/look.h"
 #include "platform/win/desktop_apps.h"
 #include "support/modal_script.h"
 #include "support/private_home.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -67,6 +75,64 @@ TEST_F(ShellTest, DocumentsOpenInTheDesktopsDefaultApplication) {
   EXPECT_GT(win::FindExecutable("C:\\docs\\notes.txt", "", program), 32);
   EXPECT_EQ(program, viewer_);
   EXPECT_FALSE(win::ExtractIcon(program).isNull());
+  // Its only picture is 16 pixels: an icon's place of 32 is filled all the same.
+  EXPECT_EQ(vcl::IconPixmap(win::ExtractIcon(program), 32).size(), QSize(32, 32));
+}
+
+// A: not served to other programs (as where FUSE cannot be used): the
+// program gets a private copy, and a change it saves by rename goes back
+// to the disk once the user says so.
+TEST_F(ShellTest, DocumentsOnADriveOtherProgramsCannotReachOpenAsCopiesWrittenBackWhenAsked) {
+  hvtest::TempDir run;
+  hvtest::ScopedEnv env;
+  env.Set("XDG_RUNTIME_DIR", run.Path());
+  const std::string image = c_ / "a.img";
+  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  ASSERT_EQ(hvtest::RunTool({"mcopy", "-i", image, c_ / "docs/notes.txt", "::/NOTES.TXT"}), 0);
+  dos::DriveTable table = hvtest::TableWithC(c_.Path());
+  dos::DriveConfig a;
+  a.letter = 'A';
+  a.kind = dos::DriveKind::Floppy;
+  a.image = image;
+  table.Add(a);
+  dos::ScopedDosSystem sys(std::move(table));
+  struct Eject {
+    ~Eject() {
+      win::ForgetPrivateCopies();
+      dos::ConfigureFloppyUnit(0, 4, "");
+    }
+  } eject;
+
+  hvtest::ModalScript script;
+  script.Answer(vcl::mrOk).Answer(win::SE_STARTED);  // the note about copies, then the launch
+  EXPECT_GT(win::ShellExecute("open", "A:\\NOTES.TXT", "", "", win::SW_SHOW), 32);
+  ASSERT_EQ(script.Asked().size(), 2u);
+  const std::string copy = LaunchedArgv(script).back();
+  EXPECT_EQ(copy.rfind(run.Path() + "/holmvale/copies/", 0), 0u) << copy;
+  EXPECT_EQ(hvtest::ReadFile(copy), "plain text\n");
+
+  script.Answer(vcl::mrYes);
+  hvtest::TempDir::WriteTo(copy + ".new", "changed by the program\n");
+  ASSERT_EQ(std::rename((copy + ".new").c_str(), copy.c_str()), 0);
+  for (int i = 0; i < 200 && script.Asked().size() < 3; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(script.Asked().size(), 3u) << "the change was not noticed";
+  EXPECT_NE(script.Asked()[2].text.find("A:\\NOTES.TXT"), std::string::npos) << script.Asked()[2].text;
+  std::string onDisk;
+  ASSERT_TRUE(hvtest::MtoolsRead(image, "/NOTES.TXT", onDisk));
+  EXPECT_EQ(onDisk, "changed by the program\n");
+
+  // A drag hands a copy without stopping for a box; programs get none.
+  ASSERT_EQ(hvtest::RunTool({"mcopy", "-i", image, c_ / "bin/tool", "::/SETUP.EXE"}), 0);
+  const std::optional<std::string> dragged = win::PathOrCopyForPrograms("A:\\NOTES.TXT", false);
+  ASSERT_TRUE(dragged);
+  EXPECT_NE(*dragged, copy);
+  EXPECT_EQ(hvtest::ReadFile(*dragged), "changed by the program\n");
+  EXPECT_FALSE(win::PathOrCopyForPrograms("A:\\SETUP.EXE", false));
+  EXPECT_FALSE(win::PathOrCopyForPrograms("A:\\", false));
+  EXPECT_EQ(script.Asked().size(), 3u);
 }
 
 TEST_F(ShellTest, MissingFilesAndUnknownProgramsStartNothing) {

@@ -8,6 +8,7 @@
 #include "support/desktop_exec.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/require_tool.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(DesktopEntryTest, RefusesWhatAnEntryCannotHold) {
 }
 
 TEST(DesktopEntryTest, EntriesWithAwkwardCommandsPassTheValidator) {
-  if (!hvtest::HaveProgram("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
+  HV_REQUIRE(hvtest::HaveProgram("desktop-file-validate"), "desktop-file-validate is not installed");
   hvtest::TempDir dir;
   for (std::size_t i = 0; i < kAwkwardCommands.size(); ++i) {
     const std::string file = dir.WriteFile(

@@ -1,0 +1,195 @@
+// hvtool fat IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME |
+// get NAME HOSTFILE | mkdir DIR | rm NAME: the FAT driver on the image, so
+// that what it writes can be checked with other tools. An image of a
+// floppy size goes into floppy unit A:, any other is a volume from its
+// first sector on (FAT12, FAT16 or FAT32). Needs no window: it is one of
+// the verbs of the Qt-free hvtool (see main.cpp).
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "image_drive_type.h"
+#include "platform/bios/floppy_formats.h"
+#include "platform/bios/int13.h"
+#include "platform/dos/dos_error.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/fat/host_copy.h"
+#include "platform/fat/image_file_device.h"
+
+namespace {
+
+fat::Path ToPath(const std::string& text) {
+  fat::Path p;
+  std::string part;
+  for (char c : text + "/") {
+    if (c == '/' || c == '\\') {
+      if (!part.empty()) p.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  return p;
+}
+
+int Failed(const char* what, int code) {
+  std::fprintf(stderr, "hvtool %s: %s\n", what, dos::InOutErrorMessage(code).c_str());
+  return 1;
+}
+
+// `drive` names the volume in messages.
+int Failed(const char* what, const fat::Error& e, const std::string& drive) {
+  const std::string text = fat::Describe(e, drive);
+  if (text.empty()) return Failed(what, e.code);
+  std::fprintf(stderr, "hvtool %s: %s\n", what, text.c_str());
+  return 1;
+}
+
+int Ls(fat::Volume& volume, const fat::Path& dir) {
+  // The 8.3 name, then the long name where the entry has one.
+  for (const fat::Entry& e : volume.List(dir)) {
+    std::printf("%-12s %02X %10u %04u-%02u-%02u %02u:%02u%s%s\n", e.shortName.c_str(), unsigned(e.attr), e.size,
+                1980u + (e.stamp.date >> 9), (e.stamp.date >> 5) & 15u, e.stamp.date & 31u, e.stamp.time >> 11,
+                (e.stamp.time >> 5) & 63u, e.name == e.shortName ? "" : " ", e.name == e.shortName ? "" : e.name.c_str());
+  }
+  return 0;
+}
+
+int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    return Failed("fat put", 2);
+  }
+  const std::size_t size = std::size_t(st.st_size);
+  // A small file is read in one call (mapping it would cost more than it
+  // saves); a large one mapped, its bytes going from the page cache to the image.
+  constexpr std::size_t kMapFrom = std::size_t(1) << 20;
+  if (size < kMapFrom) {
+    static std::vector<char> buffer;
+    buffer.resize(size);
+    std::size_t got = 0;
+    for (ssize_t n; got < size && (n = ::read(fd, buffer.data() + got, size - got)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      got += std::size_t(n);
+    }
+    ::close(fd);
+    if (got != size) return Failed("fat put", 30);
+    const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
+    fat::PutFile(volume, name, std::string_view(buffer.data(), size));
+    return 0;
+  }
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return Failed("fat put", 30);
+  struct Unmap {
+    void* p;
+    std::size_t n;
+    ~Unmap() {
+      if (p) ::munmap(p, n);
+    }
+  } unmap{map, size};
+  // One hold for the whole put (the small file's too): the room it checks
+  // for is still there when it writes.
+  const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
+  fat::PutFile(volume, name, std::string_view(static_cast<const char*>(map), size));
+  return 0;
+}
+
+// The files and directories below `host` into the volume directory `name`
+// (made when it is missing). Links to directories are not followed, and
+// what is neither a file nor a directory is left out: both are reported,
+// and the copy then fails.
+int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::Path& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(host, ec)) return Failed("fat put -r", 3);
+  if (!volume.Lookup(name)) volume.MakeDir(name);
+  int status = 0;
+  for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
+    fat::Path target = name;
+    target.push_back(it->path().filename().string());
+    const bool link = it->is_symlink(ec);
+    if (!link && it->is_directory(ec)) {
+      status |= PutTree(volume, it->path(), target);
+    } else if (it->is_regular_file(ec)) {
+      status |= Put(volume, it->path().string(), target);
+    } else {
+      std::fprintf(stderr, "hvtool fat put -r: %s left out: not a file or directory\n", it->path().c_str());
+      status = 1;
+    }
+  }
+  if (ec) return Failed("fat put -r", 30);
+  return status;
+}
+
+// The device an image is served from: floppy unit A: for the floppy sizes,
+// else the image file itself; `drive` receives what messages call it ("A:",
+// or the image file's name and a colon).
+std::unique_ptr<fat::BlockDevice> OpenImage(const std::string& image, std::string& drive) {
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(image, ec);
+  if (!ec && !bios::FormatOfSize(bytes)) {
+    drive = std::filesystem::path(image).filename().string() + ":";
+    auto device = std::make_unique<fat::ImageFileDevice>();
+    if (!device->Open(image)) return nullptr;
+    return device;
+  }
+  drive = "A:";
+  bios::FloppyUnit& unit = bios::Unit(0);
+  unit.SetDriveType(hvtool::DefaultDriveType(image));
+  if (!unit.Insert(image)) return nullptr;
+  return std::make_unique<fat::UnitDevice>(unit);
+}
+
+int Fat(const std::vector<std::string>& args) {
+  const char* usage =
+      "usage: fat IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME";
+  if (args.size() < 2) return hvtool::UsageError(usage);
+  const std::string& op = args[1];
+  const std::size_t operands = args.size() - 2;
+  const bool tree = op == "put" && operands == 3 && args[2] == "-r";
+  const bool ok = (op == "ls" && operands <= 1) || ((op == "put" || op == "get") && operands == 2) || tree ||
+                  ((op == "mkdir" || op == "rm") && operands == 1);
+  if (!ok) return hvtool::UsageError(usage);
+  std::string drive;
+  const std::unique_ptr<fat::BlockDevice> device = OpenImage(args[0], drive);
+  if (!device) return Failed("fat", 21);
+  fat::Volume volume(*device);
+  try {
+    if (op == "ls") return Ls(volume, operands ? ToPath(args[2]) : fat::Path{});
+    if (tree) {
+      // One hold for the whole tree: no other program's write comes between
+      // its files, and what the volume read of its directories stays good.
+      const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
+      return PutTree(volume, args[3], ToPath(args[4]));
+    }
+    if (op == "put") return Put(volume, args[2], ToPath(args[3]));
+    if (op == "get") {
+      const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kShared);
+      fat::GetFile(volume, ToPath(args[2]), args[3]);
+    }
+    if (op == "mkdir") volume.MakeDir(ToPath(args[2]));
+    if (op == "rm") volume.Remove(ToPath(args[2]));
+    return 0;
+  } catch (const fat::Error& e) {
+    return Failed("fat", e, drive);
+  }
+}
+
+HVTOOL_COMMAND("fat", "IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME",
+               Fat);
+
+}  // namespace

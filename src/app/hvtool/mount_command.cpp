@@ -1,0 +1,82 @@
+// hvtool mount IMAGE DIR: serves a floppy or hard-disk image's FAT volume,
+// or a CD-ROM image (read-only), at DIR through FUSE, in the foreground,
+// until Ctrl+C, SIGTERM or an unmount from outside; then unmounts and
+// ends. Every request goes through the drive layer and the image lock,
+// so the window and hvtool's other verbs may write the image meanwhile.
+// Needs no window: it is one of the verbs of the Qt-free hvtool.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "image_drive_type.h"
+#include "platform/bios/int13.h"
+#include "platform/dos/cdrom_image_drive.h"
+#include "platform/dos/floppy_drive.h"
+#include "platform/fuse/drive_server.h"
+
+namespace {
+
+hvfuse::DriveServer* g_server = nullptr;
+
+void StopServing(int) {
+  if (g_server) g_server->Stop();
+}
+
+// An ISO 9660 image has its first volume descriptor ("CD001") at 32 KiB.
+bool IsIsoImage(const std::string& image) {
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[5] = {};
+  const bool iso = ::pread(fd, magic, sizeof magic, 0x8001) == ssize_t(sizeof magic) && !std::memcmp(magic, "CD001", 5);
+  ::close(fd);
+  return iso;
+}
+
+int Failed(const std::string& message) {
+  std::fprintf(stderr, "hvtool mount: %s\n", message.c_str());
+  return 1;
+}
+
+int Serve(dos::FileSystem& fs, const std::string& dir, bool readOnly, const std::string& image) {
+  hvfuse::DriveServer server(fs, {readOnly, "holmvale:" + image});
+  // Handlers first: a signal while the mount comes up stops the loop at
+  // its start, and the mount is still taken down.
+  g_server = &server;
+  struct sigaction action {};
+  action.sa_handler = &StopServing;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
+  std::string error;
+  if (!server.Mount(dir, error)) return Failed(error);
+  const bool ok = server.Run();
+  g_server = nullptr;
+  server.Unmount();
+  return ok ? 0 : Failed("the mount ended on an error");
+}
+
+int Mount(const std::vector<std::string>& args) {
+  if (args.size() != 2) return hvtool::UsageError("usage: mount IMAGE DIR");
+  const std::string& image = args[0];
+  if (::access(image.c_str(), R_OK) != 0) return Failed(image + ": " + std::strerror(errno));
+  if (IsIsoImage(image)) {
+    const std::unique_ptr<dos::FileSystem> fs = dos::MakeCdromImageFileSystem('D', image);
+    if (!fs->Ready()) return Failed(image + " holds no readable CD-ROM file system");
+    return Serve(*fs, args[1], true, image);
+  }
+  bios::FloppyUnit& unit = bios::Unit(0);
+  unit.SetDriveType(hvtool::DefaultDriveType(image));
+  if (!unit.Insert(image)) return Failed(image + " cannot be opened as a disk image");
+  const std::unique_ptr<dos::FileSystem> fs = dos::MakeFloppyFileSystem(0);
+  if (!fs->Ready()) return Failed(image + " holds no FAT file system");
+  return Serve(*fs, args[1], unit.WriteProtected(), image);
+}
+
+HVTOOL_COMMAND("mount", "IMAGE DIR", Mount);
+
+}  // namespace

@@ -1,0 +1,175 @@
+// hvtool copy|move [--yes|--no] SRC DST, hvtool delete [--yes|--no] PATH,
+// hvtool size PATH
+// Copy and move drop SRC (a file or a directory tree) on DST (a directory,
+// a drive's root, or for a file a new name) through the transfer engine
+// the window's drops and its Copy and Move commands run; delete and size
+// are the window's Delete command and the Properties window's tree size.
+// Paths are host paths (mapped through the drive table) or DOS paths.
+// Every question the engine asks is answered with --yes or --no (and
+// printed to stderr with its answer); without either a question is an
+// error. Any failure, warning or refusal makes the exit status 1.
+#include <QApplication>
+#include <QLabel>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "fileops/file_copy.h"
+#include "fileops/file_helpers.h"
+#include "fileops/transfer.h"
+#include "fileops/yes_to_all_dialog.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_system.h"
+#include "platform/vcl/modal_seam.h"
+#include "platform/vcl/qt_strings.h"
+
+namespace {
+
+enum class Answer { None, Yes, No };
+
+struct Run {
+  Answer answer = Answer::None;
+  std::vector<std::string> paths;
+  bool failed = false;
+};
+
+std::optional<Run> Parse(const std::string& verb, const std::vector<std::string>& args, std::size_t count,
+                         bool asks) {
+  Run run;
+  for (const std::string& a : args) {
+    if (asks && (a == "--yes" || a == "--no")) {
+      run.answer = a == "--yes" ? Answer::Yes : Answer::No;
+      continue;
+    }
+    const std::optional<std::string> p = hvtool::DosPathArgument(a);
+    if (!p) {
+      std::fprintf(stderr, "hvtool %s: no drive holds %s\n", verb.c_str(), a.c_str());
+      return std::nullopt;
+    }
+    run.paths.push_back(*p);
+  }
+  if (run.paths.size() != count) return std::nullopt;
+  return run;
+}
+
+// The texts of a dialog's labels: the question it asks.
+std::string FormText(const vcl::ModalRequest& r) {
+  std::string text;
+  if (!r.widget) return text;
+  for (const QLabel* l : r.widget->findChildren<QLabel*>())
+    if (!l->text().isEmpty()) text += (text.empty() ? "" : " ") + vcl::FromQ(l->text());
+  return text;
+}
+
+// Answers the engine's questions for the command line; a box that only
+// informs (a warning, an error) is a failure of the command.
+void AnswerQuestions(Run& run) {
+  vcl::ModalSeam::SetScript([&run](const vcl::ModalRequest& r) -> int {
+    std::string text = r.kind == vcl::ModalRequest::Form ? FormText(r) : r.text;
+    for (char& c : text)
+      if (c == '\r' || c == '\n') c = ' ';
+    const bool question = r.kind == vcl::ModalRequest::Form || (r.buttons & (vcl::mbYes | vcl::mbCancel));
+    if (!question) {
+      std::fprintf(stderr, "%s: %s\n", r.caption.empty() ? "Warning" : r.caption.c_str(), text.c_str());
+      run.failed = true;
+      return vcl::mrOk;
+    }
+    if (run.answer == Answer::None) {
+      std::fprintf(stderr, "%s: %s -- not answered (give --yes or --no)\n", r.caption.c_str(), text.c_str());
+      run.failed = true;
+      return r.kind == vcl::ModalRequest::Form ? int(vcl::mrCancel) : int(vcl::mrCancel);
+    }
+    const bool yes = run.answer == Answer::Yes;
+    std::fprintf(stderr, "%s: %s -- %s\n", r.caption.c_str(), text.c_str(), yes ? "yes" : "no");
+    if (r.kind == vcl::ModalRequest::Form) return yes ? vcl::mrYes : vcl::mrNo;
+    if (yes) return (r.buttons & vcl::mbYes) ? vcl::mrYes : vcl::mrOk;
+    return (r.buttons & vcl::mbNo) ? vcl::mrNo : vcl::mrCancel;
+  });
+}
+
+// The widgets of the engine need an application; none is ever shown, so
+// the minimal platform serves, which unlike offscreen reads no fonts at
+// start (a third of a short command's time).
+std::unique_ptr<QApplication> MakeApplication() {
+  if (QCoreApplication::instance()) return nullptr;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "minimal", 1);
+  static int argc = 1;
+  static char name[] = "hvtool";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+int Finish(const Run& run) { return run.failed ? 1 : 0; }
+
+int Transfer(const std::vector<std::string>& args, bool isMove) {
+  const char* verb = isMove ? "move" : "copy";
+  std::optional<Run> run = Parse(verb, args, 2, true);
+  if (!run) return hvtool::UsageError(std::string("usage: ") + verb + " [--yes|--no] SRC DST");
+  const auto app = MakeApplication();
+  AnswerQuestions(*run);
+  const auto end = [](const std::string& p) { return TransferEndOf(dos::WithoutBackslash(dos::ExpandFileName(p))); };
+  TIconEntries source = end(run->paths[0]), target = end(run->paths[1]);
+  if (source.Kind == ikDrive || !EntryExists(run->paths[0])) {
+    std::fprintf(stderr, "hvtool %s: %s: %s\n", verb, run->paths[0].c_str(),
+                 source.Kind == ikDrive ? "cannot transfer a drive's root directory" : "no such file or directory");
+    return 1;
+  }
+  if (source.Kind == ikDirectory && target.Kind == ikFile) {
+    std::fprintf(stderr, "hvtool %s: cannot %s a directory to a file\n", verb, verb);
+    return 1;
+  }
+  // As the Copy and Move commands drop: the keyboard is not consulted, the
+  // source's shift state decides.
+  source.LastShift = isMove ? Qt::ShiftModifier : Qt::ControlModifier;
+  TTransferAnswers answers;
+  DropOnTarget(source, target, target.Kind == ikDrive ? dpDrive : dpDirectory, false, answers, nullptr, nullptr);
+  if (answers.Cancelled) run->failed = true;
+  return Finish(*run);
+}
+
+int CopyCommand(const std::vector<std::string>& args) { return Transfer(args, false); }
+int MoveCommand(const std::vector<std::string>& args) { return Transfer(args, true); }
+
+int DeleteCommand(const std::vector<std::string>& args) {
+  std::optional<Run> run = Parse("delete", args, 1, true);
+  if (!run) return hvtool::UsageError("usage: delete [--yes|--no] PATH");
+  const auto app = MakeApplication();
+  AnswerQuestions(*run);
+  const std::string path = dos::WithoutBackslash(dos::ExpandFileName(run->paths[0]));
+  if (!EntryExists(path)) {
+    std::fprintf(stderr, "hvtool delete: %s: no such file or directory\n", path.c_str());
+    return 1;
+  }
+  const bool tree = DirectoryExists(path);
+  const int answer = AskConfirm("Delete", dos::ShownName(path) + (tree ? "?\r(Including All Sub-Directories)" : "?"), 0, nullptr);
+  if (answer != vcl::mrYes) return Finish(*run);
+  if (tree)
+    DeleteTree(path);
+  else
+    dos::System().DeleteFile(path);
+  return Finish(*run);
+}
+
+int SizeCommand(const std::vector<std::string>& args) {
+  std::optional<Run> run = Parse("size", args, 1, false);
+  if (!run) return hvtool::UsageError("usage: size PATH");
+  const std::string path = run->paths[0];
+  if (!EntryExists(path) && !DirectoryExists(path)) {
+    std::fprintf(stderr, "hvtool size: %s: no such file or directory\n", path.c_str());
+    return 1;
+  }
+  const std::int64_t bytes = DirectoryExists(path) ? TreeSize(path) : GetFileSize(path);
+  std::printf("%lld\n", static_cast<long long>(bytes));
+  return 0;
+}
+
+}  // namespace
+
+HVTOOL_COMMAND("copy", "[--yes|--no] SRC DST", CopyCommand);
+HVTOOL_COMMAND("move", "[--yes|--no] SRC DST", MoveCommand);
+HVTOOL_COMMAND("delete", "[--yes|--no] PATH", DeleteCommand);
+HVTOOL_COMMAND("size", "PATH", SizeCommand);

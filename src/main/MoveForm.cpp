@@ -1,5 +1,0 @@
-#include "main/MoveForm.h"
-
-QPointer<TMoveForm> MoveForm1;
-
-TMoveForm::TMoveForm(QWidget* parent) : TCopyMoveForm(parent, "Move", "move", "MoveForm1") {}

@@ -1,0 +1,5 @@
+#include "main/move_dialog.h"
+
+QPointer<TMoveForm> MoveForm1;
+
+TMoveForm::TMoveForm(QWidget* parent) : TCopyMoveForm(parent, "Move", "move", "MoveForm1") {}

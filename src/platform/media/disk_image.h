@@ -1,0 +1,94 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/media/disk_layout.h"
+
+namespace media {
+
+// A hard-disk image file or block device, open for reading its partitions.
+//
+// The image is a raw disk (a fixed VHD counts, without its footer) whose
+// sector 0 holds an MBR or a GPT, or a file system (a "superfloppy"); a
+// block device is opened only when it is the path given, held exclusively
+// and never while mounted (see block_device_check.h). A file the user may
+// not write, or without write permission bits, or a read-only device, is
+// write-protected.
+//
+// Transfers return a BIOS status (bios/bios_status.h): kOk; kSectorNotFound
+// for bytes outside [0, DiskBytes()); kWriteProtected; kCrcError when a read
+// fails and kControllerFailure when a write does; kTimeout once the image is
+// gone. No transfer ever touches a byte outside [0, DiskBytes()).
+//
+// Not thread-safe; one owner at a time (partition windows share it).
+class DiskImage {
+ public:
+  // Opens the image and reads its partition table. Throws MediaError with a
+  // sentence for the user when the path is no readable disk: missing or
+  // unreadable, not a regular file or block device, a mounted or busy
+  // device, another image format (see foreign_formats.h), too small, or
+  // nothing readable in it (see partition_table.h).
+  static std::shared_ptr<DiskImage> Open(const std::string& path);
+  ~DiskImage();
+  DiskImage(const DiskImage&) = delete;
+  DiskImage& operator=(const DiskImage&) = delete;
+
+  const std::string& Path() const { return path_; }
+  bool IsBlockDevice() const { return blockDevice_; }
+  bool WriteProtected() const { return readOnly_; }
+  // False once Poll found the image gone: its path replaced by something
+  // that is no disk, or a table nothing can be read from. GoneReason() then
+  // says why; a later Poll that finds a disk there again brings it back.
+  bool Present() const { return fd_ >= 0; }
+  const std::string& GoneReason() const { return goneReason_; }
+  const DiskLayout& Layout() const { return layout_; }
+  std::uint64_t DiskBytes() const { return layout_.diskBytes; }
+
+  std::uint8_t Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out);
+  std::uint8_t Write(std::uint64_t offset, std::size_t bytes, const std::uint8_t* in);
+
+  // A counter that changes whenever the disk's contents may have changed:
+  // our own writes, and, for an image file, another program's changes to it
+  // (noticed here by the file's size and modification time), after which
+  // the partition table is read again. A block device's size is checked;
+  // other programs' writes to a device cannot be seen.
+  std::uint64_t Poll();
+  // Changes when the disk is another one: the path replaced by another file
+  // or medium, the partition table changed, the image gone or back.
+  std::uint64_t MediaId() const { return mediaId_; }
+
+ private:
+  struct Stamp {
+    std::int64_t size = -1, mtimeSec = 0, mtimeNsec = 0;
+    std::uint64_t dev = 0, ino = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  explicit DiskImage(std::string path) : path_(std::move(path)) {}
+
+  // Opens the path and reads it whole (throws MediaError); on success the
+  // previous file is closed.
+  void Load();
+  // Reads the table of the open file again after a change by another
+  // program; true when the layout is still the same.
+  bool Reread();
+  // Loads the path again; on failure the image is gone.
+  void Reload();
+  Stamp StampOfFd() const;
+  std::uint8_t Transfer(std::uint64_t offset, std::size_t bytes, std::uint8_t* out, const std::uint8_t* in);
+
+  std::string path_;
+  int fd_ = -1;
+  bool blockDevice_ = false;
+  bool readOnly_ = false;
+  bool ownWrite_ = false;  // written since the stamp was taken
+  DiskLayout layout_;
+  Stamp stamp_;
+  Stamp goneStamp_;  // the path's stamp when it was last found to be no disk
+  std::string goneReason_;
+  std::uint64_t changes_ = 0;
+  std::uint64_t mediaId_ = 0;
+};
+
+}  // namespace media

@@ -1,0 +1,167 @@
+// One image used by several writers at once: two windows (two units on one
+// path), two threads of one process, and another program holding the
+// image. Each sees the others' work, none writes from stale tables, and a
+// refused hold names the image.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bios/int13.h"
+#include "platform/dos/dos_system.h"
+#include "platform/fat/fat_fixture.h"
+
+namespace hvtest {
+namespace {
+
+// A device that counts how often the boot sector is read: once for every
+// time the volume reads its tables afresh.
+class CountingDevice final : public fat::BlockDevice {
+ public:
+  explicit CountingDevice(bios::FloppyUnit& unit) : inner_(unit) {}
+  std::uint8_t Read(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) override {
+    if (lba == 0) ++bootReads;
+    return inner_.Read(lba, count, out);
+  }
+  std::uint8_t Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* in) override {
+    return inner_.Write(lba, count, in);
+  }
+  bool Present() override { return inner_.Present(); }
+  bool WriteProtected() override { return inner_.WriteProtected(); }
+  std::uint32_t SectorCount() override { return inner_.SectorCount(); }
+  std::uint64_t Poll() override { return inner_.Poll(); }
+  std::uint64_t MediaId() override { return inner_.MediaId(); }
+  bios::ImageLock::Guard Hold(bios::LockMode mode) override { return inner_.Hold(mode); }
+  std::string ImageName() override { return inner_.ImageName(); }
+  int bootReads = 0;
+
+ private:
+  fat::UnitDevice inner_;
+};
+
+// One window on the image: a unit of its own, and the volume on it.
+struct Window {
+  explicit Window(const std::string& image) : unit(0), device(unit), volume(device, [] { return PinnedTime(); }) {
+    unit.SetDriveType(4);
+    EXPECT_TRUE(unit.Insert(image));
+  }
+  void Put(const std::string& path, const std::string& contents) {
+    auto f = volume.Open(P(path), fat::OpenMode::Create);
+    f->Write(contents.data(), contents.size());
+    f->Close();
+  }
+  std::string Get(const std::string& path) {
+    auto f = volume.Open(P(path), fat::OpenMode::Read);
+    std::string s(f->Size(), '\0');
+    s.resize(f->Read(s.data(), s.size()));
+    return s;
+  }
+  bios::FloppyUnit unit;
+  CountingDevice device;
+  fat::Volume volume;
+};
+
+class SharedImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bios::ResetMachine();
+    image_ = dir_ / "a.img";
+    ASSERT_TRUE(MakeImage(image_, 1440));
+  }
+  void TearDown() override { bios::ResetMachine(); }
+  static std::string Contents(const std::string& name) { return "the file " + name + std::string(700, '.'); }
+
+  TempDir dir_;
+  std::string image_;
+};
+
+TEST_F(SharedImageTest, TwoWindowsWritingInTurnSeeEachOthersFiles) {
+  Window left(image_), right(image_);
+  left.volume.MakeDir(P("SUB"));
+  std::vector<std::string> names;
+  // Writes follow each other within the same clock tick, with the image's
+  // size unchanged: only a sound check of the cached tables keeps one window
+  // from allocating the clusters the other has just taken.
+  for (int i = 0; i < 40; ++i) {
+    Window& writer = i % 2 ? right : left;
+    Window& reader = i % 2 ? left : right;
+    const std::string name = "SUB/written by " + std::string(i % 2 ? "right" : "left") + " " + std::to_string(i);
+    writer.Put(name, Contents(name));
+    names.push_back(name);
+    ASSERT_TRUE(reader.volume.Lookup(P(name))) << name;
+    EXPECT_EQ(reader.volume.FreeSpace().freeClusters, writer.volume.FreeSpace().freeClusters);
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(left.Get(name), Contents(name)) << name;
+    std::string viaMtools;
+    ASSERT_TRUE(MtoolsRead(image_, "/" + name, viaMtools)) << name;
+    EXPECT_EQ(viaMtools, Contents(name)) << name;
+  }
+  std::string report;
+  EXPECT_EQ(Fsck(image_, &report), 0) << report;
+}
+
+TEST_F(SharedImageTest, OwnWritesUnderOneHoldReadTheTablesOnceAnotherWritersChangeAgain) {
+  Window mine(image_), other(image_);
+  {
+    const bios::ImageLock::Guard hold = mine.volume.Hold(bios::LockMode::kExclusive);
+    for (int i = 0; i < 10; ++i) mine.Put("MINE" + std::to_string(i) + ".TXT", Contents(std::to_string(i)));
+    EXPECT_EQ(mine.device.bootReads, 1);
+  }
+  other.Put("OTHER.TXT", "from the other window");
+  const int before = mine.device.bootReads;
+  EXPECT_EQ(mine.Get("OTHER.TXT"), "from the other window");
+  EXPECT_GT(mine.device.bootReads, before);
+  EXPECT_EQ(Fsck(image_), 0);
+}
+
+TEST_F(SharedImageTest, ThreadsOfOneProcessTakeTurns) {
+  Window shared(image_);
+  shared.volume.MakeDir(P("SUB"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 30; ++i) shared.Put("SUB/thread " + std::to_string(t) + " file " + std::to_string(i), "x");
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(shared.volume.List(P("SUB")).size(), 90u);
+  EXPECT_EQ(Fsck(image_), 0);
+}
+
+TEST_F(SharedImageTest, AnImageInUseIsRefusedNamingItAndNothingChanges) {
+  bios::Unit(0).SetDriveType(4);
+  dos::DriveTable table;
+  table.Add(dos::DriveConfig{'A', dos::DriveKind::Floppy, "", 4, image_, false});
+  const dos::ScopedDosSystem system(std::move(table));
+  bios::Unit(0).SetLockWait(std::chrono::milliseconds(50));
+  Window other(image_);
+  const std::string before = ReadFile(image_);
+  const bios::ImageLock::Guard hold = other.unit.Hold(bios::LockMode::kExclusive);
+  ASSERT_TRUE(hold.Held());
+  // The FAT volume's error, and what the DOS layer (and so the window) says.
+  fat::UnitDevice device(bios::Unit(0));
+  fat::Volume volume(device);
+  try {
+    volume.MakeDir(P("NEW"));
+    ADD_FAILURE() << "a held image was written";
+  } catch (const fat::Error& e) {
+    EXPECT_EQ(e.code, fat::kSharingViolation);
+    EXPECT_EQ(e.problem, fat::Problem::kImageInUse);
+    EXPECT_EQ(e.where, image_);
+  }
+  try {
+    dos::System().MkDir("A:\\NEW");
+    ADD_FAILURE() << "a held image was written";
+  } catch (const dos::EInOutError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find(image_), std::string::npos) << text;
+    EXPECT_NE(text.find("another program (an emulator, for example)"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(ReadFile(image_) == before);
+}
+
+}  // namespace
+}  // namespace hvtest

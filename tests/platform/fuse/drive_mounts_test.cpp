@@ -1,0 +1,130 @@
+// The program's own mounts of its image drives: another program reads and
+// writes the disk in A: through the mount while the drive layer sees the
+// same disk; taking the disk out takes the mount down; a mount a crash
+// left behind is cleared when the mounts start.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/dos/served_mounts.h"
+#include "platform/fat/image_tools.h"
+#include "platform/fuse/drive_mounts.h"
+#include "support/hang_guard.h"
+#include "support/hvtool.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+using hvtest::TempDir;
+
+// Waits (bounded) until pred holds; whether it did.
+template <class P>
+bool WaitFor(P pred) {
+  for (int i = 0; i < 100; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return pred();
+}
+
+int StatErrno(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
+class DriveMountsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0 || !hvtest::HaveProgram("fusermount3")) {
+      const char* ci = std::getenv("CI");
+      if (ci && std::string(ci) == "true") FAIL() << "FUSE cannot be used here (/dev/fuse or fusermount3 missing)";
+      GTEST_SKIP() << "FUSE cannot be used here (/dev/fuse or fusermount3 missing)";
+    }
+    env_.Set("XDG_RUNTIME_DIR", tmp_.MakeDir("run"));
+    root_ = tmp_ / "run/holmvale";
+  }
+  TempDir tmp_;
+  hvtest::ScopedEnv env_;
+  std::string root_;
+};
+
+dos::DriveConfig FloppyA(const std::string& image) {
+  dos::DriveConfig c;
+  c.letter = 'A';
+  c.kind = dos::DriveKind::Floppy;
+  c.biosDriveType = 4;
+  c.image = image;
+  return c;
+}
+
+TEST_F(DriveMountsTest, ServesTheDiskInADriveToOtherProgramsUntilItIsTakenOut) {
+  hvtest::HangGuard guard(60, "serving A: through FUSE");
+  const std::string image = tmp_ / "a.img";
+  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  dos::DriveTable table;
+  table.Add(FloppyA(image));
+  hvfuse::DriveMounts mounts;
+  mounts.Sync(table);
+  const std::string dir = root_ + "/A";
+  ASSERT_EQ(table.FindLetter('A')->Fs().PathForPrograms({"Long Name.txt"}), dir + "/Long Name.txt");
+  struct stat st {};
+  ASSERT_EQ(::stat(root_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the mounts' directory is the user's alone";
+
+  // Another program writes through the mount; the drive layer reads it.
+  ASSERT_EQ(hvtest::RunProgram({"sh", "-c", "printf written > \"$1\"", "sh", dir + "/Long Name.txt"}).exitCode, 0);
+  dos::FileSystem& fs = table.FindLetter('A')->Fs();
+  char buf[32] = {};
+  {
+    auto in = fs.Open({"Long Name.txt"}, dos::OpenMode::Read);
+    EXPECT_EQ(std::string(buf, in->Read(buf, sizeof buf)), "written");
+    in->Close();
+  }
+  // The window writes; another program reads it through the mount.
+  {
+    auto out = fs.Open({"WINDOW.TXT"}, dos::OpenMode::CreateNew);
+    out->Write("from the window", 15);
+    out->Close();
+  }
+  EXPECT_EQ(hvtest::RunProgram({"cat", dir + "/WINDOW.TXT"}).output, "from the window");
+
+  // Out with the disk: the mount goes, and the drive has no such path.
+  table.Add(FloppyA(""));
+  mounts.Sync(table);
+  EXPECT_FALSE(dos::ServedMount('A'));
+  EXPECT_EQ(StatErrno(dir), ENOENT);
+  std::string report, text;
+  EXPECT_EQ(hvtest::Fsck(image, &report), 0) << report;
+  ASSERT_TRUE(hvtest::MtoolsRead(image, "Long Name.txt", text));
+  EXPECT_EQ(text, "written");
+}
+
+TEST_F(DriveMountsTest, ClearsAMountThatACrashLeftBehind) {
+  hvtest::HangGuard guard(60, "clearing a dead mount");
+  const std::string image = tmp_ / "b.img";
+  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  const std::string dir = root_ + "/B";
+  ASSERT_EQ(::mkdir(root_.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const pid_t server = ::fork();
+  if (server == 0) {
+    ::execl(hvtest::HvtoolPath().c_str(), "hvtool", "mount", image.c_str(), dir.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return hvtest::RunProgram({"mountpoint", "-q", dir}).exitCode == 0; }));
+  ::kill(server, SIGKILL);
+  ::waitpid(server, nullptr, 0);
+  ASSERT_TRUE(WaitFor([&] { return StatErrno(dir) == ENOTCONN; })) << "the killed server leaves a dead mount";
+
+  hvfuse::DriveMounts mounts;
+  EXPECT_NE(StatErrno(dir), ENOTCONN);
+  EXPECT_NE(hvtest::RunProgram({"mountpoint", "-q", dir}).exitCode, 0);
+}
+
+}  // namespace
