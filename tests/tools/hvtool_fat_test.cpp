@@ -79,7 +79,11 @@ TEST(HvtoolFatVolume, VolumeImagesOfAnySizeAreServedFromTheirFirstSector) {
     t.WriteFile("tree/top file.txt", "top");
     t.WriteFile("tree/Sub Directory/inner.bin", std::string(70000, 'i'));
     t.MakeDir("tree/Sub Directory/Empty One");
-    ASSERT_EQ(Hvtool({"fat", image, "put", "-r", t / "tree", "Copied Tree"}).exitCode, 0);
+    std::filesystem::create_directory_symlink("Sub Directory", t / "tree/linked");
+    // The link is left out, and said to be; the rest is copied.
+    const ProgramResult tree = Hvtool({"fat", image, "put", "-r", t / "tree", "Copied Tree"});
+    EXPECT_EQ(tree.exitCode, 1);
+    EXPECT_NE(tree.output.find("linked left out: a link to a directory"), std::string::npos) << tree.output;
     ASSERT_EQ(Hvtool({"fat", image, "put", t / "tree/top file.txt", "Copied Tree/second name.txt"}).exitCode, 0);
     ASSERT_EQ(Hvtool({"fat", image, "rm", "Copied Tree/top file.txt"}).exitCode, 0);
     // inner.bin is a plain 8.3 name in one case: stored upper case.

@@ -127,7 +127,8 @@ int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::P
     } else if (it->is_regular_file(ec)) {
       status |= Put(volume, it->path().string(), target);
     } else {
-      std::fprintf(stderr, "hvtool fat put -r: %s left out: not a file or directory\n", it->path().c_str());
+      std::fprintf(stderr, "hvtool fat put -r: %s left out: %s\n", it->path().c_str(),
+                   link && it->is_directory(ec) ? "a link to a directory" : "not a file or directory");
       status = 1;
     }
   }
