@@ -161,15 +161,24 @@ std::vector<std::string> Volume::ParsedDir::NameKeys(const Found& f) {
   return keys;
 }
 
+void Volume::ParsedDir::Index(std::uint32_t k) {
+  for (std::string& key : NameKeys(entries[k])) byName.emplace(std::move(key), k);
+  shortNames.insert(FoldedShort(entries[k].raw.name));
+}
+
+void Volume::ParsedDir::MakeIndex() {
+  if (indexed) return;
+  for (std::uint32_t k = 0; k < entries.size(); ++k) Index(k);
+  indexed = true;
+}
+
 void Volume::ParsedDir::Append(Found f) {
-  const std::uint32_t index = std::uint32_t(entries.size());
-  for (std::string& key : NameKeys(f)) byName.emplace(std::move(key), index);
-  shortNames.insert(FoldedShort(f.raw.name));
   entries.push_back(std::move(f));
+  if (indexed) Index(std::uint32_t(entries.size() - 1));
 }
 
 void Volume::ParsedDir::EraseFrom(std::size_t from) {
-  for (std::size_t k = from; k < entries.size(); ++k) {
+  for (std::size_t k = from; indexed && k < entries.size(); ++k) {
     for (const std::string& key : NameKeys(entries[k])) {
       auto [lo, hi] = byName.equal_range(key);
       for (auto it = lo; it != hi; ++it)

@@ -25,7 +25,9 @@ Volume::NewName Volume::PlanName(const Dir& dir, std::string_view name, const Fo
   // Every 8.3 name in the directory, damaged entries' too, in upper case
   // (names compare without regard to case; aliases are upper case); the
   // renamed entry's own does not count.
-  const std::multiset<ShortName>& names = ParsedEntry(dir).shortNames;
+  ParsedDir& parsed = ParsedEntry(dir);
+  parsed.MakeIndex();
+  const std::multiset<ShortName>& names = parsed.shortNames;
   ShortName own{};
   if (renamed)
     for (std::size_t i = 0; i < own.size(); ++i) own[i] = std::uint8_t(UpperAscii(char(renamed->raw.name[i])));

@@ -62,10 +62,11 @@ class File;
 // The FAT is read as it is needed and only part of it is held (see
 // FatTable), so a large volume opens at once. A FAT32 volume's FSInfo
 // sector, when its signatures are right, gives the free cluster count and
-// where allocation starts; after every change it holds the true count (or
-// FFFFFFFFh, unknown, while the FAT is being written and when the count was
-// never needed). The boot sector is written only for its label, and then
-// the FAT32 backup boot sector too, so the two stay equal.
+// where allocation starts; after every change it holds the true count, or
+// FFFFFFFFh (unknown) when no count is known: while the FAT is being
+// written, and when nothing counted the clusters since the volume was last
+// read from the device. The boot sector is written only for its label, and
+// then the FAT32 backup boot sector too, so the two stay equal.
 //
 // Changes are written in the order data, FAT (every copy), directory entry
 // when space is added, and directory entry first when space is released,

@@ -70,18 +70,23 @@ struct Volume::ParsedDir {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byLba;  // (sector, its index), sorted
   std::vector<Found> entries;
   std::uint32_t changedFrom = kUnchanged;                      // an index into sectors
-  // Entry indices by name in upper case (A-Z only): the long name, a
-  // damaged long name, the 8.3 name as DecodeName gives it.
+  // Made when first asked for (a listing needs none), then kept with the
+  // entries: entry indices by name in upper case (A-Z only): the long
+  // name, a damaged long name, the 8.3 name as DecodeName gives it; and the
+  // 8.3 name of every entry (labels and "." included), upper case.
+  bool indexed = false;
   std::unordered_multimap<std::string, std::uint32_t> byName;
-  // The 8.3 name of every entry (labels and "." included), upper case.
   std::multiset<ShortName> shortNames;
 
   void SetSectors(std::vector<std::uint32_t> list);
+  void MakeIndex();
+  void Index(std::uint32_t k);
   void Append(Found f);
   // Drops entries[from] and all after it.
   void EraseFrom(std::size_t from);
   // In directory order, the indices of the entries `name` may name: all
-  // that it names by the rules of Found::MatchOf, and perhaps a few more.
+  // that it names by the rules of Found::MatchOf, and perhaps a few more
+  // (the index made first).
   std::vector<std::uint32_t> Candidates(std::string_view name) const;
   // The names an entry is indexed by.
   static std::vector<std::string> NameKeys(const Found& f);

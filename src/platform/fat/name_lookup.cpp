@@ -67,7 +67,8 @@ std::optional<Volume::Found> Volume::Find(const Dir& dir, const Path& path) {
   const Found::Query query(path.back());
   Found::Match best = Found::Match::kNone;
   std::vector<Found> hits;
-  const ParsedDir& parsed = ParsedEntry(dir);
+  ParsedDir& parsed = ParsedEntry(dir);
+  parsed.MakeIndex();
   for (std::uint32_t k : parsed.Candidates(query.name)) {
     const Found& f = parsed.entries[k];
     if (IsDotEntry(f.raw) || (f.raw.attr & kAttrVolumeLabel)) continue;
