@@ -8,6 +8,21 @@
 namespace hvtest {
 namespace {
 
+// AddressSanitizer keeps freed memory in quarantine and maps shadow memory
+// beside every allocation, so resident memory says nothing of what the
+// driver holds there; the memory bound is checked in plain builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeans = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryMeans = false;
+#else
+constexpr bool kResidentMemoryMeans = true;
+#endif
+#else
+constexpr bool kResidentMemoryMeans = true;
+#endif
+
 // The process's resident memory in KB.
 std::uint64_t ResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -39,7 +54,7 @@ TEST_F(FatVolumeTest, Fat32Of32GbIsServedWithoutItsWholeFatInMemory) {
   f->Close();
   const std::uint64_t grown = ResidentKb() - before;
   EXPECT_TRUE(read == data);
-  EXPECT_LT(grown, fatKb / 4) << "the FAT is " << fatKb << " KB";
+  if (kResidentMemoryMeans) EXPECT_LT(grown, fatKb / 4) << "the FAT is " << fatKb << " KB";
 
   std::string copy;
   ASSERT_TRUE(MtoolsRead(image, "/A Directory On A Big Volume/the data file.bin", copy));
