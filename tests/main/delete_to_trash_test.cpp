@@ -106,12 +106,8 @@ TEST_F(DeleteToTrashTest, ShiftDeleteAndTheOptionTurnedOffDeleteForGood) {
 }
 
 TEST_F(DeleteToTrashTest, AFileOnAFloppyIsRemovedFromTheImage) {
-  dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
-  table.Add(dos::DriveConfig{'A', dos::DriveKind::Floppy, "", 4, "", false});
-  dos_.reset();
-  dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
-  const std::string image = dir_ / "a.img";
-  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  const std::string image = UseFloppyDriveA();
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(hvtest::RunTool({"mcopy", "-i", image, Me() / "notes.txt", "::NOTES.TXT"}), 0);
   ASSERT_EQ(InsertDiskImage(0, image), "");
   auto f = Start();

@@ -23,12 +23,8 @@ TEST_F(MainWindowTest, DiskMenuOffersInsertEjectCopyFormatAndLabel) {
 }
 
 TEST_F(MainWindowTest, AChangeOfDiskRefreshesTheColumnAndTheInformationBar) {
-  dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
-  table.Add(dos::DriveConfig{'A', dos::DriveKind::Floppy, "", 4, "", false});
-  dos_.reset();
-  dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
-  const std::string image = dir_ / "a.img";
-  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  const std::string image = UseFloppyDriveA();
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(hvtest::RunTool({"mcopy", "-i", image, dir_ / "root/home/me/notes.txt", "::NOTES.TXT"}), 0);
   auto f = Start();
   ASSERT_EQ(InsertDiskImage(0, image), "");
@@ -48,12 +44,8 @@ TEST_F(MainWindowTest, AChangeOfDiskRefreshesTheColumnAndTheInformationBar) {
 // Label Disk says in the status bar what the disk is labelled now, as
 // read back from it.
 TEST_F(MainWindowTest, LabelDiskSaysTheNewLabelInTheStatusBar) {
-  dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
-  table.Add(dos::DriveConfig{'A', dos::DriveKind::Floppy, "", 4, "", false});
-  dos_.reset();
-  dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
-  const std::string image = dir_ / "a.img";
-  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
+  const std::string image = UseFloppyDriveA();
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(InsertDiskImage(0, image), "");
   auto f = Start();
   ClickRow(f->BrowsePanel1->List(1), 0);

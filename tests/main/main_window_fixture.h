@@ -11,6 +11,7 @@
 
 #include "main/main_window.h"
 #include "platform/dos/dos_system.h"
+#include "platform/fat/image_tools.h"
 #include "platform/win/system_info.h"
 #include "support/temp_dir.h"
 
@@ -59,6 +60,17 @@ class MainWindowTest : public ::testing::Test {
     ClickEntry(*f, 3, "[me]");
     ClickEntry(*f, 4, entry);
     return f;
+  }
+  // Gives the machine a floppy drive A: beside C: and makes a blank
+  // 1.44 MB image for it (not yet inserted); returns the image's path.
+  std::string UseFloppyDriveA() {
+    dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
+    table.Add(dos::DriveConfig{'A', dos::DriveKind::Floppy, "", 4, "", false});
+    dos_.reset();
+    dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
+    const std::string image = dir_ / "a.img";
+    EXPECT_TRUE(hvtest::MakeImage(image, 1440));
+    return image;
   }
   static void WaitForClientWidth(TForm1& f, int width) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.ClientWidth() == width; })) << f.ClientWidth();

@@ -13,33 +13,24 @@
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/fat_fixture.h"
+#include "platform/fat/forwarding_device.h"
 
 namespace hvtest {
 namespace {
 
 // A device that counts how often the boot sector is read: once for every
 // time the volume reads its tables afresh.
-class CountingDevice final : public fat::BlockDevice {
+class CountingDevice final : public ForwardingDevice {
  public:
-  explicit CountingDevice(bios::FloppyUnit& unit) : inner_(unit) {}
+  explicit CountingDevice(bios::FloppyUnit& unit) : ForwardingDevice(unitDevice_), unitDevice_(unit) {}
   std::uint8_t Read(std::uint32_t lba, std::uint32_t count, std::uint8_t* out) override {
     if (lba == 0) ++bootReads;
-    return inner_.Read(lba, count, out);
+    return ForwardingDevice::Read(lba, count, out);
   }
-  std::uint8_t Write(std::uint32_t lba, std::uint32_t count, const std::uint8_t* in) override {
-    return inner_.Write(lba, count, in);
-  }
-  bool Present() override { return inner_.Present(); }
-  bool WriteProtected() override { return inner_.WriteProtected(); }
-  std::uint32_t SectorCount() override { return inner_.SectorCount(); }
-  std::uint64_t Poll() override { return inner_.Poll(); }
-  std::uint64_t MediaId() override { return inner_.MediaId(); }
-  bios::ImageLock::Guard Hold(bios::LockMode mode) override { return inner_.Hold(mode); }
-  std::string ImageName() override { return inner_.ImageName(); }
   int bootReads = 0;
 
  private:
-  fat::UnitDevice inner_;
+  fat::UnitDevice unitDevice_;
 };
 
 // One window on the image: a unit of its own, and the volume on it.
