@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/dos/cdrom_image_drive.h"
+#include "platform/dos/disk_image_drive.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/floppy_drive.h"
 #include "platform/dos/host_file.h"
@@ -18,6 +19,9 @@
 namespace dos {
 
 namespace {
+
+// The table word of a hard-disk image line, which stands for several drives.
+constexpr const char* kDiskWord = "disk";
 
 const char* KindWord(DriveKind k) {
   switch (k) {
@@ -94,7 +98,9 @@ Drive::Drive(DriveConfig config, std::unique_ptr<FileSystem> fs) : config_(std::
 
 void DriveTable::Add(const DriveConfig& config) {
   std::unique_ptr<FileSystem> fs;
-  if (config.kind == DriveKind::Floppy) {
+  if (config.IsDiskImage()) {
+    fs = MakeDiskImageFileSystem(config);
+  } else if (config.kind == DriveKind::Floppy) {
     const int unit = config.letter - 'A';
     ConfigureFloppyUnit(unit, config.biosDriveType, config.image);
     fs = MakeFloppyFileSystem(unit);
@@ -114,6 +120,19 @@ void DriveTable::Add(const DriveConfig& config, std::unique_ptr<FileSystem> fs) 
     *it = std::move(drive);
   else
     drives_.insert(it, std::move(drive));
+}
+
+void DriveTable::AddDiskLine(const DriveConfig& line, const std::set<char>& reserved) {
+  DriveConfig first = line;
+  first.diskLine = line.letter;
+  std::erase_if(drives_, [&](const auto& d) { return d->Config().diskLine == line.letter; });
+  const DiskImageLine disk = DiskImageDrives(
+      first, [&](char letter) { return reserved.count(letter) || FindLetter(letter) != nullptr; });
+  for (const DriveConfig& c : disk.drives) Add(c);
+}
+
+void DriveTable::Remove(char letter) {
+  std::erase_if(drives_, [&](const auto& d) { return d->Letter() == letter; });
 }
 
 Drive* DriveTable::Find(int number) {
@@ -173,13 +192,17 @@ std::vector<DriveConfig> DriveTable::ParseTable(const std::string& text) {
     std::istringstream fields(line.substr(2));
     std::string word;
     fields >> word;
-    const auto kind = KindFromWord(word);
+    const auto kind = word == kDiskWord ? DriveKind::Fixed : KindFromWord(word);
     if (!kind) continue;
     c.kind = *kind;
     std::string rest;
     std::getline(fields, rest);
     rest = Trim(rest);
-    if (c.kind == DriveKind::Floppy) {
+    if (word == kDiskWord) {
+      if (rest.empty() || rest[0] != '/') continue;
+      c.image = rest;
+      c.diskLine = c.letter;
+    } else if (c.kind == DriveKind::Floppy) {
       std::istringstream f(rest);
       if (!(f >> c.biosDriveType)) continue;
       std::string image;
@@ -204,12 +227,15 @@ std::string DriveTable::FormatTable(const std::vector<DriveConfig>& configs) {
       "#                            6 2.88 MB; IMAGE the disk image file inserted in it\n"
       "#   X: fixed DIR | removable DIR | cdrom DIR | network DIR   a host directory\n"
       "#   X: cdrom IMAGE           a CD-ROM drive holding an ISO 9660 image file (read-only)\n"
+      "#   X: disk IMAGE            a hard-disk image file or block device: its FAT partitions\n"
+      "#                            are X: and the next free letters after it\n"
       "# Mounted media, CD-ROMs and network shares are added at start from D: on.\n";
   for (const DriveConfig& c : configs) {
-    if (c.discovered) continue;
+    // A disk line's other drives come from its one line.
+    if (c.discovered || (c.IsDiskImage() && c.letter != c.diskLine)) continue;
     t += c.letter;
     t += ": ";
-    t += KindWord(c.kind);
+    t += c.IsDiskImage() ? kDiskWord : KindWord(c.kind);
     if (c.kind == DriveKind::Floppy) {
       t += " " + std::to_string(c.biosDriveType);
       if (!c.image.empty()) t += " " + c.image;
@@ -284,8 +310,18 @@ DriveTable DriveTable::Load(const std::string& configDir) {
   std::ifstream mounts("/proc/self/mounts");
   std::stringstream ss;
   ss << mounts.rdbuf();
+  DriveTable table;
+  std::set<char> lineLetters;
+  for (const DriveConfig& c : configs) {
+    lineLetters.insert(c.letter);
+    if (!c.IsDiskImage()) table.Add(c);
+  }
+  // A disk line's partitions take the letters after its own that no other
+  // line names; the mounts found come after them.
+  for (const DriveConfig& c : configs)
+    if (c.IsDiskImage()) table.AddDiskLine(c, lineLetters);
   std::set<char> used;
-  for (const auto& c : configs) used.insert(c.letter);
+  for (const auto& d : table.Drives()) used.insert(d->Letter());
   char next = 'D';
   for (DriveConfig m : DiscoverMounts(ss.str())) {
     if (std::any_of(configs.begin(), configs.end(), [&](const DriveConfig& c) { return c.hostRoot == m.hostRoot; }))
@@ -294,10 +330,8 @@ DriveTable DriveTable::Load(const std::string& configDir) {
     if (next > 'Z') break;
     m.letter = next;
     used.insert(next);
-    configs.push_back(m);
+    table.Add(m);
   }
-  DriveTable table;
-  for (const auto& c : configs) table.Add(c);
   return table;
 }
 

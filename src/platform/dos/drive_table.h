@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,16 @@ struct DriveConfig {
   DriveKind kind = DriveKind::Fixed;
   std::string hostRoot;       // host directory (not for floppies and disc images)
   int biosDriveType = 4;      // floppies: 1 360 KB, 2 1.2 MB, 3 720 KB, 4 1.44 MB, 6 2.88 MB
-  std::string image;          // floppies: the inserted image file, empty for none; CD-ROMs: the disc image
+  std::string image;          // floppies: the inserted image file, empty for none; CD-ROMs: the disc
+                              // image; disk image drives: the hard-disk image or block device
   bool discovered = false;    // found among the mounts at start, not from the table file
+  // Disk image drives (those of one "X: disk IMAGE" line, kind Fixed): the
+  // line's letter X (0 for every other drive), and the number of the
+  // partition the drive serves (as sfdisk counts; 0 for a disk without a
+  // table; -1 when the image cannot be read or holds no FAT partition).
+  char diskLine = 0;
+  int partition = -1;
+  bool IsDiskImage() const { return diskLine != 0; }
 };
 
 class Drive {
@@ -43,8 +52,17 @@ class DriveTable {
   DriveTable(DriveTable&&) = default;
   DriveTable& operator=(DriveTable&&) = default;
 
-  // Adds a drive (replacing one of the same letter) and creates its file system.
+  // Adds a drive (replacing one of the same letter) and creates its file
+  // system. A disk line's drive is one partition's: see AddDiskLine.
   void Add(const DriveConfig& config);
+  // Adds the drives of an "X: disk IMAGE" line (diskLine 0 or its letter):
+  // X: and the next letters after it that no other drive has (see
+  // DiskImageDrives) and that `reserved` (other table lines' letters) does
+  // not hold. Drives of an earlier line of that letter are removed first,
+  // so a new image replaces the old one's partitions.
+  void AddDiskLine(const DriveConfig& line, const std::set<char>& reserved = {});
+  // Removes a drive; nothing when there is none.
+  void Remove(char letter);
   // Adds a drive with a file system of the caller's (tests stand one in).
   void Add(const DriveConfig& config, std::unique_ptr<FileSystem> fs);
   Drive* Find(int number);  // 0 for A:; nullptr when there is no such drive
@@ -56,8 +74,10 @@ class DriveTable {
 
   // The table file's text form and its reader. Lines: "A: floppy 4 [IMAGE]",
   // "C: fixed /", "D: cdrom /media/cd", "E: cdrom /srv/disc.iso" (a regular
-  // file, or a missing *.iso, is a disc image), "N: network /mnt/share"; "#" starts
-  // a comment. Unreadable lines are skipped.
+  // file, or a missing *.iso, is a disc image), "F: disk /srv/hd.img" (a
+  // hard-disk image or block device: one line for all its drives, read as
+  // one config with diskLine F), "N: network /mnt/share"; "#" starts a
+  // comment. Unreadable lines are skipped.
   static std::vector<DriveConfig> ParseTable(const std::string& text);
   static std::string FormatTable(const std::vector<DriveConfig>& configs);
   static std::vector<DriveConfig> DefaultConfigs();

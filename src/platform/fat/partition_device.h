@@ -7,7 +7,8 @@
 namespace fat {
 
 // A partition of a hard-disk image or block device: the sectors of its
-// window (media::PartitionWindow), never a byte outside them.
+// window (media::PartitionWindow), never a byte outside them. Holds lock
+// the disk image the partition lies on.
 class PartitionDevice final : public BlockDevice {
  public:
   explicit PartitionDevice(media::PartitionWindow window) : window_(std::move(window)) {}
@@ -22,6 +23,10 @@ class PartitionDevice final : public BlockDevice {
   std::uint32_t SectorCount() override { return window_.SectorCount(); }
   std::uint64_t Poll() override { return window_.Poll(); }
   std::uint64_t MediaId() override { return window_.MediaId(); }
+  // The whole image's lock: a write to any partition keeps other programs
+  // from the disk.
+  bios::ImageLock::Guard Hold(bios::LockMode mode) override { return window_.Disk().Hold(mode); }
+  std::string ImageName() override { return window_.Disk().Path(); }
   media::PartitionWindow& Window() { return window_; }
 
  private:

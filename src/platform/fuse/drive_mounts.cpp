@@ -6,18 +6,25 @@
 
 #include "platform/bios/int13.h"
 #include "platform/dos/cdrom_image_drive.h"
+#include "platform/dos/disk_image_drive.h"
 #include "platform/dos/floppy_drive.h"
 #include "platform/dos/served_mounts.h"
 #include "platform/fuse/drive_server.h"
 #include "platform/fuse/stale_mount.h"
+#include "platform/media/media_error.h"
 
 namespace hvfuse {
 
 namespace {
 
 // The image a drive serves now, empty when none: a floppy drive's inserted
-// disk, a CD-ROM drive's disc image.
+// disk, a CD-ROM drive's disc image, a disk image drive's partition
+// (IMAGE@N, so that each partition's drive is served on its own).
 std::string ServedImage(const dos::Drive& drive) {
+  if (drive.Config().IsDiskImage()) {
+    const dos::DriveConfig& c = drive.Config();
+    return c.partition < 0 ? std::string() : c.image + "@" + std::to_string(c.partition);
+  }
   if (drive.Kind() == dos::DriveKind::Floppy) {
     const int unit = drive.FloppyUnit();
     if (unit < 0 || unit >= bios::kUnitCount || !bios::Unit(unit).HasDisk()) return {};
@@ -25,6 +32,16 @@ std::string ServedImage(const dos::Drive& drive) {
   }
   if (drive.Kind() == dos::DriveKind::CDROM && drive.Config().hostRoot.empty()) return drive.Config().image;
   return {};
+}
+
+// Whether a disk image drive's image is write-protected; an image that
+// cannot be opened is served as it reads: not at all, so read-only.
+bool DiskWriteProtected(const std::string& image) {
+  try {
+    return dos::SharedDiskImage(image)->WriteProtected();
+  } catch (const media::MediaError&) {
+    return true;
+  }
 }
 
 }  // namespace
@@ -78,9 +95,18 @@ void DriveMounts::Serve(const dos::Drive& drive, const std::string& image) {
   auto served = std::make_unique<Served>();
   served->image = image;
   const bool floppy = drive.Kind() == dos::DriveKind::Floppy;
-  served->fs = floppy ? dos::MakeFloppyFileSystem(drive.FloppyUnit())
-                      : dos::MakeCdromImageFileSystem(drive.Letter(), image);
-  const bool readOnly = !floppy || bios::Unit(drive.FloppyUnit()).WriteProtected();
+  const bool disk = drive.Config().IsDiskImage();
+  bool readOnly = true;
+  if (disk) {
+    // The drive's own disk image, shared: a block device opens once only.
+    served->fs = dos::MakeDiskImageFileSystem(drive.Config());
+    readOnly = DiskWriteProtected(drive.Config().image);
+  } else if (floppy) {
+    served->fs = dos::MakeFloppyFileSystem(drive.FloppyUnit());
+    readOnly = bios::Unit(drive.FloppyUnit()).WriteProtected();
+  } else {
+    served->fs = dos::MakeCdromImageFileSystem(drive.Letter(), image);
+  }
   served->server = std::make_unique<DriveServer>(*served->fs, DriveServer::Options{readOnly, "holmvale:" + image});
   std::string error;
   const bool ready = dos::MakePrivateDir(root) && ClearStaleMount(dir) && dos::MakePrivateDir(dir) &&

@@ -83,6 +83,14 @@ DiskLayout Inspect(int fd, std::uint64_t bytes, const std::string& path) {
   return ReadLayout(fd, diskBytes, path);
 }
 
+// The stamp of whatever the path names now (size -1 when nothing).
+bios::ImageStamp StampOfPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_PATH);
+  const bios::ImageStamp s = bios::StampOf(fd);
+  if (fd >= 0) ::close(fd);
+  return s;
+}
+
 bool SamePartition(const Partition& a, const Partition& b) {
   return a.number == b.number && a.start == b.start && a.bytes == b.bytes && a.mbrType == b.mbrType &&
          a.gptType == b.gptType && a.fat == b.fat && a.damage == b.damage;
@@ -102,8 +110,13 @@ std::shared_ptr<DiskImage> DiskImage::Open(const std::string& path) {
   return image;
 }
 
-DiskImage::~DiskImage() {
-  if (fd_ >= 0) ::close(fd_);
+DiskImage::~DiskImage() { CloseFd(); }
+
+void DiskImage::CloseFd() {
+  if (fd_ < 0) return;
+  lock_.Detach();
+  ::close(fd_);
+  fd_ = -1;
 }
 
 void DiskImage::Load() {
@@ -115,8 +128,11 @@ void DiskImage::Load() {
     ::close(image.fd);
     throw;
   }
-  if (fd_ >= 0) ::close(fd_);
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
+  CloseFd();
   fd_ = image.fd;
+  // Holds this thread has taken carry over to the new file.
+  lock_.Attach(fd_, !image.readOnly);
   readOnly_ = image.readOnly;
   blockDevice_ = image.blockDevice;
   layout_ = std::move(layout);
@@ -126,19 +142,13 @@ void DiskImage::Load() {
 }
 
 DiskImage::Stamp DiskImage::StampOfFd() const {
-  Stamp s;
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return s;
-  s.dev = st.st_dev;
-  s.ino = st.st_ino;
-  if (blockDevice_) {
-    std::uint64_t bytes = 0;
-    if (::ioctl(fd_, BLKGETSIZE64, &bytes) == 0) s.size = std::int64_t(bytes);
-    return s;
-  }
-  s.size = st.st_size;
-  s.mtimeSec = st.st_mtim.tv_sec;
-  s.mtimeNsec = st.st_mtim.tv_nsec;
+  Stamp s = bios::StampOf(fd_);
+  if (!blockDevice_ || s.size < 0) return s;
+  // A device's node keeps no times of its writes: its size is all there is.
+  s.mtimeNs = s.ctimeNs = 0;
+  s.settled = true;
+  std::uint64_t bytes = 0;
+  s.size = ::ioctl(fd_, BLKGETSIZE64, &bytes) == 0 ? std::int64_t(bytes) : -1;
   return s;
 }
 
@@ -148,14 +158,10 @@ void DiskImage::Reload() {
   try {
     Load();
   } catch (const MediaError& e) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    CloseFd();
     layout_ = {};
     goneReason_ = e.what();
-    struct stat st {};
-    goneStamp_ = {};
-    if (::stat(path_.c_str(), &st) == 0)
-      goneStamp_ = {st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_dev, st.st_ino};
+    goneStamp_ = StampOfPath(path_);
   }
 }
 
@@ -171,34 +177,59 @@ bool DiskImage::Reread() {
   }
 }
 
+bios::ImageLock::Guard DiskImage::Hold(bios::LockMode mode) {
+  bios::ImageLock::Guard hold = lock_.Hold(mode);
+  // Another program may have written the image since our last hold ended.
+  if (hold.Held() && hold.Fresh()) verified_ = false;
+  return hold;
+}
+
 std::uint64_t DiskImage::Poll() {
+  // A look from outside an operation (a watcher's) waits for one running
+  // on another thread.
+  const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
+  const bool held = lock_.HeldHere();
   struct stat st {};
   const bool named = ::stat(path_.c_str(), &st) == 0;
   if (fd_ < 0) {
-    const Stamp there{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_dev, st.st_ino};
-    if (named && !(there == goneStamp_)) Reload();
+    if (named && !(StampOfPath(path_) == goneStamp_)) Reload();
     return changes_;
   }
+  // Checked under these holds already: no other Holmvale writes the image
+  // until they end.
+  if (held && verified_) {
+    if (ownWrite_) {
+      stamp_ = StampOfFd();
+      ownWrite_ = false;
+    }
+    return changes_;
+  }
+  LookForChanges(named, std::uint64_t(st.st_ino), std::uint64_t(st.st_dev), held);
+  verified_ = held && fd_ >= 0;
+  return changes_;
+}
+
+void DiskImage::LookForChanges(bool named, std::uint64_t ino, std::uint64_t dev, bool held) {
   // The path now naming another file, or a device another medium, is a new disk.
   const Stamp now = StampOfFd();
-  const bool replaced = named && (std::uint64_t(st.st_ino) != stamp_.ino || std::uint64_t(st.st_dev) != stamp_.dev);
+  const bool replaced = named && (ino != stamp_.ino || dev != stamp_.dev);
   if (replaced || (blockDevice_ && now.size != stamp_.size)) {
     Reload();
-    return changes_;
+    return;
   }
   if (ownWrite_) {
     // Our own writes counted as changes already; the file's new stamp is
     // taken here rather than after every write.
     stamp_ = now;
     ownWrite_ = false;
-    return changes_;
+    return;
   }
-  if (!(now == stamp_)) {
-    ++changes_;
-    stamp_ = now;
-    if (!Reread()) ++mediaId_;
-  }
-  return changes_;
+  // A stamp that cannot tell a change is trusted only for a look outside
+  // a hold (a watcher's); the next hold checks the image again.
+  if (now == stamp_ && (stamp_.settled || !held)) return;
+  ++changes_;
+  stamp_ = now;
+  if (!Reread()) ++mediaId_;
 }
 
 std::uint8_t DiskImage::Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out) {
@@ -211,12 +242,13 @@ std::uint8_t DiskImage::Write(std::uint64_t offset, std::size_t bytes, const std
 
 std::uint8_t DiskImage::Transfer(std::uint64_t offset, std::size_t bytes, std::uint8_t* out,
                                  const std::uint8_t* in) {
-  if (fd_ < 0) return bios::kTimeout;
+  // Every transfer of every partition passes here: it holds the image
+  // (within the operation's own hold, where there is one), so that no
+  // other program writes the image meanwhile.
+  const bios::ImageLock::Guard hold = lock_.Hold(in ? bios::LockMode::kExclusive : bios::LockMode::kShared);
+  if (!hold.Held() || fd_ < 0) return bios::kTimeout;
   if (offset > DiskBytes() || bytes > DiskBytes() - offset) return bios::kSectorNotFound;
   if (in && readOnly_) return bios::kWriteProtected;
-  // Every transfer of every partition passes here: this is where the image
-  // lock is to be taken (shared for a read, exclusive for a write, over the
-  // whole image file), so that no other program writes the image meanwhile.
   if (out) return ReadFully(fd_, offset, out, bytes) ? bios::kOk : bios::kCrcError;
   ++changes_;
   ownWrite_ = true;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/bios/image_lock.h"
+#include "platform/bios/image_stamp.h"
 #include "platform/media/disk_layout.h"
 
 namespace media {
@@ -20,9 +22,15 @@ namespace media {
 // Transfers return a BIOS status (bios/bios_status.h): kOk; kSectorNotFound
 // for bytes outside [0, DiskBytes()); kWriteProtected; kCrcError when a read
 // fails and kControllerFailure when a write does; kTimeout once the image is
-// gone. No transfer ever touches a byte outside [0, DiskBytes()).
+// gone; kTimeout too when another program holds the image (see Hold). No
+// transfer ever touches a byte outside [0, DiskBytes()).
 //
-// Not thread-safe; one owner at a time (partition windows share it).
+// The image's lock (bios/image_lock.h) is taken around every transfer,
+// shared to read and exclusive to write, and by Hold for an operation's
+// span, so that another Holmvale, hvtool or QEMU never writes the image
+// while this one uses it. Threads take turns through the lock: each
+// transfer, Poll and Hold is safe from any thread, and partition windows
+// on several threads may share one image.
 class DiskImage {
  public:
   // Opens the image and reads its partition table. Throws MediaError with a
@@ -49,10 +57,22 @@ class DiskImage {
   std::uint8_t Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out);
   std::uint8_t Write(std::uint64_t offset, std::size_t bytes, const std::uint8_t* in);
 
+  // Holds the image for one operation (see ImageLock::Hold): shared to
+  // read it, exclusive to change it. A guard that is not Held means
+  // another program is using the image. The first Poll under a hold taken
+  // afresh checks the file for another program's changes.
+  [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
+  // This thread's turn among the process's threads, without locking the
+  // file: for reading Layout() while another thread's Poll may read it anew.
+  [[nodiscard]] std::unique_lock<std::recursive_mutex> TakeTurn() { return lock_.TakeTurn(); }
+  // How long a hold waits for another Holmvale (bios::kDefaultLockWait).
+  void SetLockWait(std::chrono::milliseconds wait) { lock_.SetWait(wait); }
+
   // A counter that changes whenever the disk's contents may have changed:
   // our own writes, and, for an image file, another program's changes to it
-  // (noticed here by the file's size and modification time), after which
-  // the partition table is read again. A block device's size is checked;
+  // (noticed here by the file's stamp, bios/image_stamp.h; under a hold a
+  // stamp that cannot tell a change counts as one), after which the
+  // partition table is read again. A block device's size is checked;
   // other programs' writes to a device cannot be seen.
   std::uint64_t Poll();
   // Changes when the disk is another one: the path replaced by another file
@@ -60,11 +80,7 @@ class DiskImage {
   std::uint64_t MediaId() const { return mediaId_; }
 
  private:
-  struct Stamp {
-    std::int64_t size = -1, mtimeSec = 0, mtimeNsec = 0;
-    std::uint64_t dev = 0, ino = 0;
-    bool operator==(const Stamp&) const = default;
-  };
+  using Stamp = bios::ImageStamp;
   explicit DiskImage(std::string path) : path_(std::move(path)) {}
 
   // Opens the path and reads it whole (throws MediaError); on success the
@@ -75,7 +91,12 @@ class DiskImage {
   bool Reread();
   // Loads the path again; on failure the image is gone.
   void Reload();
+  // Closes the open file, giving up its locks first.
+  void CloseFd();
   Stamp StampOfFd() const;
+  // Poll's look at an open image: another file at the path, a device of
+  // another size, or another program's write.
+  void LookForChanges(bool named, std::uint64_t ino, std::uint64_t dev, bool held);
   std::uint8_t Transfer(std::uint64_t offset, std::size_t bytes, std::uint8_t* out, const std::uint8_t* in);
 
   std::string path_;
@@ -83,12 +104,14 @@ class DiskImage {
   bool blockDevice_ = false;
   bool readOnly_ = false;
   bool ownWrite_ = false;  // written since the stamp was taken
+  bool verified_ = false;  // checked for other writers under the holds now taken
   DiskLayout layout_;
   Stamp stamp_;
   Stamp goneStamp_;  // the path's stamp when it was last found to be no disk
   std::string goneReason_;
   std::uint64_t changes_ = 0;
   std::uint64_t mediaId_ = 0;
+  bios::ImageLock lock_;
 };
 
 }  // namespace media

@@ -12,6 +12,7 @@ PartitionWindow::PartitionWindow(std::shared_ptr<DiskImage> disk, int number)
 }
 
 void PartitionWindow::Follow() {
+  const std::unique_lock<std::recursive_mutex> turn = disk_->TakeTurn();
   if (seenMediaId_ == disk_->MediaId()) return;
   seenMediaId_ = disk_->MediaId();
   const Partition* p = disk_->Present() ? FindPartition(disk_->Layout(), number_) : nullptr;

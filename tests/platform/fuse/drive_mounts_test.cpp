@@ -15,6 +15,7 @@
 #include "platform/dos/served_mounts.h"
 #include "platform/fat/image_tools.h"
 #include "platform/fuse/drive_mounts.h"
+#include "platform/media/media_fixture.h"
 #include "support/hang_guard.h"
 #include "support/hvtool.h"
 #include "support/scoped_env.h"
@@ -103,6 +104,49 @@ TEST_F(DriveMountsTest, ServesTheDiskInADriveToOtherProgramsUntilItIsTakenOut) {
   EXPECT_EQ(hvtest::Fsck(image, &report), 0) << report;
   ASSERT_TRUE(hvtest::MtoolsRead(image, "Long Name.txt", text));
   EXPECT_EQ(text, "written");
+}
+
+// Each FAT partition of a disk image drive is served on its own letter,
+// both through the one open disk image the drive layer uses.
+TEST_F(DriveMountsTest, ServesEachPartitionOfADiskImage) {
+  hvtest::HangGuard guard(60, "serving a disk image's partitions through FUSE");
+  const std::string image = tmp_ / "disk.img";
+  hvtest::MakeMixedMbr(image);
+  dos::DriveTable table;
+  dos::DriveConfig line;
+  line.letter = 'D';
+  line.image = image;
+  table.AddDiskLine(line);
+  hvfuse::DriveMounts mounts;
+  mounts.Sync(table);
+  ASSERT_EQ(dos::ServedMount('D'), root_ + "/D");
+  ASSERT_EQ(dos::ServedMount('E'), root_ + "/E");
+
+  ASSERT_EQ(hvtest::RunProgram({"sh", "-c", "printf outside > \"$1\"", "sh", root_ + "/E/From Outside.txt"}).exitCode,
+            0);
+  char buf[32] = {};
+  {
+    auto in = table.FindLetter('E')->Fs().Open({"From Outside.txt"}, dos::OpenMode::Read);
+    EXPECT_EQ(std::string(buf, in->Read(buf, sizeof buf)), "outside");
+    in->Close();
+    auto out = table.FindLetter('D')->Fs().Open({"WINDOW.TXT"}, dos::OpenMode::CreateNew);
+    out->Write("from the window", 15);
+    out->Close();
+  }
+  EXPECT_EQ(hvtest::RunProgram({"cat", root_ + "/D/WINDOW.TXT"}).output, "from the window");
+
+  // Another image in the line's place: its drives are served afresh.
+  const std::string stick = tmp_ / "stick.img";
+  ASSERT_EQ(hvtest::Tool({"mkfs.fat", "-C", "-F", "16", stick, "20480"}), 0);
+  line.image = stick;
+  table.AddDiskLine(line);
+  mounts.Sync(table);
+  EXPECT_FALSE(dos::ServedMount('E'));
+  EXPECT_EQ(StatErrno(root_ + "/D/WINDOW.TXT"), ENOENT);
+  std::string typed;
+  EXPECT_EQ(hvtest::Tool({"mtype", "-i", image + "@@" + std::to_string(36864 * 512), "::/From Outside.txt"}, &typed),
+            0);
+  EXPECT_EQ(typed, "outside");
 }
 
 TEST_F(DriveMountsTest, ClearsAMountThatACrashLeftBehind) {

@@ -14,6 +14,7 @@
 #include "platform/media/block_device_check.h"
 #include "platform/media/disk_image.h"
 #include "platform/media/media_error.h"
+#include "platform/media/loop_device.h"
 #include "platform/media/media_fixture.h"
 #include "platform/media/partition_window.h"
 #include "support/ends_without_blocking.h"
@@ -21,53 +22,9 @@
 namespace {
 
 using hvtest::kMiB;
-
-// Why loop devices cannot be attached here; empty when they can.
-std::string NoLoopDevices() {
-  if (::geteuid() != 0) return "attaching loop devices needs root";
-  if (::access("/dev/loop-control", F_OK) != 0) return "there is no /dev/loop-control";
-  if (!hvtest::HaveProgram("losetup")) return "losetup is not installed";
-  return {};
-}
-
-// An image attached to a free loop device, detached when the guard goes.
-class LoopDevice {
- public:
-  explicit LoopDevice(const std::string& image, bool readOnly = false) {
-    std::vector<std::string> argv{"losetup", "-f", "--show"};
-    if (readOnly) argv.push_back("-r");
-    argv.push_back(image);
-    std::string out;
-    if (hvtest::Tool(argv, &out) == 0) path_ = out.substr(0, out.find('\n'));
-    why_ = out;
-  }
-  ~LoopDevice() {
-    if (!path_.empty()) hvtest::Tool({"losetup", "-d", path_});
-  }
-  const std::string& Path() const { return path_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  std::string path_, why_;
-};
-
-// A file system mounted for the length of a test, unmounted by the guard.
-class Mount {
- public:
-  Mount(const std::string& type, const std::string& device, const std::string& dir) : dir_(dir) {
-    std::filesystem::create_directories(dir);
-    mounted_ = hvtest::Tool({"mount", "-t", type, device, dir}, &why_) == 0;
-  }
-  ~Mount() {
-    if (mounted_) hvtest::Tool({"umount", dir_});
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
-
- private:
-  std::string dir_, why_;
-  bool mounted_ = false;
-};
+using hvtest::LoopDevice;
+using hvtest::Mount;
+using hvtest::NoLoopDevices;
 
 bool SameForTest(dev_t mounted, dev_t device) {
   // 8:1 plays a partition of 8:0.
@@ -172,23 +129,14 @@ TEST_F(LoopDeviceTest, HeldDeviceIsRefused) {
 }
 
 TEST_F(LoopDeviceTest, MountedDeviceIsRefused) {
-  // A FAT stick image, mounted as vfat where the kernel can; else an ext2
-  // one, which shows the same refusal.
   const std::string image = dir_ / "stick.img";
-  ASSERT_EQ(hvtest::Tool({"mkfs.fat", "-C", "-F", "16", image, "16384"}), 0);
+  hvtest::Truncated(image, 16 * kMiB);
   LoopDevice loop(image);
   ASSERT_FALSE(loop.Path().empty()) << loop.Why();
   const std::string where = dir_ / "mnt";
-  auto mount = std::make_unique<Mount>("vfat", loop.Path(), where);
-  if (!mount->Mounted()) {
-    std::cout << "[ NOTE ] vfat cannot be mounted here (" << mount->Why().substr(0, mount->Why().find('\n'))
-              << "); checking with ext2 instead\n";
-    mount.reset();
-    if (!hvtest::HaveProgram("mkfs.ext2")) GTEST_SKIP() << "neither vfat nor ext2 (no mkfs.ext2) can be mounted";
-    ASSERT_EQ(hvtest::Tool({"mkfs.ext2", "-q", "-F", loop.Path()}), 0);
-    mount = std::make_unique<Mount>("ext2", loop.Path(), where);
-    if (!mount->Mounted()) GTEST_SKIP() << "neither vfat nor ext2 can be mounted: " << mount->Why();
-  }
+  std::string why;
+  const std::unique_ptr<Mount> mount = hvtest::MountOnDevice(loop.Path(), where, why);
+  if (!mount) GTEST_SKIP() << why;
   const std::string said = hvtest::Refusal(loop.Path());
   EXPECT_NE(said.find(loop.Path() + " is mounted on " + where), std::string::npos) << said;
 }

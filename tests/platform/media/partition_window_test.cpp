@@ -81,9 +81,10 @@ TEST_F(PartitionWindowTest, TransfersNeverLeaveTheWindow) {
 TEST_F(PartitionWindowTest, FatVolumeOnALogicalPartitionIsWhatMtoolsSees) {
   hvtest::MakeMixedMbr(image_);
   const auto disk = media::DiskImage::Open(image_);
-  const media::Partition* logical = media::FindPartition(disk->Layout(), 5);
-  ASSERT_TRUE(logical);
-  const std::uint64_t first = logical->start / 512, sectors = logical->bytes / 512;
+  // A copy: the layout is read again whenever the image may have changed.
+  ASSERT_TRUE(media::FindPartition(disk->Layout(), 5));
+  const media::Partition logical = *media::FindPartition(disk->Layout(), 5);
+  const std::uint64_t first = logical.start / 512, sectors = logical.bytes / 512;
   const std::string before = Outside(first, sectors);
   fat::PartitionDevice device(media::PartitionWindow(disk, 5));
   {
@@ -93,12 +94,12 @@ TEST_F(PartitionWindowTest, FatVolumeOnALogicalPartitionIsWhatMtoolsSees) {
     const std::string text = "written through the partition window\r\n";
     file->Write(text.data(), text.size());
   }
-  const std::string at = image_ + "@@" + std::to_string(logical->start);
+  const std::string at = image_ + "@@" + std::to_string(logical.start);
   std::string typed;
   EXPECT_EQ(hvtest::Tool({"mtype", "-i", at, "::/HELLO.TXT"}, &typed), 0) << typed;
   EXPECT_EQ(typed, "written through the partition window\r\n");
   const std::string extract = dir_ / "logical.img";
-  hvtest::TempDir::WriteTo(extract, hvtest::BytesAt(image_, logical->start, logical->bytes));
+  hvtest::TempDir::WriteTo(extract, hvtest::BytesAt(image_, logical.start, logical.bytes));
   std::string report;
   EXPECT_EQ(hvtest::Tool({"fsck.fat", "-n", extract}, &report), 0) << report;
   EXPECT_TRUE(Outside(first, sectors) == before) << "a byte outside the logical partition changed";
