@@ -166,3 +166,7 @@ std::unique_ptr<TDisk> DiskOfNativeType(std::uint8_t nativeType, std::uint8_t dr
 // the drive", "the sector size is not 512 bytes", ...); empty when DOS can
 // read its file system.
 std::string DiskProblem(std::uint8_t drive);
+// Why a drive on a hard-disk or CD-ROM image cannot be used now, as its
+// file system says it (a whole sentence naming the drive and the image);
+// empty when it can, and for other drives.
+std::string ImageDriveProblem(std::uint8_t drive);

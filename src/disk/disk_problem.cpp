@@ -1,4 +1,5 @@
-// DiskProblem: why DOS cannot use the disk in a drive, for error messages.
+// DiskProblem and ImageDriveProblem: why DOS cannot use the disk in a
+// drive, for error messages.
 #include <string>
 
 #include "disk/disk.h"
@@ -17,4 +18,16 @@ std::string DiskProblem(std::uint8_t drive) {
   std::string reason;
   if (!fat::CheckBootSector(sector, unit.ImageSectors(), &reason)) return reason;
   return "the file system cannot be read";
+}
+
+std::string ImageDriveProblem(std::uint8_t drive) {
+  dos::Drive* d = dos::System().Drives().Find(drive);
+  const bool discImage = d && d->Kind() == dos::DriveKind::CDROM && d->Config().hostRoot.empty();
+  if (!d || !(d->Config().IsDiskImage() || discImage) || d->Fs().Ready()) return {};
+  try {
+    d->Fs().List({});
+  } catch (const dos::EInOutError& e) {
+    return e.what();
+  }
+  return {};
 }

@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "platform/bios/int13.h"
+#include "platform/dos/cdrom_image_drive.h"
+#include "platform/dos/disk_image_drive.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/host_file.h"
 #include "platform/fat/boot_sector.h"
+#include "platform/media/media_error.h"
 
 namespace {
 
@@ -15,6 +18,9 @@ dos::Drive* FloppyDrive(int drive) {
   dos::Drive* d = dos::System().Drives().Find(drive);
   return d && d->Kind() == dos::DriveKind::Floppy ? d : nullptr;
 }
+
+// A CD-ROM drive on a disc image (not a host directory a disc is mounted on).
+bool IsDiscImageDrive(const dos::Drive& d) { return d.Kind() == dos::DriveKind::CDROM && d.Config().hostRoot.empty(); }
 
 // The drive table holds one image path a line, trimmed: a path with a
 // control character or with blanks at either end cannot be kept there.
@@ -31,7 +37,10 @@ void SetImage(dos::Drive& drive, const std::string& image) {
   dos::DriveConfig config = drive.Config();
   config.image = image;
   dos::DosSystem& sys = dos::System();
-  sys.Drives().Add(config);
+  if (config.IsDiskImage())
+    sys.Drives().AddDiskLine(config);
+  else
+    sys.Drives().Add(config);
   sys.Drives().Save(dos::PlatformConfigDir());
   const int current = sys.CurrentDrive();
   try {
@@ -39,6 +48,32 @@ void SetImage(dos::Drive& drive, const std::string& image) {
   } catch (const dos::EInOutError&) {
   }
   sys.SetCurrentDrive(current);
+}
+
+// The image path as the table keeps it (absolute, normal), or empty when
+// the name cannot be kept there.
+std::string TablePath(const std::string& hostPath) {
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(hostPath, ec).lexically_normal().string();
+  return ec || !StorableInTable(path) ? std::string() : path;
+}
+
+// Why an existing path cannot be the image of the drive, empty when it can.
+std::string OtherImageProblem(const dos::Drive& d, const std::string& path) {
+  if (d.Config().IsDiskImage()) {
+    try {
+      dos::SharedDiskImage(path);
+      return {};
+    } catch (const media::MediaError& e) {
+      return e.what();
+    }
+  }
+  const dos::HostFileInfo info = dos::QueryHostFile(path);
+  if (info.error) return path + ": " + std::strerror(info.error) + ".";
+  if (info.kind != dos::HostFileKind::Regular) return path + " is not a CD-ROM image file.";
+  if (!dos::MakeCdromImageFileSystem(d.Letter(), path)->Ready())
+    return path + " is not a CD-ROM image (no ISO 9660 file system can be read in it).";
+  return {};
 }
 
 }  // namespace
@@ -65,9 +100,9 @@ std::string ImageProblem(const std::string& hostPath) {
 std::string InsertDiskImage(int drive, const std::string& hostPath) {
   dos::Drive* d = FloppyDrive(drive);
   if (!d) return "There is no floppy drive " + std::string(1, char('A' + drive)) + ":.";
+  const std::string path = TablePath(hostPath);
+  if (path.empty()) return "The name " + hostPath + " cannot be used for a disk image.";
   std::error_code ec;
-  const std::string path = std::filesystem::absolute(hostPath, ec).lexically_normal().string();
-  if (ec || !StorableInTable(path)) return "The name " + hostPath + " cannot be used for a disk image.";
   for (int other = 0; other < bios::kUnitCount; ++other) {
     if (other == drive || InsertedImage(other).empty()) continue;
     if (std::filesystem::equivalent(InsertedImage(other), path, ec))
@@ -90,13 +125,34 @@ std::string InsertDiskImage(int drive, const std::string& hostPath) {
   return {};
 }
 
+std::string InsertOtherImage(int drive, const std::string& hostPath) {
+  dos::Drive* d = dos::System().Drives().Find(drive);
+  if (d && d->Config().IsDiskImage()) d = dos::System().Drives().FindLetter(d->Config().diskLine);
+  if (!d || !(d->Config().IsDiskImage() || IsDiscImageDrive(*d)))
+    return "Drive " + std::string(1, char('A' + drive)) + ": takes no disk image.";
+  const std::string path = TablePath(hostPath);
+  if (path.empty()) return "The name " + hostPath + " cannot be used for a disk image.";
+  if (const std::string problem = OtherImageProblem(*d, path); !problem.empty()) return problem;
+  SetImage(*d, path);
+  return {};
+}
+
 void EjectDisk(int drive) {
   if (dos::Drive* d = FloppyDrive(drive)) SetImage(*d, "");
 }
 
 std::string InsertedImage(int drive) {
-  const dos::Drive* d = FloppyDrive(drive);
-  return d ? d->Config().image : std::string();
+  const dos::Drive* d = dos::System().Drives().Find(drive);
+  if (!d || !(d->Kind() == dos::DriveKind::Floppy || d->Config().IsDiskImage() || IsDiscImageDrive(*d))) return {};
+  return d->Config().image;
+}
+
+std::vector<char> ImageDriveLetters() {
+  std::vector<char> letters;
+  for (const auto& d : dos::System().Drives().Drives())
+    if (d->Kind() == dos::DriveKind::Floppy || IsDiscImageDrive(*d) || d->Config().diskLine == d->Letter())
+      letters.push_back(d->Letter());
+  return letters;
 }
 
 std::vector<char> FloppyDriveLetters() {

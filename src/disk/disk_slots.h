@@ -1,7 +1,7 @@
 #pragma once
-// The floppy drives' slots: disk image files inserted into and ejected
-// from A: and B:, kept in the drive table file so the choice survives a
-// restart.
+// The image drives' slots: disk image files inserted into and ejected
+// from A: and B:, hard-disk and CD-ROM images put into their drives, kept
+// in the drive table file so the choice survives a restart.
 #include <string>
 #include <vector>
 
@@ -24,10 +24,23 @@ std::string ImageProblem(const std::string& hostPath);
 // capacity, ready to be formatted. The drive table file is updated. Returns
 // what went wrong (the drive keeps its old disk then), empty on success.
 std::string InsertDiskImage(int drive, const std::string& hostPath);
+// Puts another image into an image drive that is no floppy: for a drive
+// of a hard-disk image line (any of its partitions' drives), the disk
+// image whose FAT partitions then take the line's drives; for a CD-ROM
+// drive on a disc image, another ISO 9660 image. The image must exist
+// and be readable as such. The drive table file is updated. Returns what
+// went wrong (the drives keep their old image then), empty on success.
+std::string InsertOtherImage(int drive, const std::string& hostPath);
 // Leaves the drive empty and updates the drive table file.
 void EjectDisk(int drive);
-// The image in the drive, empty when there is none.
+// The image in the drive, empty when there is none (for a partition's
+// drive: the disk image).
 std::string InsertedImage(int drive);
+
+// The drives an image may be inserted into, in letter order: the floppy
+// drives, the first drive of each hard-disk image line (the drive that
+// stands for the line) and the CD-ROM drives on disc images.
+std::vector<char> ImageDriveLetters();
 
 // The letters of the floppy drives, in letter order: the removable drives
 // the disk commands offer (removable host media have no BIOS unit behind

@@ -48,11 +48,13 @@ void ShowProgressAboveQuestions(QWidget& progress) {
   progress.move(progress.x(), std::max(top, progress.y() - progress.height() / 2 - kQuestionHalfHeight));
 }
 
-void FillFloppyDrives(QComboBox* combo, const QString& prefix) {
+void FillFloppyDrives(QComboBox* combo, const QString& prefix) { FillDrives(combo, prefix, FloppyDriveLetters()); }
+
+void FillDrives(QComboBox* combo, const QString& prefix, const std::vector<char>& letters) {
   const QString previous = combo->currentText();
   vcl::PopupInComboFont(*combo);
   combo->clear();
-  for (char letter : FloppyDriveLetters()) combo->addItem(prefix + QChar(letter) + ":");
+  for (char letter : letters) combo->addItem(prefix + QChar(letter) + ":");
   combo->setCurrentIndex(std::max(0, combo->findText(previous)));
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -48,6 +49,8 @@ void ShowProgressAboveQuestions(QWidget& progress);
 // Fills a list with the floppy drives, each as prefix + letter + ":",
 // keeping the entry selected before when it is still there.
 void FillFloppyDrives(QComboBox* combo, const QString& prefix);
+// The same with the drives of `letters`.
+void FillDrives(QComboBox* combo, const QString& prefix, const std::vector<char>& letters);
 // The drive number of a drive text ("Drive A:", "B:"): the letter before
 // the colon; -1 when there is none.
 int DriveOfText(const std::string& text);

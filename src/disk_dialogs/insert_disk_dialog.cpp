@@ -12,6 +12,7 @@
 #include "disk/disk_questions.h"
 #include "disk/disk_slots.h"
 #include "disk_dialogs/drive_fields.h"
+#include "platform/dos/dos_system.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/look.h"
@@ -56,7 +57,13 @@ TDiskSlotForm::TDiskSlotForm(QWidget* parent, Mode mode)
 }
 
 void TDiskSlotForm::ShowDrives(int drive) {
-  drive_fields::FillFloppyDrives(DriveCombo, "");
+  if (mode_ == Insert)
+    drive_fields::FillDrives(DriveCombo, "", ImageDriveLetters());
+  else
+    drive_fields::FillFloppyDrives(DriveCombo, "");
+  // A partition's drive stands for its disk line, listed by its first drive.
+  if (const dos::Drive* d = dos::System().Drives().Find(drive); d && d->Config().IsDiskImage())
+    drive = d->Config().diskLine - 'A';
   const int at = DriveCombo->findText(QString(QChar('A' + drive)) + ":");
   DriveCombo->setCurrentIndex(at >= 0 ? at : 0);
   if (ImageEdit) ImageEdit->setText(vcl::ToQ(InsertedImage(SelectedDrive())));
@@ -78,7 +85,10 @@ void TDiskSlotForm::OKBtnClick() {
       DiskMessage("Choose the disk image file to insert.", vcl::mtWarning, vcl::mbOK);
       return;
     }
-    if (const std::string failed = InsertDiskImage(drive, image); !failed.empty()) {
+    const dos::Drive* d = dos::System().Drives().Find(drive);
+    const bool floppy = d && d->Kind() == dos::DriveKind::Floppy;
+    const std::string failed = floppy ? InsertDiskImage(drive, image) : InsertOtherImage(drive, image);
+    if (!failed.empty()) {
       DiskMessage(failed, vcl::mtError, vcl::mbOK);
       return;
     }
@@ -90,7 +100,9 @@ void TDiskSlotForm::OKBtnClick() {
 void TDiskSlotForm::BrowseBtnClick() {
   QFileDialog browse(this, "Disk Image");
   browse.setObjectName("DiskImageDlg");
-  browse.setNameFilters({"Disk Images (*.img *.ima *.vfd *.flp)", "All Files (*)"});
+  browse.setNameFilters({"Disk Images (*.img *.ima *.vfd *.flp)",
+                         "Hard Disk Images (*.img *.hdd *.dsk *.raw *.bin *.vhd)", "CD-ROM Images (*.iso)",
+                         "All Files (*)"});
   // A new name is allowed: it becomes a blank disk.
   browse.setFileMode(QFileDialog::AnyFile);
   browse.setAcceptMode(QFileDialog::AcceptOpen);

@@ -11,17 +11,20 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The Disk menu's Insert Disk Image and Eject Disk dialogs: a floppy drive
-// and, to insert, the image file (an existing image, or a new name, which
-// becomes a blank image of the drive's own capacity). OK does the change;
-// a failure is reported and the dialog stays open.
+// The Disk menu's Insert Disk Image and Eject Disk dialogs: a drive and,
+// to insert, the image file. Insert offers every image drive (floppy
+// drives, hard-disk image lines by their first drive, CD-ROM drives on
+// disc images); for a floppy drive a new name becomes a blank image of the
+// drive's own capacity. Eject offers the floppy drives. OK does the
+// change; a failure is reported and the dialog stays open.
 class TDiskSlotForm : public vcl::Form {
   Q_OBJECT
  public:
   enum Mode { Insert, Eject };
   TDiskSlotForm(QWidget* parent, Mode mode);
 
-  // Offers the floppy drives, `drive` (0 A:) selected when it is one.
+  // Offers the drives, `drive` (0 A:) selected when it is one (a
+  // partition's drive selects its disk line's first drive).
   void ShowDrives(int drive);
   void OKBtnClick();
   void BrowseBtnClick();

@@ -9,6 +9,7 @@
 #include "disk_dialogs/volume_label_dialog.h"
 #include "fileops/file_helpers.h"
 #include "main/main_window.h"
+#include "platform/dos/dos_system.h"
 #include "platform/dos/name_rules.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/qt_strings.h"
@@ -74,8 +75,16 @@ void TForm1::LabelDisk1Click() {
 void TForm1::DiskInDriveChanged(int drive) {
   const char letter = char('A' + drive);
   const std::string current = BrowsePanel1->CurrentState.GetPath();
-  const bool shown = !current.empty() && char(current[0] & ~0x20) == letter;
-  if (shown && !DriveReady(drive)) {
+  const char currentLetter = current.empty() ? 0 : char(current[0] & ~0x20);
+  // Another hard-disk image brings other partitions: the drive list is
+  // filled afresh, and a drive shown that is gone counts as emptied.
+  const dos::Drive* currentDrive = dos::System().Drives().FindLetter(currentLetter);
+  TDriveList* drives = BrowsePanel1->DriveList();
+  drives->ClearEntries();
+  drives->Loaded();
+  drives->SelectDrive(std::string(1, currentLetter) + ":");
+  const bool shown = currentLetter == letter || (!current.empty() && !currentDrive);
+  if (shown && !DriveReady(currentLetter - 'A')) {
     // The disk that was shown is gone: the columns show the first drive
     // that can be read, as the browse panel does after a click on an empty
     // drive, rather than what the old disk held.

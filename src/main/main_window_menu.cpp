@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <algorithm>
 
+#include "disk/disk.h"
 #include "disk_dialogs/insert_disk_dialog.h"
 #include "fileops/associate_dialog.h"
 #include "fileops/confirm_options_dialog.h"
@@ -187,7 +188,10 @@ void TForm1::BrowsePanel1NewPath(const std::string& NewPathName, const std::stri
   InfoBar1->ShowItemCount(BrowsePanel1->CurrentState.GetItemCount());
   if (const TFileIcon2* icon = ScrollPanel21->CurrentIcon(); PropertiesShown && PropertiesForm && icon)
     PropertiesForm->ShowProperties(icon->Entries(), icon->Picture());
-  if (const int drive = dos::DriveIndexOf(NewPathName); drive >= 0) InfoBar1->ShowDiskFree(drive);
+  if (const int drive = dos::DriveIndexOf(NewPathName); drive >= 0) {
+    InfoBar1->ShowDiskFree(drive);
+    if (const std::string why = ImageDriveProblem(std::uint8_t(drive)); !why.empty()) InfoBar1->ShowMessage(why);
+  }
   const int st = SelectType;
   Open1->setEnabled(st == ikDirectory || st == ikFile);
   Copy1->setEnabled(st == ikDirectory || st == ikFile);

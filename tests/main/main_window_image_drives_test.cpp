@@ -1,0 +1,96 @@
+// Hard-disk image drives in the window: each FAT partition in the drive
+// list with the hard-disk picture; Insert Disk Image offers the disk line
+// and puts another image in, whose partitions take its drives; a drive
+// whose image cannot be read says why when it is chosen.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "disk_dialogs/insert_disk_dialog.h"
+#include "main_window_fixture.h"
+#include "platform/media/media_fixture.h"
+#include "support/modal_script.h"
+
+namespace {
+
+class ImageDrivesWindowTest : public MainWindowTest {
+ protected:
+  // Makes the table C: and a disk line on D: for `image`.
+  void UseDiskLine(const std::string& image) {
+    dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
+    dos::DriveConfig line;
+    line.letter = 'D';
+    line.image = image;
+    table.AddDiskLine(line);
+    dos_.reset();
+    dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
+  }
+  static std::vector<std::string> DriveEntries(TForm1& f) {
+    std::vector<std::string> out;
+    const TDriveList* list = f.BrowsePanel1->DriveList();
+    for (int i = 0; i < list->Count(); ++i) out.push_back(list->EntryText(i));
+    return out;
+  }
+  // A script step that fills the insert dialog with `image` and presses OK.
+  static hvtest::ModalScript::Handler InsertImage(const std::string& image, std::vector<std::string>* offered) {
+    return [image, offered](const vcl::ModalRequest& r) {
+      auto* dlg = qobject_cast<TDiskSlotForm*>(r.widget);
+      EXPECT_TRUE(dlg) << r.name;
+      if (!dlg) return int(vcl::mrCancel);
+      for (int i = 0; i < dlg->DriveCombo->count(); ++i) offered->push_back(dlg->DriveCombo->itemText(i).toStdString());
+      dlg->ImageEdit->setText(QString::fromStdString(image));
+      dlg->OKBtnClick();
+      return int(vcl::mrOk);
+    };
+  }
+};
+
+TEST_F(ImageDrivesWindowTest, InsertDiskImageReplacesTheLinesPartitions) {
+  const std::string disk = dir_ / "disk.img", stick = dir_ / "stick.img";
+  hvtest::MakeMixedMbr(disk);
+  ASSERT_EQ(hvtest::Tool({"mkfs.fat", "-C", "-F", "16", "-n", "STICK", stick, "20480"}), 0);
+  UseDiskLine(disk);
+  auto f = Start();
+  EXPECT_EQ(DriveEntries(*f), (std::vector<std::string>{"C:", "D:", "E:"}));
+  EXPECT_TRUE(f->BrowsePanel1->DriveList()->Model().At(2).Picture.toImage() ==
+              f->BrowsePanel1->DriveList()->Model().At(0).Picture.toImage())
+      << "a partition's drive has the fixed disk's picture";
+  ClickRow(f->BrowsePanel1->List(1), 2);
+  ASSERT_EQ(f->BrowsePanel1->CurrentState.GetPath().substr(0, 2), "E:");
+
+  // A file that is no disk: refused with the reason, the drives as they were.
+  hvtest::ModalScript refused;
+  std::vector<std::string> offered;
+  refused.Then(InsertImage(dir_ / "root/home/me/notes.txt", &offered)).Answer(vcl::mrOk);
+  EXPECT_TRUE(RunInsertDisk(4));
+  ASSERT_EQ(refused.Asked().size(), 2u);
+  EXPECT_NE(refused.Asked()[1].text.find("is too small to be a disk image"), std::string::npos) << refused.Asked()[1].text;
+  EXPECT_EQ(offered, std::vector<std::string>{"D:"});
+  EXPECT_EQ(dos::System().Drives().FindLetter('E')->Config().image, disk);
+
+  // The stick: D: alone, its label, and the columns off the gone E:.
+  hvtest::ModalScript script;
+  offered.clear();
+  script.Then(InsertImage(stick, &offered));
+  ASSERT_TRUE(RunInsertDisk(4));
+  EXPECT_EQ(DriveEntries(*f), (std::vector<std::string>{"C:", "D:"}));
+  EXPECT_EQ(dos::System().Drives().FindLetter('D')->Fs().VolumeLabel(), "STICK");
+  EXPECT_NE(f->BrowsePanel1->CurrentState.GetPath().substr(0, 2), "E:");
+}
+
+TEST_F(ImageDrivesWindowTest, ADriveWhoseImageCannotBeReadSaysWhyWhenChosen) {
+  UseDiskLine(dir_ / "gone.img");
+  auto f = Start();
+  ASSERT_EQ(DriveEntries(*f), (std::vector<std::string>{"C:", "D:"}));
+  ClickRow(f->BrowsePanel1->List(1), 1);
+  // As a drive without a disk: an empty column and "No Disk", without a
+  // box; the reason in the information bar.
+  EXPECT_EQ(f->BrowsePanel1->List(2) ? f->BrowsePanel1->List(2)->Count() : 0, 0);
+  EXPECT_EQ(f->InfoBar1->DiskPanel->Caption().toStdString(), "No Disk");
+  const std::string said = f->InfoBar1->MessagePanel->Caption().toStdString();
+  EXPECT_NE(said.find("Drive D: cannot be used: " + dir_ / "gone.img" + " cannot be opened"), std::string::npos)
+      << said;
+}
+
+}  // namespace
