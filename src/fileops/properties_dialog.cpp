@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "disk/drive_facts.h"
 #include "fileops/file_copy.h"
 #include "fileops/file_helpers.h"
 #include "platform/dos/attributes.h"
@@ -86,6 +87,22 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
   // The window is not modal: Cancel's result only closes it.
   CancelButton = AddButton(vcl::ButtonKind::Cancel, {});
   PlaceButtons({OKButton, CancelButton}, {276, 126}, {92, 27}, {0, 36});
+  DriveInfo = new QLabel(this);
+  DriveInfo->setObjectName("DriveInfo");
+  DriveInfo->setTextFormat(Qt::PlainText);  // image paths are never markup
+  DriveInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  DriveInfo->hide();
+}
+
+void TPropertiesForm::ShowDriveInfo(const std::vector<std::string>& lines) {
+  constexpr int kTop = 230, kLineHeight = 16;
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  DriveInfo->setText(vcl::ToQ(text));
+  DriveInfo->setVisible(!lines.empty());
+  const int height = lines.empty() ? 0 : DriveInfo->sizeHint().height();
+  DriveInfo->setGeometry(12, kTop, 356, std::max(height, int(lines.size()) * kLineHeight));
+  SetClientSize(380, lines.empty() ? kTop : kTop + DriveInfo->height() + 10);
 }
 
 void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {
@@ -98,6 +115,7 @@ void TPropertiesForm::SetBoxes(bool enabled, std::uint16_t attr) {
 void TPropertiesForm::ShowProperties(const TIconEntries& icon, const QPixmap& Picture) {
   IsDir = false;
   IsDrive = false;
+  ShowDriveInfo({});
   CalcSizeButton->setEnabled(true);
   IconImage->setPixmap(Picture);
   path_ = icon.Path;
@@ -123,6 +141,7 @@ void TPropertiesForm::ShowProperties(const TIconEntries& icon, const QPixmap& Pi
     Size->clear();
     if (IsDrive) {
       SetBoxes(false, 0);
+      ShowDriveInfo(DriveFactLines(FactsOfDrive(dos::DriveIndexOf(entry))));
     } else {
       Attr = 0;
       try {

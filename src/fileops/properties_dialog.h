@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos/attributes.h"
 #include "platform/vcl/forms.h"
@@ -45,6 +46,9 @@ class TPropertiesForm : public vcl::Form {
   QCheckBox* Hidden;
   QPushButton* OKButton;
   QPushButton* CancelButton;
+  // Below the attributes, for a drive only: its file system, size, free
+  // space, image file and the image's partitions without a drive.
+  QLabel* DriveInfo;
 
   std::uint16_t Attr = 0;
   std::string NameList;
@@ -54,6 +58,9 @@ class TPropertiesForm : public vcl::Form {
 
  private:
   void SetBoxes(bool enabled, std::uint16_t attr);
+  // Shows the drive's facts below the attributes, the window grown to hold
+  // them; no lines hide them and give the window its own size again.
+  void ShowDriveInfo(const std::vector<std::string>& lines);
   // The four attribute boxes with the bit each stands for.
   std::array<std::pair<QCheckBox*, std::uint16_t>, 4> Boxes() const {
     return {{{ReadOnly, dos::faReadOnly}, {Archive, dos::faArchive}, {System, dos::faSysFile}, {Hidden, dos::faHidden}}};

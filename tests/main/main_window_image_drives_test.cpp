@@ -6,8 +6,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLocale>
 
 #include "disk_dialogs/insert_disk_dialog.h"
+#include "fileops/properties_dialog.h"
 #include "main_window_fixture.h"
 #include "platform/media/media_fixture.h"
 #include "support/modal_script.h"
@@ -91,6 +93,44 @@ TEST_F(ImageDrivesWindowTest, ADriveWhoseImageCannotBeReadSaysWhyWhenChosen) {
   const std::string said = f->InfoBar1->MessagePanel->Caption().toStdString();
   EXPECT_NE(said.find("Drive D: cannot be used: " + dir_ / "gone.img" + " cannot be opened"), std::string::npos)
       << said;
+}
+
+// Properties of a partition's drive: its file system, size and free space
+// as the DOS layer has them, the image and partition, and the partitions
+// without a drive named; a file's Properties show none of it.
+TEST_F(ImageDrivesWindowTest, PropertiesOfAPartitionsDriveNameTheImageAndTheOtherPartitions) {
+  const std::string disk = dir_ / "disk.img";
+  hvtest::MakeMixedMbr(disk);
+  UseDiskLine(disk);
+  TPropertiesForm form;
+  const QSize plain = form.size();
+  TIconEntries drive;
+  drive.Path = "E:\\";
+  drive.Names = "E: ";
+  drive.NumSelect = 1;
+  drive.Kind = ikDrive;
+  form.ShowProperties(drive, QPixmap());
+  const std::string info = form.DriveInfo->text().toStdString();
+  const std::int64_t size = dos::System().DiskSize(5), free = dos::System().DiskFree(5);
+  const auto grouped = [](std::int64_t n) { return QLocale(QLocale::English).toString(qlonglong(n)).toStdString(); };
+  EXPECT_NE(info.find("File system: FAT16\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Size: " + grouped(size) + " bytes"), std::string::npos) << info;
+  EXPECT_NE(info.find("Free: " + grouped(free) + " bytes"), std::string::npos) << info;
+  EXPECT_NE(info.find("Image file: " + disk + " (partition 5)"), std::string::npos) << info;
+  EXPECT_NE(info.find("3: Linux, 3.0 MB"), std::string::npos) << info;
+  EXPECT_NE(info.find("6: Linux, 7.0 MB"), std::string::npos) << info;
+  EXPECT_EQ(info.find("1: "), std::string::npos) << "partition 1 is drive D:\n" << info;
+  EXPECT_TRUE(form.DriveInfo->isVisibleTo(&form));
+  EXPECT_GT(form.height(), plain.height());
+
+  TIconEntries file;
+  file.Path = "C:\\home\\me\\";
+  file.Names = "notes.txt ";
+  file.NumSelect = 1;
+  file.Kind = ikFile;
+  form.ShowProperties(file, QPixmap());
+  EXPECT_FALSE(form.DriveInfo->isVisibleTo(&form));
+  EXPECT_EQ(form.size(), plain);
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ class CdromImageFileSystem final : public FileSystem {
     }
   }
   bool ConcurrentReads() const override { return true; }
+  std::string FileSystemName() override { return Ready() ? "ISO 9660" : std::string(); }
 
   std::vector<DirEntry> List(const RelPath& dir) override {
     return Translated([&] {

@@ -174,6 +174,15 @@ class FatVolumeFileSystem final : public FileSystem {
   // The device's change counter; a drive without a device never changes.
   std::optional<std::uint64_t> ChangeStamp() override { return volume_ ? volume_->device->Poll() : 0; }
 
+  std::string FileSystemName() override {
+    if (!volume_ || !volume_->volume.Ready()) return {};
+    try {
+      return "FAT" + std::to_string(volume_->volume.Layout().fatBits);
+    } catch (const fat::Error&) {
+      return {};
+    }
+  }
+
   std::optional<std::string> VolumeLabel() override { return Translated([&] { return Vol().Label(); }); }
   void DeleteVolumeLabel() override { Translated([&] { Vol().DeleteLabel(); }); }
   void CreateVolumeLabel(const std::string& label) override { Translated([&] { Vol().CreateLabel(label); }); }

@@ -208,6 +208,10 @@ class FileSystem {
   // be watched themselves.
   virtual std::optional<std::uint64_t> ChangeStamp() { return std::nullopt; }
   virtual std::uint8_t MediaByte() = 0;  // int 21h 1Ch: F8h for fixed disks
+  // The name of the file system on an image drive ("FAT12", "FAT16",
+  // "FAT32", "ISO 9660"); empty for host drives and when none can be read.
+  // Never raises.
+  virtual std::string FileSystemName() { return {}; }
 
   // Volume label (FCB delete and create of a volume-label entry).
   virtual std::optional<std::string> VolumeLabel() { return std::nullopt; }
