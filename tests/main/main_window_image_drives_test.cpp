@@ -11,6 +11,8 @@
 #include "disk_dialogs/insert_disk_dialog.h"
 #include "fileops/properties_dialog.h"
 #include "main_window_fixture.h"
+#include "disk/disk_slots.h"
+#include "platform/iso/iso_fixture.h"
 #include "platform/media/media_fixture.h"
 #include "support/modal_script.h"
 
@@ -79,6 +81,28 @@ TEST_F(ImageDrivesWindowTest, InsertDiskImageReplacesTheLinesPartitions) {
   EXPECT_EQ(DriveEntries(*f), (std::vector<std::string>{"C:", "D:"}));
   EXPECT_EQ(dos::System().Drives().FindLetter('D')->Fs().VolumeLabel(), "STICK");
   EXPECT_NE(f->BrowsePanel1->CurrentState.GetPath().substr(0, 2), "E:");
+}
+
+// A CD-ROM image drive takes another disc image; a file that holds no
+// ISO 9660 file system is refused and the disc stays.
+TEST_F(ImageDrivesWindowTest, ACdromImageDriveTakesAnotherDisc) {
+  dir_.WriteFile("one/FIRST.TXT", "1");
+  dir_.WriteFile("two/SECOND.TXT", "2");
+  const std::string first = dir_ / "one.iso", second = dir_ / "two.iso";
+  ASSERT_TRUE(hvtest::MakeIso(dir_ / "one", first, {"-J"}));
+  ASSERT_TRUE(hvtest::MakeIso(dir_ / "two", second, {"-J"}));
+  dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
+  table.Add(dos::DriveConfig{'E', dos::DriveKind::CDROM, "", 0, first});
+  dos_.reset();
+  dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
+  EXPECT_EQ(ImageDriveLetters(), std::vector<char>{'E'});
+  const std::string refused = InsertOtherImage(4, dir_ / "root/home/me/notes.txt");
+  EXPECT_NE(refused.find("is not a CD-ROM image"), std::string::npos) << refused;
+  EXPECT_TRUE(dos::System().Exists("E:\\FIRST.TXT"));
+  ASSERT_EQ(InsertOtherImage(4, second), "");
+  EXPECT_EQ(InsertedImage(4), second);
+  EXPECT_TRUE(dos::System().Exists("E:\\SECOND.TXT"));
+  EXPECT_EQ(InsertOtherImage(2, second), "Drive C: takes no disk image.");
 }
 
 TEST_F(ImageDrivesWindowTest, ADriveWhoseImageCannotBeReadSaysWhyWhenChosen) {
