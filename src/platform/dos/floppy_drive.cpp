@@ -56,11 +56,22 @@ fat::OpenMode ToFatMode(OpenMode mode) {
   return fat::OpenMode::Read;
 }
 
+FloppyDeviceWatcher& Watcher() {
+  static FloppyDeviceWatcher watcher;
+  return watcher;
+}
+
+std::unique_ptr<fat::BlockDevice> WatchedDevice(fat::BlockDevice& device) {
+  return Watcher() ? Watcher()(device) : nullptr;
+}
+
 // The volume of one unit, shared by the file system and its open files so
 // that a file may outlive the file system object.
 struct UnitVolume {
-  UnitVolume(bios::FloppyUnit& unit, char letter) : device(unit), volume(device), drive(letter) {}
+  UnitVolume(bios::FloppyUnit& unit, char letter)
+      : device(unit), watched(WatchedDevice(device)), volume(watched ? *watched : device), drive(letter) {}
   fat::UnitDevice device;
+  std::unique_ptr<fat::BlockDevice> watched;  // in front of `device` when a watcher is set
   fat::Volume volume;
   char drive;
 };
@@ -218,6 +229,8 @@ void ConfigureFloppyUnit(int unit, int biosDriveType, const std::string& imagePa
   else
     u->Insert(imagePath);
 }
+
+void SetFloppyDeviceWatcher(FloppyDeviceWatcher watcher) { Watcher() = std::move(watcher); }
 
 std::unique_ptr<FileSystem> MakeFloppyFileSystem(int unit) {
   return std::make_unique<FloppyFileSystem>(UnitOrNull(unit), char('A' + unit));
