@@ -81,7 +81,7 @@ void DriveMounts::Serve(const dos::Drive& drive, const std::string& image) {
   served->fs = floppy ? dos::MakeFloppyFileSystem(drive.FloppyUnit())
                       : dos::MakeCdromImageFileSystem(drive.Letter(), image);
   const bool readOnly = !floppy || bios::Unit(drive.FloppyUnit()).WriteProtected();
-  served->server = std::make_unique<DriveServer>(*served->fs, DriveServer::Options{readOnly, "holmvale:" + image});
+  served->server = std::make_unique<DriveServer>(*served->fs, DriveServer::Options{readOnly, "holmvale:" + image, image});
   std::string error;
   const bool ready = dos::MakePrivateDir(root) && ClearStaleMount(dir) && dos::MakePrivateDir(dir) &&
                      served->server->Mount(dir, error);

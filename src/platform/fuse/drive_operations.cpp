@@ -107,10 +107,23 @@ void* Init(fuse_conn_info*, fuse_config* cfg) {
   return fuse_get_context()->private_data;
 }
 
+// The root directory has no entry of its own to hold a time: the volume
+// label's entry stands for it (written when the disk was formatted or
+// labelled), else the image file's last change.
+std::int64_t RootTimeNs() {
+  for (const dos::DirEntry& e : Fs().List({}))
+    if ((e.attr & dos::faVolumeID) && e.mtimeNs != 0) return e.mtimeNs;
+  struct stat image;
+  if (Server().ImagePath().empty() || ::stat(Server().ImagePath().c_str(), &image) != 0) return 0;
+  return std::int64_t(image.st_mtim.tv_sec) * 1000000000 + image.st_mtim.tv_nsec;
+}
+
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
   return Answer([&] {
-    const std::optional<dos::DirEntry> e = Fs().Lookup(ToRelPath(path));
+    const dos::RelPath p = ToRelPath(path);
+    std::optional<dos::DirEntry> e = Fs().Lookup(p);
     if (!e) return -ENOENT;
+    if (p.empty() && e->mtimeNs == 0) e->mtimeNs = RootTimeNs();
     FillStat(*e, st);
     return 0;
   });

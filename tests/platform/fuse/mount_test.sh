@@ -86,7 +86,12 @@ touch -d '2004-05-06 07:08:10' "$src/Deep Folder/Inner dir/random data.bin" "$sr
 expected=$work/expected
 cp -r "$src" "$expected"
 
+touch -d '2011-06-07 08:09:10' "$img"
 start_mount "$img" "$mnt" || exit 1
+# The root has no entry of its own: without a volume label's entry its
+# time is the image file's.
+check "the unlabelled root shows the image file's time: $(stat -c %y "$mnt")" \
+  test "$(stat -c %Y "$mnt")" = "$(date -d '2011-06-07 08:09:10' +%s)"
 save_by_rename() { # a program that saves as editors do: a new file renamed over the old
   perl -e 'open(my $f, ">", "$ARGV[0].tmp~") or die; print $f $ARGV[1]; close($f) or die;
            rename("$ARGV[0].tmp~", $ARGV[0]) or die "rename: $!"' "$1" "$2"
@@ -129,6 +134,17 @@ kept=$(mdir -i "$img" "::/kept" "::/kept/Inner dir" 2>&1)
 check "cp -a kept the file's and the directory's times: $kept" bash -c '[ "$(grep -c "2004-05-06   7:08" <<<"$1")" = 2 ]' _ "$kept"
 check "no scratch file of the save is left" bash -c '! mdir -/ -i "$1" :: 2>&1 | grep -q "tmp~"' _ "$img"
 clean_fsck "$img"
+
+# --- A labelled disk's root shows the label's time. ---------------------
+labelled=$work/labelled.img
+mkfs.fat -C -n DATED "$labelled" 1440 >/dev/null
+label_time=$(date +%s)
+touch -d '2011-06-07 08:09:10' "$labelled"
+start_mount "$labelled" "$work/mnt_label" || exit 1
+root_time=$(stat -c %Y "$work/mnt_label")
+check "the labelled root shows the label entry's time ($(stat -c %y "$work/mnt_label"))" \
+  test $((root_time - label_time)) -ge -2 -a $((root_time - label_time)) -le 60
+stop_mount "$work/mnt_label"
 
 # --- A CD-ROM image is served read-only. --------------------------------
 iso=$work/disc.iso
