@@ -106,6 +106,18 @@ for root in "$mnt/tree" "$expected"; do
 done
 check "the mount reads back what was written" t diff -r "$expected" "$mnt/tree"
 check "cp -a onto the mount, times kept" t cp -a "$src/Deep Folder" "$mnt/kept"
+# rsync writes each file to a temporary name and renames it into place;
+# FAT holds no owners (left out) and times to 2 seconds, so a second run
+# that allows for that finds nothing to send. (Long names: a name that
+# fits 8.3 is stored in upper case, as the names of the source would not.)
+check "rsync -a --no-owner --no-group onto the mount" t rsync -a --no-owner --no-group "$src/Deep Folder/" "$mnt/rsynced/"
+check "rsync's copy reads back" t diff -r "$src/Deep Folder" "$mnt/rsynced"
+resent=$(t rsync -a --no-owner --no-group --modify-window=1 -i "$src/Deep Folder/" "$mnt/rsynced/" 2>&1)
+status=$?
+check "rsync again sends no file and fails on nothing ($status): $resent" \
+  bash -c '[ "$2" = 0 ] && ! grep -q "^[<>]f" <<<"$1"' _ "$resent" "$status"
+check "rsync kept the file's time" test "$(stat -c %Y "$mnt/rsynced/Inner dir/random data.bin")" = \
+  "$(stat -c %Y "$src/Deep Folder/Inner dir/random data.bin")"
 check "touch -d of a directory" t touch -d '2002-03-04 05:06:08' "$mnt/tree/Deep Folder"
 check "cat through the mount" test "$(t cat "$mnt/tree/Deep Folder/Moved Long Name.txt")" = "$(printf 'first line\n2nd line')"
 
@@ -133,6 +145,9 @@ check "the directory's touched date is on the disk" grep -q 'Deep Folder.*2002-0
 kept=$(mdir -i "$img" "::/kept" "::/kept/Inner dir" 2>&1)
 check "cp -a kept the file's and the directory's times: $kept" bash -c '[ "$(grep -c "2004-05-06   7:08" <<<"$1")" = 2 ]' _ "$kept"
 check "no scratch file of the save is left" bash -c '! mdir -/ -i "$1" :: 2>&1 | grep -q "tmp~"' _ "$img"
+check "mcopy reads rsync's copy back, long names kept" t mcopy -s -n -i "$img" ::/rsynced "$out/"
+check "rsync's copy on the disk is the source" diff -r "$src/Deep Folder" "$out/rsynced"
+check "no temporary file of rsync is left" bash -c '! mdir -/ -b -a -i "$1" ::/rsynced 2>&1 | grep -q "/\.[^./]"' _ "$img"
 clean_fsck "$img"
 
 # --- A labelled disk's root shows the label's time. ---------------------
