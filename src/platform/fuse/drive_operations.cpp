@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -100,7 +101,10 @@ int KeepStream(std::unique_ptr<dos::FileStream> stream, fuse_file_info* fi) {
   return 0;
 }
 
-void* Init(fuse_conn_info*, fuse_config* cfg) {
+void* Init(fuse_conn_info* conn, fuse_config* cfg) {
+  // Reads ahead as far as the kernel allows: a file is read in a few large
+  // requests rather than many small ones.
+  conn->max_readahead = UINT_MAX;
   cfg->use_ino = 0;
   cfg->hard_remove = 1;
   cfg->kernel_cache = 0;
@@ -147,7 +151,8 @@ int ReadDir(const char* path, void* out, fuse_fill_dir_t fill, off_t, fuse_file_
       if (e.attr & dos::faVolumeID) continue;  // the label is no file
       struct stat st;
       FillStat(e, &st);
-      if (fill(out, e.name.c_str(), &st, 0, fuse_fill_dir_flags(0))) break;
+      // With its attributes: the kernel then asks for no lookup of each entry.
+      if (fill(out, e.name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS)) break;
     }
     return 0;
   });

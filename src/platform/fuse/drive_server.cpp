@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/fuse/drive_operations.h"
@@ -62,11 +64,26 @@ bool DriveServer::Run() {
   fuse_buf buf{};
   bool ok = true;
   pollfd fds[2] = {{fuse_session_fd(se), POLLIN, 0}, {stopFd_, POLLIN, 0}};
+  // A burst of requests (a tree copied in) is served under one hold of
+  // the drive, so that what the volume read stays good from one request
+  // to the next instead of being checked, and often read, afresh for each.
+  // The hold ends when the requests pause, and after a short span, with a
+  // rest before the next, so other programs and the window get their turn.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSpan = std::chrono::milliseconds(20), kRest = std::chrono::milliseconds(5);
+  constexpr int kPauseMs = 1;
+  std::unique_ptr<dos::FileSystem::HeldSpan> span;
+  Clock::time_point spanStart, restEnd;
   while (!fuse_session_exited(se)) {
-    if (::poll(fds, 2, -1) < 0) {
+    const int ready = ::poll(fds, 2, span ? kPauseMs : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       ok = false;
       break;
+    }
+    if (ready == 0) {  // the requests paused
+      span.reset();
+      continue;
     }
     if (fds[1].revents) break;
     const int got = fuse_session_receive_buf(se, &buf);
@@ -75,8 +92,15 @@ bool DriveServer::Run() {
       ok = got == 0 || got == -ENODEV;
       break;
     }
+    const Clock::time_point now = Clock::now();
+    if (span && now - spanStart >= kSpan) {
+      span.reset();
+      restEnd = now + kRest;
+    }
+    if (!span && now >= restEnd && (span = fs_.HoldSpan(!options_.readOnly))) spanStart = now;
     fuse_session_process_buf(se, &buf);
   }
+  span.reset();
   std::free(buf.mem);
   std::uint64_t drained;
   while (::read(stopFd_, &drained, sizeof drained) > 0) {
