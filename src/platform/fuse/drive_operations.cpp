@@ -142,17 +142,22 @@ int ReadLink(const char* path, char* buf, size_t size) {
   });
 }
 
-int ReadDir(const char* path, void* out, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+// Entries go out with their place in the listing (".", "..", then the
+// directory's own from 2 on), so a listing too long for one reply goes on
+// where the last one ended, and with their attributes, so the kernel asks
+// for no lookup of each entry it has listed.
+int ReadDir(const char* path, void* out, fuse_fill_dir_t fill, off_t offset, fuse_file_info*, fuse_readdir_flags) {
   return Answer([&] {
-    const std::vector<dos::DirEntry> entries = Fs().List(ToRelPath(path));
-    fill(out, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(out, "..", nullptr, 0, fuse_fill_dir_flags(0));
-    for (const dos::DirEntry& e : entries) {
-      if (e.attr & dos::faVolumeID) continue;  // the label is no file
+    std::vector<dos::DirEntry> entries = Fs().List(ToRelPath(path));
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const dos::DirEntry& e) { return e.attr & dos::faVolumeID; }),  // the label is no file
+                  entries.end());
+    for (off_t place = offset; place < off_t(entries.size()) + 2; ++place) {
       struct stat st;
-      FillStat(e, &st);
-      // With its attributes: the kernel then asks for no lookup of each entry.
-      if (fill(out, e.name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS)) break;
+      const char* name = place == 0 ? "." : place == 1 ? ".." : entries[std::size_t(place - 2)].name.c_str();
+      if (place >= 2) FillStat(entries[std::size_t(place - 2)], &st);
+      if (fill(out, name, place >= 2 ? &st : nullptr, place + 1, place >= 2 ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0)))
+        break;
     }
     return 0;
   });

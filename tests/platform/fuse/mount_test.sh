@@ -120,6 +120,12 @@ check "rsync kept the file's time" test "$(stat -c %Y "$mnt/rsynced/Inner dir/ra
   "$(stat -c %Y "$src/Deep Folder/Inner dir/random data.bin")"
 check "touch -d of a directory" t touch -d '2002-03-04 05:06:08' "$mnt/tree/Deep Folder"
 check "cat through the mount" test "$(t cat "$mnt/tree/Deep Folder/Moved Long Name.txt")" = "$(printf 'first line\n2nd line')"
+# A directory whose listing takes the kernel several replies lists whole,
+# each entry once.
+mkdir "$mnt/many"
+(cd "$mnt/many" && for i in $(seq 150); do : >"A rather long file name number $i.txt"; done)
+check "a long listing through the mount has every entry once" \
+  test "$(t ls "$mnt/many" | sort -u | wc -l)" = 150 -a "$(t ls "$mnt/many" | wc -l)" = 150
 
 # --- Names FAT cannot hold: EINVAL, and nothing changes. ----------------
 before=$(mdir -/ -i "$img" :: 2>&1)
