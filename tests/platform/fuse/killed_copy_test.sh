@@ -87,14 +87,14 @@ check_killed() {
   extract "$img" "$out"
   check "$what: the disk's other files read back unchanged" bash -c \
     'cmp -s "$1/BYSTAND.BIN" "$2/BYSTAND.BIN" && diff -r "$1/Old Folder" "$2/Old Folder" >/dev/null' _ "$keep" "$out"
-  # The copy's files: each one absent, whole, or the single one in flight.
-  local partial=0 f rel
-  while IFS= read -r -d '' f; do
-    rel=${f#"$src"/}
-    [ -e "$out/$3/$rel" ] || continue
-    cmp -s "$f" "$out/$3/$rel" || partial=$((partial + 1))
-  done < <(find "$src" -type f -print0)
+  # The copy's files: each one absent, whole, or the single one in flight
+  # (diff -rq names each file that differs; one only in the source is
+  # not copied yet).
+  local partial
+  partial=$(diff -rq "$src" "$out/$3" 2>&1 | grep -c ' differ$')
   check "$what: at most one file of the copy is cut short ($partial)" test "$partial" -le 1
+  check "$what: the copy holds nothing the source does not" \
+    bash -c '! diff -rq "$1" "$2" 2>&1 | grep -q "^Only in $2"' _ "$src" "$out/$3"
 }
 
 # kill_points TOTAL: $points write numbers spread from 1 to TOTAL.
@@ -124,7 +124,7 @@ serve() {
 }
 end_serving() {
   [ "${1:-}" = term ] && kill -TERM "$server"
-  t tail --pid="$server" -f /dev/null
+  t tail -s 0.02 --pid="$server" -f /dev/null
   wait "$server" 2>/dev/null
   local status=$?
   server=

@@ -60,7 +60,7 @@ start_mount() {
 stop_mount() {
   kill -TERM "$server"
   local status=0
-  t tail --pid="$server" -f /dev/null
+  t tail -s 0.02 --pid="$server" -f /dev/null
   wait "$server" || status=$?
   server=
   check "the server ends cleanly on SIGTERM (status $status, $(cat "$work/server.log"))" test "$status" = 0
@@ -201,7 +201,7 @@ start_mount "$img2" "$work/mnt2" || exit 1
 (for i in $(seq 12); do t "$hvtool" fat "$img2" put "$work/data$i" "PUT$i.BIN" || echo "put $i failed"; done) >"$work/puts.log" 2>&1 &
 putter=$!
 for i in $(seq 12); do check "cp through the mount while hvtool writes ($i)" t cp "$work/data$i" "$work/mnt2/Mounted copy $i.bin"; done
-t tail --pid="$putter" -f /dev/null
+t tail -s 0.02 --pid="$putter" -f /dev/null
 check "every hvtool fat put succeeded: $(cat "$work/puts.log")" test ! -s "$work/puts.log"
 stop_mount "$work/mnt2"
 for i in $(seq 12); do
