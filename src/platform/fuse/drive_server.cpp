@@ -78,13 +78,18 @@ class BurstHold {
       span_.reset();
       restEnd_ = now + kRest;
     }
-    if (!span_ && now >= restEnd_ && (span_ = fs_.HoldSpan(change_))) start_ = now;
+    if (span_ || now < restEnd_) return;
+    span_ = fs_.HoldSpan(change_);
+    start_ = Clock::now();
+    // Refused (after the lock's wait): another program holds the drive for
+    // long, and each request waits for its own hold for a while.
+    if (!span_) restEnd_ = start_ + kAfterRefusal;
   }
   void Pause() { span_.reset(); }
 
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kSpan{20}, kRest{5};
+  static constexpr std::chrono::milliseconds kSpan{20}, kRest{5}, kAfterRefusal{10000};
 
   dos::FileSystem& fs_;
   const bool change_;
