@@ -3,8 +3,9 @@
 # `hvtool mount` (cp onto and from the mount, the server already up) and
 # through mtools (mcopy -i, mcopy -s), alternating the two for RUNS rounds
 # on fresh images; checks every copy (fsck.fat, cmp, diff) and prints the
-# median times side by side with their ratios (targets: the mount at most
-# 1.5x mcopy for the large file, 2x for the tree). The image is a 2.88 MB
+# min, median and max of the times side by side, and of the ratios of each
+# round's pair (targets, on the median ratio: the mount at most 1.5x mcopy
+# for the large file, 2x for the tree; exit status 1 when one is missed). The image is a 2.88 MB
 # floppy so the tree fits with room to spare.
 #
 #   bench/fuse_mount_benchmark.sh [BUILD_DIR] [RUNS] [WORK_DIR]
@@ -82,11 +83,19 @@ for _ in $(seq "$runs"); do
   diff -r "$work/tree" "$work/out/mcopytree"
 done
 
-median() { sort -n "$work/$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-printf '%-12s %12s %12s %8s %8s\n' what "mount ms" "mcopy ms" ratio target
+# min/median/max of a list of numbers, one a line.
+spread() { sort -g | awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+ms() { awk '{ print $1 / 1e6 }' "$work/$1"; }
+printf '%-11s %-20s %-20s %-17s %s\n' what "mount ms min/med/max" "mcopy ms min/med/max" "ratio min/med/max" target
+status=0
 for what in write_file read_file write_tree read_tree; do
-  f=$(median "fuse_$what") m=$(median "mcopy_$what")
   target=$([[ $what == *file ]] && echo 1.5 || echo 2.0)
-  awk -v w="$what" -v f="$f" -v m="$m" -v t="$target" \
-    'BEGIN { printf "%-12s %12.1f %12.1f %8.2f %8s\n", w, f / 1e6, m / 1e6, f / m, t }'
+  # The ratio of each round's pair: the two ran one after the other.
+  ratios=$(paste "$work/fuse_$what" "$work/mcopy_$what" | awk '{ print $1 / $2 }')
+  read -r rmin rmed rmax <<<"$(spread <<<"$ratios")"
+  met=$(awk -v r="$rmed" -v t="$target" 'BEGIN { print (r <= t) ? "met" : "NOT met" }')
+  [ "$met" = met ] || status=1
+  printf '%-11s %-20s %-20s %-17s <= %sx %s\n' "$what" "$(ms "fuse_$what" | spread | tr ' ' /)" \
+    "$(ms "mcopy_$what" | spread | tr ' ' /)" "$rmin/$rmed/$rmax" "$target" "$met"
 done
+exit $status

@@ -16,7 +16,7 @@ packages=(
   libglib2.0-dev cups printer-driver-cups-pdf
   libblkid-dev libfdisk-dev fdisk qemu-utils e2fsprogs xorriso
   clang
-  libfuse3-dev fuse3
+  libfuse3-dev fuse3 rsync mousepad
   qemu-system-x86 nasm
   ripgrep
   librsvg2-bin dpkg-dev lintian appstream file man-db bash-completion

@@ -45,7 +45,7 @@ int Failed(const std::string& message) {
 }
 
 int Serve(dos::FileSystem& fs, const std::string& dir, bool readOnly, const std::string& image) {
-  hvfuse::DriveServer server(fs, {readOnly, "holmvale:" + image});
+  hvfuse::DriveServer server(fs, {readOnly, "holmvale:" + image, image});
   // Handlers first: a signal while the mount comes up stops the loop at
   // its start, and the mount is still taken down.
   g_server = &server;

@@ -121,6 +121,18 @@ class FatVolumeFileSystem final : public FileSystem {
       return std::make_unique<FatStream>(volume_, Vol().Open(path, ToFatMode(mode)));
     });
   }
+  std::unique_ptr<HeldSpan> HoldSpan(bool change) override {
+    struct VolumeSpan final : HeldSpan {
+      explicit VolumeSpan(bios::ImageLock::Guard g) : guard(std::move(g)) {}
+      bios::ImageLock::Guard guard;
+    };
+    if (!volume_) return nullptr;
+    try {
+      return std::make_unique<VolumeSpan>(Vol().Hold(change ? bios::LockMode::kExclusive : bios::LockMode::kShared));
+    } catch (const fat::Error&) {
+      return nullptr;  // in use elsewhere: each operation waits for its own hold
+    }
+  }
   void Remove(const RelPath& path) override { Translated([&] { Vol().Remove(path); }); }
   void Rename(const RelPath& from, const RelPath& to) override { Translated([&] { Vol().Rename(from, to); }); }
   void Replace(const RelPath& from, const RelPath& to) override {

@@ -207,6 +207,16 @@ class FileSystem {
   // image, written by anyone); nothing for one whose host directories can
   // be watched themselves.
   virtual std::optional<std::uint64_t> ChangeStamp() { return std::nullopt; }
+  // Holds the drive for a run of operations that no other program's write
+  // may come between (each operation's own hold nests in it), so what was
+  // read of the disk stays good from one to the next; `change`: the run
+  // may write. Held until the object returned ends; nothing when the drive
+  // has no holds or another program holds it now (each operation then
+  // holds it for itself, as always).
+  struct HeldSpan {
+    virtual ~HeldSpan() = default;
+  };
+  virtual std::unique_ptr<HeldSpan> HoldSpan(bool change) { return nullptr; }
   virtual std::uint8_t MediaByte() = 0;  // int 21h 1Ch: F8h for fixed disks
   // The name of the file system on an image drive ("FAT12", "FAT16",
   // "FAT32", "ISO 9660"); empty for host drives and when none can be read.

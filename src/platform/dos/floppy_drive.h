@@ -1,8 +1,10 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/dos/file_system.h"
+#include "platform/fat/block_device.h"
 
 namespace dos {
 
@@ -15,5 +17,13 @@ void ConfigureFloppyUnit(int unit, int biosDriveType, const std::string& imagePa
 // volume on the disk image inserted there, seen afresh after every media
 // change or raw sector write.
 std::unique_ptr<FileSystem> MakeFloppyFileSystem(int unit);
+
+// A device put in front of a floppy volume's unit, watching (or changing)
+// every transfer: test builds count the volume's writes with it. Given the
+// unit's device, it returns the one the volume uses, which owns it.
+// Applies to the floppy file systems made after it is set.
+using FloppyDeviceWatcher =
+    std::function<std::unique_ptr<fat::BlockDevice>(std::unique_ptr<fat::BlockDevice> unitDevice)>;
+void SetFloppyDeviceWatcher(FloppyDeviceWatcher watcher);
 
 }  // namespace dos

@@ -113,7 +113,10 @@ void Volume::WriteEntries(const std::vector<Slot>& slots, const NewName& name, R
   }
   all.push_back(entry);
   if (all.size() != slots.size()) Fail(kGeneralFailure);
-  // Each sector read and written once, in directory order.
+  // Each sector read once and written once. When the slots span sectors
+  // the short entry's sector is written first: an interruption between
+  // the writes leaves a plain short entry (the slots before it still
+  // free), never long-name entries without the entry they belong to.
   std::map<std::uint32_t, std::vector<std::uint8_t>> sectors;
   std::vector<std::uint32_t> order;
   for (std::size_t k = 0; k < slots.size(); ++k) {
@@ -124,7 +127,7 @@ void Volume::WriteEntries(const std::vector<Slot>& slots, const NewName& name, R
     }
     std::memcpy(it->second.data() + slots[k].index * sizeof(RawDirEntry), &all[k], sizeof(RawDirEntry));
   }
-  for (std::uint32_t lba : order) WriteSector(lba, sectors[lba].data());
+  for (auto it = order.rbegin(); it != order.rend(); ++it) WriteSector(*it, sectors[*it].data());
 }
 
 Volume::Slot Volume::AddEntry(const Dir& dir, const NewName& name, const RawDirEntry& entry) {

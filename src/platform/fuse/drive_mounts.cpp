@@ -107,7 +107,7 @@ void DriveMounts::Serve(const dos::Drive& drive, const std::string& image) {
   } else {
     served->fs = dos::MakeCdromImageFileSystem(drive.Letter(), image);
   }
-  served->server = std::make_unique<DriveServer>(*served->fs, DriveServer::Options{readOnly, "holmvale:" + image});
+  served->server = std::make_unique<DriveServer>(*served->fs, DriveServer::Options{readOnly, "holmvale:" + image, image});
   std::string error;
   const bool ready = dos::MakePrivateDir(root) && ClearStaleMount(dir) && dos::MakePrivateDir(dir) &&
                      served->server->Mount(dir, error);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -100,17 +101,33 @@ int KeepStream(std::unique_ptr<dos::FileStream> stream, fuse_file_info* fi) {
   return 0;
 }
 
-void* Init(fuse_conn_info*, fuse_config* cfg) {
+void* Init(fuse_conn_info* conn, fuse_config* cfg) {
+  // Reads ahead as far as the kernel allows: a file is read in a few large
+  // requests rather than many small ones.
+  conn->max_readahead = UINT_MAX;
   cfg->use_ino = 0;
   cfg->hard_remove = 1;
   cfg->kernel_cache = 0;
   return fuse_get_context()->private_data;
 }
 
+// The root directory has no entry of its own to hold a time: the volume
+// label's entry stands for it (written when the disk was formatted or
+// labelled), else the image file's last change.
+std::int64_t RootTimeNs() {
+  for (const dos::DirEntry& e : Fs().List({}))
+    if ((e.attr & dos::faVolumeID) && e.mtimeNs != 0) return e.mtimeNs;
+  struct stat image;
+  if (Server().ImagePath().empty() || ::stat(Server().ImagePath().c_str(), &image) != 0) return 0;
+  return std::int64_t(image.st_mtim.tv_sec) * 1000000000 + image.st_mtim.tv_nsec;
+}
+
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
   return Answer([&] {
-    const std::optional<dos::DirEntry> e = Fs().Lookup(ToRelPath(path));
+    const dos::RelPath p = ToRelPath(path);
+    std::optional<dos::DirEntry> e = Fs().Lookup(p);
     if (!e) return -ENOENT;
+    if (p.empty() && e->mtimeNs == 0) e->mtimeNs = RootTimeNs();
     FillStat(*e, st);
     return 0;
   });
@@ -125,16 +142,22 @@ int ReadLink(const char* path, char* buf, size_t size) {
   });
 }
 
-int ReadDir(const char* path, void* out, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+// Entries go out with their place in the listing (".", "..", then the
+// directory's own from 2 on), so a listing too long for one reply goes on
+// where the last one ended, and with their attributes, so the kernel asks
+// for no lookup of each entry it has listed.
+int ReadDir(const char* path, void* out, fuse_fill_dir_t fill, off_t offset, fuse_file_info*, fuse_readdir_flags) {
   return Answer([&] {
-    const std::vector<dos::DirEntry> entries = Fs().List(ToRelPath(path));
-    fill(out, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(out, "..", nullptr, 0, fuse_fill_dir_flags(0));
-    for (const dos::DirEntry& e : entries) {
-      if (e.attr & dos::faVolumeID) continue;  // the label is no file
+    std::vector<dos::DirEntry> entries = Fs().List(ToRelPath(path));
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const dos::DirEntry& e) { return e.attr & dos::faVolumeID; }),  // the label is no file
+                  entries.end());
+    for (off_t place = offset; place < off_t(entries.size()) + 2; ++place) {
       struct stat st;
-      FillStat(e, &st);
-      if (fill(out, e.name.c_str(), &st, 0, fuse_fill_dir_flags(0))) break;
+      const char* name = place == 0 ? "." : place == 1 ? ".." : entries[std::size_t(place - 2)].name.c_str();
+      if (place >= 2) FillStat(entries[std::size_t(place - 2)], &st);
+      if (fill(out, name, place >= 2 ? &st : nullptr, place + 1, place >= 2 ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags(0)))
+        break;
     }
     return 0;
   });

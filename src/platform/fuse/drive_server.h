@@ -24,6 +24,9 @@ class DriveServer {
   struct Options {
     bool readOnly = false;
     std::string fsName = "holmvale";  // what mount(8) lists as the source
+    // The file the disk lives in: its modification time is the root
+    // directory's when the volume has no label entry to give one.
+    std::string imagePath;
   };
 
   DriveServer(dos::FileSystem& fs, Options options);
@@ -46,6 +49,7 @@ class DriveServer {
   const std::string& MountPoint() const { return dir_; }
   dos::FileSystem& Fs() { return fs_; }
   bool ReadOnly() const { return options_.readOnly; }
+  const std::string& ImagePath() const { return options_.imagePath; }
 
  private:
   dos::FileSystem& fs_;

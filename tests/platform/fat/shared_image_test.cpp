@@ -12,6 +12,7 @@
 
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/floppy_drive.h"
 #include "platform/fat/fat_fixture.h"
 #include "platform/fat/forwarding_device.h"
 
@@ -152,6 +153,34 @@ TEST_F(SharedImageTest, AnImageInUseIsRefusedNamingItAndNothingChanges) {
     EXPECT_NE(text.find("another program (an emulator, for example)"), std::string::npos) << text;
   }
   EXPECT_TRUE(ReadFile(image_) == before);
+}
+
+// A floppy drive's span of operations (the FUSE server's burst of
+// requests) holds the image for them all: another program waits until it
+// ends; while another program holds the image there is no span, and the
+// operations hold it for themselves.
+TEST_F(SharedImageTest, ASpanOfOperationsKeepsOtherProgramsOutUntilItEnds) {
+  bios::Unit(0).SetDriveType(4);
+  ASSERT_TRUE(bios::Unit(0).Insert(image_));
+  bios::Unit(0).SetLockWait(std::chrono::milliseconds(50));
+  const std::unique_ptr<dos::FileSystem> drive = dos::MakeFloppyFileSystem(0);
+  Window other(image_);
+  other.unit.SetLockWait(std::chrono::milliseconds(50));
+  {
+    const std::unique_ptr<dos::FileSystem::HeldSpan> span = drive->HoldSpan(true);
+    ASSERT_TRUE(span);
+    for (const std::string name : {"FIRST.TXT", "SECOND.TXT"}) {
+      auto f = drive->Open({name}, dos::OpenMode::CreateNew);
+      f->Write("x", 1);
+      f->Close();
+    }
+    EXPECT_FALSE(other.unit.Hold(bios::LockMode::kShared).Held()) << "another program came in during the span";
+  }
+  EXPECT_EQ(other.volume.List({}).size(), 2u) << "the span's writes are on the disk when it ends";
+  const bios::ImageLock::Guard hold = other.unit.Hold(bios::LockMode::kExclusive);
+  ASSERT_TRUE(hold.Held());
+  EXPECT_FALSE(drive->HoldSpan(true));
+  EXPECT_FALSE(drive->HoldSpan(false));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ start_mount() {
 stop_mount() {
   kill -TERM "$server"
   local status=0
-  t tail --pid="$server" -f /dev/null
+  t tail -s 0.02 --pid="$server" -f /dev/null
   wait "$server" || status=$?
   server=
   check "the server ends cleanly on SIGTERM (status $status, $(cat "$work/server.log"))" test "$status" = 0
@@ -86,7 +86,12 @@ touch -d '2004-05-06 07:08:10' "$src/Deep Folder/Inner dir/random data.bin" "$sr
 expected=$work/expected
 cp -r "$src" "$expected"
 
+touch -d '2011-06-07 08:09:10' "$img"
 start_mount "$img" "$mnt" || exit 1
+# The root has no entry of its own: without a volume label's entry its
+# time is the image file's.
+check "the unlabelled root shows the image file's time: $(stat -c %y "$mnt")" \
+  test "$(stat -c %Y "$mnt")" = "$(date -d '2011-06-07 08:09:10' +%s)"
 save_by_rename() { # a program that saves as editors do: a new file renamed over the old
   perl -e 'open(my $f, ">", "$ARGV[0].tmp~") or die; print $f $ARGV[1]; close($f) or die;
            rename("$ARGV[0].tmp~", $ARGV[0]) or die "rename: $!"' "$1" "$2"
@@ -101,8 +106,26 @@ for root in "$mnt/tree" "$expected"; do
 done
 check "the mount reads back what was written" t diff -r "$expected" "$mnt/tree"
 check "cp -a onto the mount, times kept" t cp -a "$src/Deep Folder" "$mnt/kept"
+# rsync writes each file to a temporary name and renames it into place;
+# FAT holds no owners (left out) and times to 2 seconds, so a second run
+# that allows for that finds nothing to send. (Long names: a name that
+# fits 8.3 is stored in upper case, as the names of the source would not.)
+check "rsync -a --no-owner --no-group onto the mount" t rsync -a --no-owner --no-group "$src/Deep Folder/" "$mnt/rsynced/"
+check "rsync's copy reads back" t diff -r "$src/Deep Folder" "$mnt/rsynced"
+resent=$(t rsync -a --no-owner --no-group --modify-window=1 -i "$src/Deep Folder/" "$mnt/rsynced/" 2>&1)
+status=$?
+check "rsync again sends no file and fails on nothing ($status): $resent" \
+  bash -c '[ "$2" = 0 ] && ! grep -q "^[<>]f" <<<"$1"' _ "$resent" "$status"
+check "rsync kept the file's time" test "$(stat -c %Y "$mnt/rsynced/Inner dir/random data.bin")" = \
+  "$(stat -c %Y "$src/Deep Folder/Inner dir/random data.bin")"
 check "touch -d of a directory" t touch -d '2002-03-04 05:06:08' "$mnt/tree/Deep Folder"
 check "cat through the mount" test "$(t cat "$mnt/tree/Deep Folder/Moved Long Name.txt")" = "$(printf 'first line\n2nd line')"
+# A directory whose listing takes the kernel several replies lists whole,
+# each entry once.
+mkdir "$mnt/many"
+(cd "$mnt/many" && for i in $(seq 150); do : >"A rather long file name number $i.txt"; done)
+check "a long listing through the mount has every entry once" \
+  test "$(t ls "$mnt/many" | sort -u | wc -l)" = 150 -a "$(t ls "$mnt/many" | wc -l)" = 150
 
 # --- Names FAT cannot hold: EINVAL, and nothing changes. ----------------
 before=$(mdir -/ -i "$img" :: 2>&1)
@@ -128,7 +151,21 @@ check "the directory's touched date is on the disk" grep -q 'Deep Folder.*2002-0
 kept=$(mdir -i "$img" "::/kept" "::/kept/Inner dir" 2>&1)
 check "cp -a kept the file's and the directory's times: $kept" bash -c '[ "$(grep -c "2004-05-06   7:08" <<<"$1")" = 2 ]' _ "$kept"
 check "no scratch file of the save is left" bash -c '! mdir -/ -i "$1" :: 2>&1 | grep -q "tmp~"' _ "$img"
+check "mcopy reads rsync's copy back, long names kept" t mcopy -s -n -i "$img" ::/rsynced "$out/"
+check "rsync's copy on the disk is the source" diff -r "$src/Deep Folder" "$out/rsynced"
+check "no temporary file of rsync is left" bash -c '! mdir -/ -b -a -i "$1" ::/rsynced 2>&1 | grep -q "/\.[^./]"' _ "$img"
 clean_fsck "$img"
+
+# --- A labelled disk's root shows the label's time. ---------------------
+labelled=$work/labelled.img
+mkfs.fat -C -n DATED "$labelled" 1440 >/dev/null
+label_time=$(date +%s)
+touch -d '2011-06-07 08:09:10' "$labelled"
+start_mount "$labelled" "$work/mnt_label" || exit 1
+root_time=$(stat -c %Y "$work/mnt_label")
+check "the labelled root shows the label entry's time ($(stat -c %y "$work/mnt_label"))" \
+  test $((root_time - label_time)) -ge -2 -a $((root_time - label_time)) -le 60
+stop_mount "$work/mnt_label"
 
 # --- A CD-ROM image is served read-only. --------------------------------
 iso=$work/disc.iso
@@ -164,7 +201,7 @@ start_mount "$img2" "$work/mnt2" || exit 1
 (for i in $(seq 12); do t "$hvtool" fat "$img2" put "$work/data$i" "PUT$i.BIN" || echo "put $i failed"; done) >"$work/puts.log" 2>&1 &
 putter=$!
 for i in $(seq 12); do check "cp through the mount while hvtool writes ($i)" t cp "$work/data$i" "$work/mnt2/Mounted copy $i.bin"; done
-t tail --pid="$putter" -f /dev/null
+t tail -s 0.02 --pid="$putter" -f /dev/null
 check "every hvtool fat put succeeded: $(cat "$work/puts.log")" test ! -s "$work/puts.log"
 stop_mount "$work/mnt2"
 for i in $(seq 12); do
