@@ -1,7 +1,7 @@
-// hvtool mount IMAGE DIR: serves a floppy or hard-disk image's FAT volume,
-// or a CD-ROM image (read-only), at DIR through FUSE, in the foreground,
-// until Ctrl+C, SIGTERM or an unmount from outside; then unmounts and
-// ends. Every request goes through the drive layer and the image lock,
+// hvtool mount IMAGE[@N] DIR: serves a floppy or hard-disk image's FAT
+// volume (IMAGE@N: partition N), or a CD-ROM image (read-only), at DIR
+// through FUSE, in the foreground, until Ctrl+C, SIGTERM or an unmount
+// from outside; then unmounts and ends. Every request goes through the drive layer and the image lock,
 // so the window and hvtool's other verbs may write the image meanwhile.
 // Needs no window: it is one of the verbs of the Qt-free hvtool.
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command.h"
+#include "image_argument.h"
 #include "image_drive_type.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/cdrom_image_drive.h"
@@ -61,22 +62,29 @@ int Serve(dos::FileSystem& fs, const std::string& dir, bool readOnly, const std:
 }
 
 int Mount(const std::vector<std::string>& args) {
-  if (args.size() != 2) return hvtool::UsageError("usage: mount IMAGE DIR");
-  const std::string& image = args[0];
-  if (::access(image.c_str(), R_OK) != 0) return Failed(image + ": " + std::strerror(errno));
-  if (IsIsoImage(image)) {
-    const std::unique_ptr<dos::FileSystem> fs = dos::MakeCdromImageFileSystem('D', image);
-    if (!fs->Ready()) return Failed(image + " holds no readable CD-ROM file system");
-    return Serve(*fs, args[1], true, image);
+  if (args.size() != 2) return hvtool::UsageError("usage: mount IMAGE[@N] DIR");
+  const hvtool::ImageArgument image = hvtool::ParseImageArgument(args[0]);
+  if (::access(image.path.c_str(), R_OK) != 0) return Failed(image.path + ": " + std::strerror(errno));
+  if (image.partition < 0 && IsIsoImage(image.path)) {
+    const std::unique_ptr<dos::FileSystem> fs = dos::MakeCdromImageFileSystem('D', image.path);
+    if (!fs->Ready()) return Failed(image.path + " holds no readable CD-ROM file system");
+    return Serve(*fs, args[1], true, image.path);
+  }
+  if (!hvtool::IsFloppyArgument(image)) {
+    std::unique_ptr<fat::BlockDevice> device = hvtool::OpenDiskVolume(image);
+    const bool readOnly = device->WriteProtected();
+    const std::unique_ptr<dos::FileSystem> fs = dos::MakeFatFileSystem(std::move(device), 'C');
+    if (!fs->Ready()) return Failed(args[0] + " holds no FAT file system");
+    return Serve(*fs, args[1], readOnly, args[0]);
   }
   bios::FloppyUnit& unit = bios::Unit(0);
-  unit.SetDriveType(hvtool::DefaultDriveType(image));
-  if (!unit.Insert(image)) return Failed(image + " cannot be opened as a disk image");
+  unit.SetDriveType(hvtool::DefaultDriveType(image.path));
+  if (!unit.Insert(image.path)) return Failed(image.path + " cannot be opened as a disk image");
   const std::unique_ptr<dos::FileSystem> fs = dos::MakeFloppyFileSystem(0);
-  if (!fs->Ready()) return Failed(image + " holds no FAT file system");
-  return Serve(*fs, args[1], unit.WriteProtected(), image);
+  if (!fs->Ready()) return Failed(image.path + " holds no FAT file system");
+  return Serve(*fs, args[1], unit.WriteProtected(), image.path);
 }
 
-HVTOOL_COMMAND("mount", "IMAGE DIR", Mount);
+HVTOOL_COMMAND("mount", "IMAGE[@N] DIR", Mount);
 
 }  // namespace

@@ -56,11 +56,13 @@ fat::OpenMode ToFatMode(OpenMode mode) {
   return fat::OpenMode::Read;
 }
 
-// The volume of one unit, shared by the file system and its open files so
-// that a file may outlive the file system object.
+// The volume of one device (a floppy unit's disk, a partition), shared by
+// the file system and its open files so that a file may outlive the file
+// system object.
 struct UnitVolume {
-  UnitVolume(bios::FloppyUnit& unit, char letter) : device(unit), volume(device), drive(letter) {}
-  fat::UnitDevice device;
+  UnitVolume(std::unique_ptr<fat::BlockDevice> disk, char letter)
+      : device(std::move(disk)), volume(*device), drive(letter) {}
+  std::unique_ptr<fat::BlockDevice> device;
   fat::Volume volume;
   char drive;
 };
@@ -92,12 +94,13 @@ class FloppyStream final : public FileStream {
   std::unique_ptr<fat::File> file_;
 };
 
-// A floppy drive: the FAT volume on whatever disk its unit holds now. A
-// drive letter without a BIOS unit behind it is never ready.
+// A FAT drive: the FAT volume on whatever disk its device holds now (a
+// floppy unit's disk, a partition of a disk image). A drive letter without
+// a device behind it is never ready.
 class FloppyFileSystem final : public FileSystem {
  public:
-  FloppyFileSystem(bios::FloppyUnit* unit, char letter)
-      : unit_(unit), volume_(unit ? std::make_shared<UnitVolume>(*unit, letter) : nullptr), drive_(letter) {}
+  FloppyFileSystem(std::unique_ptr<fat::BlockDevice> device, char letter)
+      : volume_(device ? std::make_shared<UnitVolume>(std::move(device), letter) : nullptr), drive_(letter) {}
 
   NameRules Rules() const override { return kFatNameRules; }
   bool Ready() override { return volume_ && volume_->volume.Ready(); }
@@ -182,8 +185,8 @@ class FloppyFileSystem final : public FileSystem {
     });
   }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
-  // The unit's stamp; a letter without a unit never changes.
-  std::optional<std::uint64_t> ChangeStamp() override { return unit_ ? unit_->Poll() : 0; }
+  // The device's stamp; a letter without a device never changes.
+  std::optional<std::uint64_t> ChangeStamp() override { return volume_ ? volume_->device->Poll() : 0; }
 
   std::optional<std::string> VolumeLabel() override { return Translated([&] { return Vol().Label(); }); }
   void DeleteVolumeLabel() override { Translated([&] { Vol().DeleteLabel(); }); }
@@ -200,7 +203,6 @@ class FloppyFileSystem final : public FileSystem {
     return TranslateErrors(drive_, std::forward<F>(f));
   }
 
-  bios::FloppyUnit* unit_;
   std::shared_ptr<UnitVolume> volume_;
   char drive_;
 };
@@ -220,7 +222,12 @@ void ConfigureFloppyUnit(int unit, int biosDriveType, const std::string& imagePa
 }
 
 std::unique_ptr<FileSystem> MakeFloppyFileSystem(int unit) {
-  return std::make_unique<FloppyFileSystem>(UnitOrNull(unit), char('A' + unit));
+  bios::FloppyUnit* u = UnitOrNull(unit);
+  return std::make_unique<FloppyFileSystem>(u ? std::make_unique<fat::UnitDevice>(*u) : nullptr, char('A' + unit));
+}
+
+std::unique_ptr<FileSystem> MakeFatFileSystem(std::unique_ptr<fat::BlockDevice> device, char letter) {
+  return std::make_unique<FloppyFileSystem>(std::move(device), letter);
 }
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos/file_system.h"
+#include "platform/fat/block_device.h"
 
 namespace dos {
 
@@ -15,5 +16,10 @@ void ConfigureFloppyUnit(int unit, int biosDriveType, const std::string& imagePa
 // volume on the disk image inserted there, seen afresh after every media
 // change or raw sector write.
 std::unique_ptr<FileSystem> MakeFloppyFileSystem(int unit);
+
+// The file system of drive `letter` on a FAT volume's device of any kind (a
+// partition of a hard-disk image), seen afresh after every change the
+// device reports.
+std::unique_ptr<FileSystem> MakeFatFileSystem(std::unique_ptr<fat::BlockDevice> device, char letter);
 
 }  // namespace dos

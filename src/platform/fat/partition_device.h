@@ -22,6 +22,10 @@ class PartitionDevice final : public BlockDevice {
   std::uint32_t SectorCount() override { return window_.SectorCount(); }
   std::uint64_t Poll() override { return window_.Poll(); }
   std::uint64_t MediaId() override { return window_.MediaId(); }
+  // The lock is the whole image's: a write to one partition waits for a
+  // reader of another, as the image is one file to other programs.
+  bios::ImageLock::Guard Hold(bios::LockMode mode) override { return window_.Disk().Hold(mode); }
+  std::string ImageName() override { return window_.Disk().Path(); }
   media::PartitionWindow& Window() { return window_; }
 
  private:

@@ -102,9 +102,16 @@ std::shared_ptr<DiskImage> DiskImage::Open(const std::string& path) {
   return image;
 }
 
-DiskImage::~DiskImage() {
-  if (fd_ >= 0) ::close(fd_);
+DiskImage::~DiskImage() { CloseFd(); }
+
+void DiskImage::CloseFd() {
+  if (fd_ < 0) return;
+  lock_.Detach();
+  ::close(fd_);
+  fd_ = -1;
 }
+
+bios::ImageLock::Guard DiskImage::Hold(bios::LockMode mode) { return lock_.Hold(mode); }
 
 void DiskImage::Load() {
   const OpenedImage image = OpenImage(path_);
@@ -115,9 +122,10 @@ void DiskImage::Load() {
     ::close(image.fd);
     throw;
   }
-  if (fd_ >= 0) ::close(fd_);
+  CloseFd();
   fd_ = image.fd;
   readOnly_ = image.readOnly;
+  lock_.Attach(fd_, !readOnly_);
   blockDevice_ = image.blockDevice;
   layout_ = std::move(layout);
   stamp_ = StampOfFd();
@@ -148,8 +156,7 @@ void DiskImage::Reload() {
   try {
     Load();
   } catch (const MediaError& e) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    CloseFd();
     layout_ = {};
     goneReason_ = e.what();
     struct stat st {};
@@ -214,9 +221,6 @@ std::uint8_t DiskImage::Transfer(std::uint64_t offset, std::size_t bytes, std::u
   if (fd_ < 0) return bios::kTimeout;
   if (offset > DiskBytes() || bytes > DiskBytes() - offset) return bios::kSectorNotFound;
   if (in && readOnly_) return bios::kWriteProtected;
-  // Every transfer of every partition passes here: this is where the image
-  // lock is to be taken (shared for a read, exclusive for a write, over the
-  // whole image file), so that no other program writes the image meanwhile.
   if (out) return ReadFully(fd_, offset, out, bytes) ? bios::kOk : bios::kCrcError;
   ++changes_;
   ownWrite_ = true;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/bios/image_lock.h"
 #include "platform/media/disk_layout.h"
 
 namespace media {
@@ -46,6 +47,11 @@ class DiskImage {
   const DiskLayout& Layout() const { return layout_; }
   std::uint64_t DiskBytes() const { return layout_.diskBytes; }
 
+  // Holds the image for one operation (bios/image_lock.h): shared while it
+  // reads, exclusive while it changes the disk; holds nest. A guard that is
+  // not Held means another program is using the image.
+  [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
+
   std::uint8_t Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out);
   std::uint8_t Write(std::uint64_t offset, std::size_t bytes, const std::uint8_t* in);
 
@@ -76,10 +82,13 @@ class DiskImage {
   // Loads the path again; on failure the image is gone.
   void Reload();
   Stamp StampOfFd() const;
+  // Gives up the image's locks and closes it.
+  void CloseFd();
   std::uint8_t Transfer(std::uint64_t offset, std::size_t bytes, std::uint8_t* out, const std::uint8_t* in);
 
   std::string path_;
   int fd_ = -1;
+  bios::ImageLock lock_;
   bool blockDevice_ = false;
   bool readOnly_ = false;
   bool ownWrite_ = false;  // written since the stamp was taken
