@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,8 @@ class DiskImage {
   // reads, exclusive while it changes the disk; holds nest. A guard that is
   // not Held means another program is using the image.
   [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
+  // How long a hold waits for another Holmvale operation on the image.
+  void SetLockWait(std::chrono::milliseconds wait) { lock_.SetWait(wait); }
 
   std::uint8_t Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out);
   std::uint8_t Write(std::uint64_t offset, std::size_t bytes, const std::uint8_t* in);
