@@ -120,6 +120,8 @@ TEST_P(PartitionedImage, PartitionsThatAreNoFatVolumeAreRefusedNamingWhatIsThere
       {{"fat", image_, "ls"}, "disk.img has several FAT partitions; its partitions: 1 ("},
       {{"fat", image_, "ls"}, "Name one as " + image_ + "@N."},
       {{"format", image_ + "@1", "--type", "4"}, "names a partition; only floppy images are formatted"},
+      {{"detect", image_ + "@1"}, "names a partition; only floppy images are detected"},
+      {{"diskcopy", image_ + "@1", t_ / "copy.img"}, "names a partition; only floppy disks are copied"},
   };
   for (const auto& c : cases) {
     const ProgramResult r = Hvtool(c.args);
@@ -132,6 +134,24 @@ TEST_P(PartitionedImage, PartitionsThatAreNoFatVolumeAreRefusedNamingWhatIsThere
   }
   EXPECT_TRUE(ReadFile(image_) == before);
   EXPECT_FALSE(Exists(image_ + "@1"));  // format made no image of that name
+}
+
+TEST(HvtoolDamagedTable, AnOverlappedPartitionIsReadButNotWritten) {
+  TempDir t;
+  const std::string image = t / "mixed.img";
+  MakeMixedMbr(image);
+  // Partition 3 (Linux) made to reach back into partition 1.
+  PutMbrEntry(image, 0, 2, 0x83, 30000, 6144);
+  const std::string before = ReadFile(image);
+  ProgramResult r = Hvtool({"label", image + "@1"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("overlap"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("It is used read-only."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("PRIMARY"), std::string::npos) << r.output;
+  r = Hvtool({"fat", image + "@1", "mkdir", "NEW"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("write-protected"), std::string::npos) << r.output;
+  EXPECT_TRUE(ReadFile(image) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, PartitionedImage, ::testing::Values(false, true),
