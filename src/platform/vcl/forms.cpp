@@ -73,6 +73,7 @@ std::optional<std::string> BrowseForNewFile(QWidget* owner, const QString& capti
   save.setNameFilters(filters);
   save.setFileMode(QFileDialog::AnyFile);
   save.setAcceptMode(QFileDialog::AcceptSave);
+  save.setOption(QFileDialog::DontConfirmOverwrite, true);
   return ChosenFile("SaveDlg", save);
 }
 

@@ -38,9 +38,9 @@ int RunCommonDialog(const std::string& name, QWidget* dialog, int (*show)(QWidge
 // path, or nothing when the user cancels.
 std::optional<std::string> BrowseForFile(QWidget* owner, const QStringList& filters, const std::string& start = {});
 // The save-file common dialog "SaveDlg", titled `caption`: picks the name
-// of a file to make (a new name, or an existing file after the dialog's
-// question whether to replace it), with the filters given. Returns its
-// host path, or nothing when the user cancels.
+// of a file to make, with the filters given. It asks nothing about an
+// existing file: what one means is the caller's to say. Returns its host
+// path, or nothing when the user cancels.
 std::optional<std::string> BrowseForNewFile(QWidget* owner, const QString& caption, const QStringList& filters);
 
 // The kinds of buttons a form offers, as the class library's bitmap
