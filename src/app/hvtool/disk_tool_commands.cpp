@@ -28,7 +28,6 @@
 #include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
-#include "platform/dos/dos_error.h"
 #include "platform/fat/dir_entry.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/vcl/modal_seam.h"
@@ -206,8 +205,7 @@ int DiskVolumeLabel(const hvtool::ImageArgument& image, const std::vector<std::s
     if (!fat::IsBlankLabel(args[1])) volume.CreateLabel(args[1]);
     return 0;
   } catch (const fat::Error& e) {
-    const std::string text = fat::Describe(e, hvtool::VolumeName(image));
-    return Fail("label", args[0] + ": " + (text.empty() ? dos::InOutErrorMessage(e.code) : text));
+    return Fail("label", hvtool::VolumeErrorText(e, hvtool::VolumeName(image)));
   }
 }
 

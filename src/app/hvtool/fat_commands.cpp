@@ -50,11 +50,7 @@ int Failed(const char* what, int code) {
 
 // `drive` names the volume in messages.
 int Failed(const char* what, const fat::Error& e, const std::string& drive) {
-  std::string text = fat::Describe(e, drive);
-  // DOS's text for it is a bare number.
-  if (text.empty() && e.code == fat::kWriteProtected) text = "The disk in drive " + drive + " is write-protected.";
-  if (text.empty()) return Failed(what, e.code);
-  std::fprintf(stderr, "hvtool %s: %s\n", what, text.c_str());
+  std::fprintf(stderr, "hvtool %s: %s\n", what, hvtool::VolumeErrorText(e, drive).c_str());
   return 1;
 }
 

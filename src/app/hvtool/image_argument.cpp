@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bios/floppy_formats.h"
+#include "platform/dos/dos_error.h"
 #include "platform/fat/image_file_device.h"
 #include "platform/fat/partition_device.h"
 #include "platform/media/disk_image.h"
@@ -104,6 +105,14 @@ std::unique_ptr<fat::BlockDevice> OpenDiskVolume(const ImageArgument& image) {
   if (!p.damage.empty())
     std::fprintf(stderr, "hvtool: %s: %s It is used read-only.\n", VolumeName(image).c_str(), p.damage.c_str());
   return std::make_unique<fat::PartitionDevice>(media::PartitionWindow(std::move(disk), number));
+}
+
+std::string VolumeErrorText(const fat::Error& e, const std::string& drive) {
+  const std::string text = fat::Describe(e, drive);
+  if (!text.empty()) return text;
+  // DOS's text for it is a bare number.
+  if (e.code == fat::kWriteProtected) return "The disk in drive " + drive + " is write-protected.";
+  return dos::InOutErrorMessage(e.code);
 }
 
 std::string VolumeName(const ImageArgument& image) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/fat/block_device.h"
+#include "platform/fat/fat_error.h"
 
 namespace hvtool {
 
@@ -45,6 +46,10 @@ bool IsFloppyArgument(const ImageArgument& image);
 // signature reads as an empty table) is the FAT driver's to read whole
 // (fat::ImageFileDevice), so that its message says what is wrong.
 std::unique_ptr<fat::BlockDevice> OpenDiskVolume(const ImageArgument& image);
+
+// The message for a failure of the FAT driver on the volume messages call
+// `drive` ("A:", "disk.img@2:").
+std::string VolumeErrorText(const fat::Error& e, const std::string& drive);
 
 // What messages call the volume of an argument: the image file's name, and
 // @N when a partition was named, then a colon ("disk.img@2:").
