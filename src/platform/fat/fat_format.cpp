@@ -93,6 +93,19 @@ void Place(VolumeLayout& l) {
   l.dataStart = l.rootStart + l.rootSectors;
 }
 
+// Moves a FAT32 volume's data area to a cluster boundary with more reserved
+// sectors, as Microsoft's format and mkfs.fat do: with the partition at
+// 1 MiB, clusters then never straddle a flash medium's pages. Left as it
+// is where that would take the count below FAT32's.
+void AlignData(VolumeLayout& l, std::uint32_t minClusters) {
+  const VolumeLayout unaligned = l;
+  for (int tries = 0; tries < 4 && l.dataStart % l.sectorsPerCluster != 0; ++tries) {
+    l.reservedSectors += l.sectorsPerCluster - l.dataStart % l.sectorsPerCluster;
+    Place(l);
+  }
+  if (l.dataStart % l.sectorsPerCluster != 0 || l.clusterCount < minClusters) l = unaligned;
+}
+
 }  // namespace
 
 VolumeLayout PlanVolume(std::uint32_t sectors, int fatBits) {
@@ -121,6 +134,7 @@ VolumeLayout PlanVolume(std::uint32_t sectors, int fatBits) {
       break;
     }
   }
+  if (fat32) AlignData(l, minClusters);
   if (l.clusterCount < minClusters || l.clusterCount > maxClusters)
     throw FormatError(std::string(fat32 ? "FAT32" : "FAT16") + " cannot fill " + std::to_string(sectors) +
                       " sectors (" + MiBText(sectors) + "): it needs " + std::to_string(minClusters) + " to " +

@@ -33,8 +33,9 @@ struct FormatOptions {
 // size (fatgen103's tables, which mkfs.fat follows for FAT32), made smaller
 // or larger where the cluster count would otherwise leave the FAT type's
 // range; FAT16 takes 64 KiB clusters above 2 GiB as Windows NT does.
-// FAT16: 1 reserved sector and 512 root entries; FAT32: 32 reserved
-// sectors (FSInfo at 1, backup boot sector at 6) and the root directory at
+// FAT16: 1 reserved sector and 512 root entries; FAT32: at least 32
+// reserved sectors (FSInfo at 1, backup boot sector at 6), more where they
+// bring the data area to a cluster boundary, and the root directory at
 // cluster 2. Throws FormatError when no cluster size gives a volume of
 // that type (the message names the sizes the type allows).
 VolumeLayout PlanVolume(std::uint32_t sectors, int fatBits);

@@ -61,6 +61,7 @@ TEST_P(FormatSizes, OutsideToolsAndTheVolumeReadTheNewVolume) {
   const fat::VolumeLayout l = FormatImage(image, c.bits, "New Disk");
   EXPECT_EQ(l.fatBits, c.bits);
   EXPECT_EQ(l.sectorsPerCluster, c.sectorsPerCluster);
+  if (c.bits == 32) EXPECT_EQ(l.dataStart % l.sectorsPerCluster, 0u);  // clusters on their own boundaries
 
   std::string report;
   EXPECT_EQ(hvtest::Fsck(image, &report), 0) << report;
