@@ -5,7 +5,6 @@
 #include <cctype>
 #include <memory>
 
-#include "platform/bios/bios_status.h"
 #include "platform/fat/dir_entry.h"
 #include "platform/fat/fat_format.h"
 #include "platform/fat/partition_device.h"
@@ -16,11 +15,9 @@
 
 namespace {
 
-// Formats partition 1 of the image just made, holding the image for it.
+// Formats partition 1 of the image just made.
 void FormatFirstPartition(const NewDiskImageRequest& r, const media::NewPartition& partition) {
   fat::PartitionDevice device(media::PartitionWindow(media::DiskImage::Open(r.path), 1));
-  const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kExclusive);
-  if (!hold.Held()) throw fat::FormatError(r.path + " is being used by another program.");
   fat::FormatOptions o;
   o.fatBits = r.fatBits;
   o.label = r.label;

@@ -285,6 +285,8 @@ VolumeLayout FormatVolume(BlockDevice& device, const FormatOptions& options) {
   if (!device.Present()) throw FormatError("There is no disk to make the volume on.");
   if (device.WriteProtected()) throw FormatError("The disk is write-protected.");
   const VolumeLayout l = PlanVolume(device.SectorCount(), options.fatBits);
+  const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kExclusive);
+  if (!hold.Held()) throw FormatError(device.ImageName() + " is being used by another program.");
   const bool labelled = !IsBlankLabel(options.label);
   const ShortName label = labelled ? *LabelName(options.label) : kNoLabel;
   const std::array<std::uint8_t, kSector> boot = BootSector(l, options, label);

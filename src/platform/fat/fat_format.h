@@ -46,9 +46,10 @@ VolumeLayout PlanVolume(std::uint32_t sectors, int fatBits);
 // true) and the backup copies of both at 6 and 7, the FATs, the empty root
 // directory and, for a label that is not blank, its label entry. The boot
 // sector is written last, so a format that fails half way leaves no volume
-// that looks whole. Throws FormatError for a size PlanVolume refuses, a
-// label that LabelProblem refuses (before anything is written), a
-// write-protected device and a failed write.
+// that looks whole. The device is held exclusively throughout. Throws
+// FormatError for a size PlanVolume refuses, a label that LabelProblem
+// refuses (before anything is written), a write-protected device, one
+// another program holds, and a failed write.
 VolumeLayout FormatVolume(BlockDevice& device, const FormatOptions& options);
 
 }  // namespace fat
