@@ -286,7 +286,7 @@ VolumeLayout FormatVolume(BlockDevice& device, const FormatOptions& options) {
   if (device.WriteProtected()) throw FormatError("The disk is write-protected.");
   const VolumeLayout l = PlanVolume(device.SectorCount(), options.fatBits);
   const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kExclusive);
-  if (!hold.Held()) throw FormatError(device.ImageName() + " is being used by another program.");
+  if (!hold.Held()) throw FormatError("The disk is being used by another program.");
   const bool labelled = !IsBlankLabel(options.label);
   const ShortName label = labelled ? *LabelName(options.label) : kNoLabel;
   const std::array<std::uint8_t, kSector> boot = BootSector(l, options, label);
