@@ -137,7 +137,8 @@ int FormatCommand(const std::vector<std::string>& args) {
       return hvtool::UsageError(usage);
   }
   if (image.empty() || type < 1 || type > 4) return hvtool::UsageError(usage);
-  if (hvtool::NamesPartition(image)) return Fail("format", image + " names a partition; only floppy images are formatted.");
+  if (hvtool::NamesPartition(image))
+    return Fail("format", image + " names a partition; only floppy images are formatted.");
   if (const std::string problem = fat::LabelProblem(label); !problem.empty()) return Fail("format", problem);
   MadeImage made;
   if (const std::string failed = made.MakeIfMissing(image, *bios::NativeFormatOfDriveType(type)); !failed.empty())
@@ -164,7 +165,8 @@ int FormatCommand(const std::vector<std::string>& args) {
 int DiskCopyCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) return hvtool::UsageError("usage: diskcopy SRC DST");
   for (const std::string& image : args)
-    if (hvtool::NamesPartition(image)) return Fail("diskcopy", image + " names a partition; only floppy disks are copied.");
+    if (hvtool::NamesPartition(image))
+      return Fail("diskcopy", image + " names a partition; only floppy disks are copied.");
   // A missing destination becomes a blank image of the source's size, which
   // the copy fills.
   MadeImage made;

@@ -154,7 +154,8 @@ std::unique_ptr<fat::BlockDevice> OpenImage(const std::string& arg, std::string&
 
 int Fat(const std::vector<std::string>& args) {
   const char* usage =
-      "usage: fat IMAGE[@N] ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME";
+      "usage: fat IMAGE[@N] ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | "
+      "rm NAME";
   if (args.size() < 2) return hvtool::UsageError(usage);
   const std::string& op = args[1];
   const std::size_t operands = args.size() - 2;
@@ -187,7 +188,9 @@ int Fat(const std::vector<std::string>& args) {
   }
 }
 
-HVTOOL_COMMAND("fat", "IMAGE[@N] ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME",
+HVTOOL_COMMAND("fat",
+               "IMAGE[@N] ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | "
+               "rm NAME",
                Fat);
 
 }  // namespace
