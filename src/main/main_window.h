@@ -53,8 +53,8 @@ class TForm1 : public QMainWindow {
   QAction *Open1 = nullptr, *Copy1 = nullptr, *Move1 = nullptr, *Delete1 = nullptr, *Edit1 = nullptr,
           *PrintSetup1 = nullptr, *Print1 = nullptr, *Associate1 = nullptr, *CreateDirectory1 = nullptr,
           *Run1 = nullptr, *FileSearch1 = nullptr, *Properties1 = nullptr, *Exit1 = nullptr;
-  QAction *InsertDiskImage1 = nullptr, *EjectDisk1 = nullptr, *CopyDisk1 = nullptr, *FormatDisk1 = nullptr,
-          *LabelDisk1 = nullptr;
+  QAction *InsertDiskImage1 = nullptr, *NewDiskImage1 = nullptr, *EjectDisk1 = nullptr, *CopyDisk1 = nullptr,
+          *FormatDisk1 = nullptr, *LabelDisk1 = nullptr;
   // Shift+Del, outside the menu: Delete for good; enabled with Delete1.
   QAction* DeleteForGood1 = nullptr;
   QAction *ListDirectoriesFirst1 = nullptr, *ListFilesFirst1 = nullptr, *MixFilesandDirectories1 = nullptr,
@@ -151,6 +151,7 @@ class TForm1 : public QMainWindow {
   void Exit1Click();
   // Disk menu.
   void InsertDiskImage1Click();
+  void NewDiskImage1Click();
   void EjectDisk1Click();
   void CopyDisk1Click();
   void FormatDisk1Click();

@@ -3,6 +3,7 @@
 #include "disk_dialogs/copy_disk_dialog.h"
 #include "disk_dialogs/format_dialog.h"
 #include "disk_dialogs/insert_disk_dialog.h"
+#include "disk_dialogs/new_disk_image_dialog.h"
 #include "disk_dialogs/volume_label_dialog.h"
 #include "fileops/associate_dialog.h"
 #include "fileops/confirm_options_dialog.h"
@@ -43,4 +44,5 @@ void TForm1::CreateDialogs() {
   FormatProgForm = new TFormatProgForm(this);
   InsertDiskForm = new TDiskSlotForm(this, TDiskSlotForm::Insert);
   EjectDiskForm = new TDiskSlotForm(this, TDiskSlotForm::Eject);
+  NewDiskImageForm = new TNewDiskImageForm(this);
 }

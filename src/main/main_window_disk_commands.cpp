@@ -1,11 +1,12 @@
-// The Disk menu: disk images inserted and ejected, Copy Disk, Format Disk
-// and Label Disk.
+// The Disk menu: disk images inserted, made and ejected, Copy Disk, Format
+// Disk and Label Disk.
 #include <vector>
 
 #include "disk/disk.h"
 #include "disk_dialogs/copy_disk_dialog.h"
 #include "disk_dialogs/format_dialog.h"
 #include "disk_dialogs/insert_disk_dialog.h"
+#include "disk_dialogs/new_disk_image_dialog.h"
 #include "disk_dialogs/volume_label_dialog.h"
 #include "fileops/file_helpers.h"
 #include "main/main_window.h"
@@ -35,6 +36,10 @@ std::vector<int> FirstReadableDrives() {
 }  // namespace
 
 void TForm1::InsertDiskImage1Click() { RunInsertDisk(CurrentFloppy(BrowsePanel1->CurrentState.GetPath())); }
+
+void TForm1::NewDiskImage1Click() {
+  if (vcl::ShowModal(*NewDiskImageForm) == vcl::mrOk) InfoBar1->ShowMessage(NewDiskImageForm->MadeText());
+}
 
 void TForm1::EjectDisk1Click() {
   EjectDiskForm->ShowDrives(CurrentFloppy(BrowsePanel1->CurrentState.GetPath()));

@@ -82,6 +82,7 @@ void TForm1::CreateMenus() {
   Disk1 = bar->addMenu("&Disk");
   Disk1->setObjectName("Disk1");
   InsertDiskImage1 = AddItem(Disk1, "InsertDiskImage1", "&Insert Disk Image...");
+  NewDiskImage1 = AddItem(Disk1, "NewDiskImage1", "&New Disk Image...");
   EjectDisk1 = AddItem(Disk1, "EjectDisk1", "&Eject Disk");
   Disk1->addSeparator();
   CopyDisk1 = AddItem(Disk1, "CopyDisk1", "&Copy Disk...");
@@ -161,6 +162,7 @@ void TForm1::CreateMenus() {
   wire(HowtoUseHelp1, Help1, &TForm1::HowtoUseHelp1Click);
   wire(About1, Help1, &TForm1::About1Click);
   wire(InsertDiskImage1, Disk1, &TForm1::InsertDiskImage1Click);
+  wire(NewDiskImage1, Disk1, &TForm1::NewDiskImage1Click);
   wire(EjectDisk1, Disk1, &TForm1::EjectDisk1Click);
   wire(CopyDisk1, Disk1, &TForm1::CopyDisk1Click);
   wire(FormatDisk1, Disk1, &TForm1::FormatDisk1Click);

@@ -55,7 +55,7 @@ TEST_F(DiskTest, HvtoolFailuresExitNonZeroAndSayWhy) {
       {{"format", text, "--type", "4"}, "not a floppy disk image"},
       {{"format", large, "--type", "9"}, "usage"},
       {{"label", junk}, "no jump instruction"},
-      {{"label", text, "X"}, "not a floppy disk image"},
+      {{"label", text, "X"}, "is too small to be a disk image"},
       {{"diskcopy", large, small}, "Destination disk type does not match source."},
       {{"diskcopy", dir_ / "missing.img", small}, "missing.img: No such file or directory"},
       {{"diskcopy", junk, small}, "no jump instruction"},

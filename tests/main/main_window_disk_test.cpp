@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <filesystem>
 #include <QLineEdit>
 
 #include "disk/disk_slots.h"
+#include "disk_dialogs/new_disk_image_dialog.h"
 #include "disk_dialogs/volume_label_dialog.h"
 #include "support/modal_script.h"
 #include "main_window_fixture.h"
@@ -13,13 +16,41 @@
 
 namespace {
 
-TEST_F(MainWindowTest, DiskMenuOffersInsertEjectCopyFormatAndLabel) {
+TEST_F(MainWindowTest, DiskMenuOffersInsertNewEjectCopyFormatAndLabel) {
   auto f = Start();
   std::vector<std::string> items;
   for (QAction* a : f->Disk1->actions())
     if (!a->isSeparator()) items.push_back(a->text().toStdString());
-  EXPECT_EQ(items, (std::vector<std::string>{"&Insert Disk Image...", "&Eject Disk", "&Copy Disk...",
-                                             "&Format Disk...", "&Label Disk..."}));
+  EXPECT_EQ(items, (std::vector<std::string>{"&Insert Disk Image...", "&New Disk Image...", "&Eject Disk",
+                                             "&Copy Disk...", "&Format Disk...", "&Label Disk..."}));
+}
+
+// New Disk Image makes the image and says in the status bar where it is
+// and how to use it.
+TEST_F(MainWindowTest, NewDiskImageSaysWhereTheImageWasMade) {
+  auto f = Start();
+  ClickRow(f->BrowsePanel1->List(1), 0);
+  const std::string image = dir_ / "emulator.img";
+  hvtest::ModalScript script;
+  script.Then([&](const vcl::ModalRequest& r) {
+    auto* dlg = qobject_cast<TNewDiskImageForm*>(r.widget);
+    EXPECT_TRUE(dlg) << r.name;
+    if (!dlg) return int(vcl::mrCancel);
+    dlg->FileEdit->setText(QString::fromStdString(image));
+    dlg->SizeCombo->setEditText("40M");
+    dlg->FatCombo->setCurrentIndex(1);
+    dlg->OKBtnClick();
+    return int(vcl::mrOk);
+  });
+  f->NewDiskImage1->trigger();
+  EXPECT_EQ(f->InfoBar1->MessagePanel->Caption().toStdString(),
+            "Made " + image + ": insert it with Insert Disk Image...");
+  EXPECT_EQ(std::filesystem::file_size(image), 40u << 20);
+  // Cancel makes nothing and leaves the bar alone.
+  script.Answer(vcl::mrCancel);
+  f->InfoBar1->ShowMessage("before");
+  f->NewDiskImage1->trigger();
+  EXPECT_EQ(f->InfoBar1->MessagePanel->Caption().toStdString(), "before");
 }
 
 TEST_F(MainWindowTest, AChangeOfDiskRefreshesTheColumnAndTheInformationBar) {

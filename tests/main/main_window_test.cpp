@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, EveryDialogIsMadeAtStartInTheStartUpOrderAndOwnedByTheWin
                        "PropertiesForm", "ViewAttributesForm", "CreateDirForm", "RunDlg", "YesToAllDialog",
                        "FormatForm", "SearchProgForm", "SrchForm", "DirBrowseDlg", "CopyForm1", "MoveForm1",
                        "AssocDlg", "CopyDiskForm", "ConfirmOptsForm", "VolumeLabelForm", "AboutBox",
-                       "DiskProgForm", "FormatProgForm", "InsertDiskForm", "EjectDiskForm"}));
+                       "DiskProgForm", "FormatProgForm", "InsertDiskForm", "EjectDiskForm", "NewDiskImageForm"}));
   EXPECT_FALSE(CopyForm1 || AboutBox || PropertiesForm || SrchForm || AssocDlg || EjectDiskForm)
       << "the dialogs go with the window";
 }

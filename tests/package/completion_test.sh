@@ -66,6 +66,10 @@ expect 'hvtool dos dir ' 'disk.img docs notes.txt'
 expect 'hvtool fat ' 'disk.img docs notes.txt'
 expect 'hvtool fat disk.img ' 'get ls mkdir put rm'
 expect 'hvtool fat disk.img put n' 'notes.txt'
+expect 'hvtool fat disk.img@2 ' 'get ls mkdir put rm'
+expect 'hvtool mkimage new.img --' '--fat --label --size'
+expect 'hvtool mkimage new.img --size 64M --fat ' '16 32'
+expect 'hvtool label ' 'disk.img docs notes.txt'
 expect 'hvtool nosuchverb ' 'disk.img docs notes.txt'
 
 echo "$passed passed, $failed failed"

@@ -37,8 +37,8 @@ while read -r verb rest; do
   # Sub-verbs: the lower-case words that begin the forms between " | ".
   if [[ $rest == *' | '* ]]; then
     for sub in $(tr -d '[]' <<<"$rest" | sed 's/ | /\n/g' | grep -o '\b[a-z][a-z-]*\b' | sort -u); do
-      [[ $rest =~ (^|\| )([A-Z]+ )*$sub( |$) ]] || continue
-      check "hvtool.1 describes $verb $sub" grep -Eq "^$verb( [A-Z]+)* $sub( |$)" <<<"$headings"
+      [[ $rest =~ (^|\| )([A-Z]+(\[@N\])?\ )*$sub( |$) ]] || continue
+      check "hvtool.1 describes $verb $sub" grep -Eq "^$verb( [A-Z]+(\[@N\])?)* $sub( |$)" <<<"$headings"
     done
   fi
   for option in $(grep -o -- '--[a-z-]*' <<<"$rest"); do

@@ -1,6 +1,6 @@
 // Several programs on one floppy image: hvtool processes putting files at
 // the same time as the window's copy engine, and a running emulator (QEMU)
-// holding the image as its floppy disk.
+// holding the image as its floppy disk, or a hard-disk image as its disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -126,18 +126,23 @@ TEST_F(ImageWriters, EveryPutThatSucceededIsOnTheDiskWholeWithTwoOrThreeWritersA
   }
 }
 
-// qemu-system-i386 with the image as its floppy disk, the machine stopped
-// before its first instruction: the disk is open and locked, nothing runs.
+// qemu-system-i386 with the image as its floppy disk (or, with `hardDisk`,
+// its first hard disk), the machine stopped before its first instruction:
+// the disk is open and locked, nothing runs.
 class Emulator {
  public:
-  Emulator(const std::string& image, const std::string& log) : log_(log) {
+  Emulator(const std::string& image, const std::string& log, bool hardDisk = false) : log_(log) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args{"qemu-system-i386", "-display", "none", "-nodefaults", "-machine", "pc",
-                                  "-S",               "-fda",     image};
+    std::vector<std::string> args{"qemu-system-i386", "-display", "none", "-nodefaults", "-machine", "pc", "-S"};
+    if (hardDisk) {
+      args.insert(args.end(), {"-drive", "file=" + image + ",format=raw,if=ide"});
+    } else {
+      args.insert(args.end(), {"-fda", image});
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -227,6 +232,27 @@ TEST_F(WithEmulator, WritesAreRefusedWhileItRunsNamingTheImageAndReadsGoOn) {
   const ProgramResult ls = RunProgram({Hvtool(), "fat", image_, "ls", "SUB"});
   EXPECT_EQ(ls.exitCode, 0) << ls.output;
   EXPECT_TRUE(ReadFile(image_) == before);
+}
+
+TEST_F(WithEmulator, APartitionOfTheHardDiskItRunsIsReadButNotWritten) {
+  const std::string disk = dir_ / "hd.img";
+  const ProgramResult made = RunProgram({Hvtool(), "mkimage", disk, "--size", "40M", "--fat", "32"});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  Emulator qemu(disk, dir_ / "qemu.log", true);
+  ASSERT_TRUE(qemu.HoldsImage(disk)) << qemu.Log();
+  const std::string before = ReadFile(disk);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"fat", disk + "@1", "mkdir", "NEW"}, {"label", disk + "@1", "NEWLABEL"}}) {
+    std::vector<std::string> argv = args;
+    argv.insert(argv.begin(), Hvtool());
+    const ProgramResult r = RunProgram(argv);
+    EXPECT_NE(r.exitCode, 0) << args[0];
+    EXPECT_NE(r.output.find(disk), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("another program (an emulator, for example)"), std::string::npos) << r.output;
+  }
+  const ProgramResult ls = RunProgram({Hvtool(), "fat", disk + "@1", "ls"});
+  EXPECT_EQ(ls.exitCode, 0) << ls.output;
+  EXPECT_TRUE(ReadFile(disk) == before);
 }
 
 TEST_F(WithEmulator, ItCannotStartWhileAnOperationHoldsTheImage) {

@@ -4,8 +4,10 @@
 // hvtool diskcopy SRC DST: copies the disk in SRC onto the disk DST (A: to
 // B:) with the Copy Disk command's CopyTo; DST must be formatted alike or be
 // a blank image, and a missing DST is created blank.
-// hvtool label IMAGE [TEXT]: prints the volume label on one line (empty
-// when there is none), or replaces it with TEXT ("" removes it).
+// hvtool label IMAGE[@N] [TEXT]: prints the volume label on one line (empty
+// when there is none), or replaces it with TEXT ("" removes it); IMAGE@N
+// is partition N of a hard-disk image. Format and diskcopy take floppy
+// images only.
 // Questions the disk code would ask are printed to stderr and answered
 // OK where OK is the only answer, else Cancel. A format or copy that fails
 // leaves the destination as it was (an image made for it is removed).
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "command.h"
+#include "image_argument.h"
 #include "disk/disk.h"
 #include "disk/disk_hold.h"
 #include "disk/disk_replacement.h"
@@ -26,6 +29,7 @@
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/dir_entry.h"
+#include "platform/fat/fat_volume.h"
 #include "platform/vcl/modal_seam.h"
 
 namespace {
@@ -133,6 +137,8 @@ int FormatCommand(const std::vector<std::string>& args) {
       return hvtool::UsageError(usage);
   }
   if (image.empty() || type < 1 || type > 4) return hvtool::UsageError(usage);
+  if (hvtool::NamesPartition(image))
+    return Fail("format", image + " names a partition; only floppy images are formatted.");
   if (const std::string problem = fat::LabelProblem(label); !problem.empty()) return Fail("format", problem);
   MadeImage made;
   if (const std::string failed = made.MakeIfMissing(image, *bios::NativeFormatOfDriveType(type)); !failed.empty())
@@ -158,6 +164,9 @@ int FormatCommand(const std::vector<std::string>& args) {
 
 int DiskCopyCommand(const std::vector<std::string>& args) {
   if (args.size() != 2) return hvtool::UsageError("usage: diskcopy SRC DST");
+  for (const std::string& image : args)
+    if (hvtool::NamesPartition(image))
+      return Fail("diskcopy", image + " names a partition; only floppy disks are copied.");
   // A missing destination becomes a blank image of the source's size, which
   // the copy fills.
   MadeImage made;
@@ -183,11 +192,32 @@ int DiskCopyCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The label of a hard-disk image's volume, read or set through the FAT
+// driver (the disk utilities' classes are the floppy drives').
+int DiskVolumeLabel(const hvtool::ImageArgument& image, const std::vector<std::string>& args) {
+  const std::unique_ptr<fat::BlockDevice> device = hvtool::OpenDiskVolume(image);
+  fat::Volume volume(*device);
+  try {
+    if (args.size() == 1) {
+      std::printf("%s\n", volume.Label().value_or("").c_str());
+      return 0;
+    }
+    const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
+    volume.DeleteLabel();
+    if (!fat::IsBlankLabel(args[1])) volume.CreateLabel(args[1]);
+    return 0;
+  } catch (const fat::Error& e) {
+    return Fail("label", hvtool::VolumeErrorText(e, hvtool::VolumeName(image)));
+  }
+}
+
 int LabelCommand(const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) return hvtool::UsageError("usage: label IMAGE [TEXT]");
+  if (args.empty() || args.size() > 2) return hvtool::UsageError("usage: label IMAGE[@N] [TEXT]");
   if (args.size() == 2) {
     if (const std::string problem = fat::LabelProblem(args[1]); !problem.empty()) return Fail("label", problem);
   }
+  const hvtool::ImageArgument image = hvtool::ParseImageArgument(args[0]);
+  if (!hvtool::IsFloppyArgument(image)) return DiskVolumeLabel(image, args);
   if (const std::string problem = ImageProblem(args[0]); !problem.empty()) return Fail("label", problem);
   dos::DriveTable table;
   table.Add(Floppy('A', DriveTypeOfImage(args[0]), args[0]));
@@ -207,4 +237,4 @@ int LabelCommand(const std::vector<std::string>& args) {
 
 HVTOOL_COMMAND("format", "IMAGE --type N [--label L]", FormatCommand);
 HVTOOL_COMMAND("diskcopy", "SRC DST", DiskCopyCommand);
-HVTOOL_COMMAND("label", "IMAGE [TEXT]", LabelCommand);
+HVTOOL_COMMAND("label", "IMAGE[@N] [TEXT]", LabelCommand);

@@ -1,8 +1,9 @@
 // hvtool fat IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME |
 // get NAME HOSTFILE | mkdir DIR | rm NAME: the FAT driver on the image, so
 // that what it writes can be checked with other tools. An image of a
-// floppy size goes into floppy unit A:, any other is a volume from its
-// first sector on (FAT12, FAT16 or FAT32). Needs no window: it is one of
+// floppy size goes into floppy unit A:, any other is a disk: a volume from
+// its first sector on (FAT12, FAT16 or FAT32), or with IMAGE@N partition N
+// of its partition table. Needs no window: it is one of
 // the verbs of the Qt-free hvtool (see main.cpp).
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,13 +19,13 @@
 #include <vector>
 
 #include "command.h"
+#include "image_argument.h"
 #include "image_drive_type.h"
 #include "platform/bios/floppy_formats.h"
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_error.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/host_copy.h"
-#include "platform/fat/image_file_device.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ int Failed(const char* what, int code) {
 
 // `drive` names the volume in messages.
 int Failed(const char* what, const fat::Error& e, const std::string& drive) {
-  const std::string text = fat::Describe(e, drive);
-  if (text.empty()) return Failed(what, e.code);
-  std::fprintf(stderr, "hvtool %s: %s\n", what, text.c_str());
+  std::fprintf(stderr, "hvtool %s: %s\n", what, hvtool::VolumeErrorText(e, drive).c_str());
   return 1;
 }
 
@@ -136,28 +135,27 @@ int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::P
   return status;
 }
 
-// The device an image is served from: floppy unit A: for the floppy sizes,
-// else the image file itself; `drive` receives what messages call it ("A:",
-// or the image file's name and a colon).
-std::unique_ptr<fat::BlockDevice> OpenImage(const std::string& image, std::string& drive) {
-  std::error_code ec;
-  const std::uintmax_t bytes = std::filesystem::file_size(image, ec);
-  if (!ec && !bios::FormatOfSize(bytes)) {
-    drive = std::filesystem::path(image).filename().string() + ":";
-    auto device = std::make_unique<fat::ImageFileDevice>();
-    if (!device->Open(image)) return nullptr;
-    return device;
+// The device an image is served from: floppy unit A: for a floppy-sized
+// image, else the image as a disk (hvtool/image_argument.h: IMAGE@N names
+// a partition); `drive` receives what messages call it ("A:", or the image
+// file's name, @N, and a colon).
+std::unique_ptr<fat::BlockDevice> OpenImage(const std::string& arg, std::string& drive) {
+  const hvtool::ImageArgument image = hvtool::ParseImageArgument(arg);
+  if (!hvtool::IsFloppyArgument(image)) {
+    drive = hvtool::VolumeName(image);
+    return hvtool::OpenDiskVolume(image);
   }
   drive = "A:";
   bios::FloppyUnit& unit = bios::Unit(0);
-  unit.SetDriveType(hvtool::DefaultDriveType(image));
-  if (!unit.Insert(image)) return nullptr;
+  unit.SetDriveType(hvtool::DefaultDriveType(image.path));
+  if (!unit.Insert(image.path)) return nullptr;
   return std::make_unique<fat::UnitDevice>(unit);
 }
 
 int Fat(const std::vector<std::string>& args) {
   const char* usage =
-      "usage: fat IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME";
+      "usage: fat IMAGE[@N] ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | "
+      "rm NAME";
   if (args.size() < 2) return hvtool::UsageError(usage);
   const std::string& op = args[1];
   const std::size_t operands = args.size() - 2;
@@ -190,7 +188,9 @@ int Fat(const std::vector<std::string>& args) {
   }
 }
 
-HVTOOL_COMMAND("fat", "IMAGE ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | rm NAME",
+HVTOOL_COMMAND("fat",
+               "IMAGE[@N] ls [DIR] | put HOSTFILE NAME | put -r HOSTDIR NAME | get NAME HOSTFILE | mkdir DIR | "
+               "rm NAME",
                Fat);
 
 }  // namespace

@@ -122,6 +122,10 @@ std::string LabelProblem(std::string_view label);
 // Whether a label is no label at all: empty, or blanks in its first 11 bytes.
 bool IsBlankLabel(std::string_view label);
 
+// What the boot sector's label field holds on a disk without a label (the
+// value DOS and Windows write there).
+inline constexpr ShortName kNoLabel{'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
+
 // A volume label's stored form: the first 11 bytes as given, space padded.
 // Nothing for a label that LabelProblem refuses.
 std::optional<ShortName> LabelName(std::string_view label);

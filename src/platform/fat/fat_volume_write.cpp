@@ -20,10 +20,6 @@ RawDirEntry NewRawEntry(const ShortName& name, std::uint8_t attr, DosStamp stamp
 
 Path ParentOf(const Path& path) { return Path(path.begin(), path.end() - 1); }
 
-// What the boot sector's label field holds on a disk without a label (the
-// value DOS and Windows write there).
-constexpr ShortName kNoLabel{'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
-
 }  // namespace
 
 void Volume::Mutate(const std::function<void()>& change) {

@@ -25,6 +25,17 @@ std::optional<FsInfoHints> ReadFsInfo(std::span<const std::uint8_t> sector, std:
   return hints;
 }
 
+std::array<std::uint8_t, 512> NewFsInfo(const FsInfoHints& hints) {
+  RawFsInfo f{};
+  f.leadSignature.set(kLeadSignature);
+  f.structSignature.set(kStructSignature);
+  f.trailSignature.set(kTrailSignature);
+  std::array<std::uint8_t, 512> sector;
+  std::memcpy(sector.data(), &f, sizeof f);
+  WriteFsInfo(sector, hints);
+  return sector;
+}
+
 void WriteFsInfo(std::span<std::uint8_t> sector, const FsInfoHints& hints) {
   RawFsInfo f;
   std::memcpy(&f, sector.data(), sizeof f);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,6 +36,8 @@ struct FsInfoHints {
 // The hints of a sector whose three signatures are right; nothing for any
 // other sector (it is then no FSInfo, and is never written).
 std::optional<FsInfoHints> ReadFsInfo(std::span<const std::uint8_t> sector, std::uint32_t clusterCount);
+// A new FSInfo sector: the three signatures and the hints, zeros between.
+std::array<std::uint8_t, 512> NewFsInfo(const FsInfoHints& hints);
 // Puts the hints into an FSInfo sector (unknown ones as FFFFFFFFh), every
 // other byte as it is.
 void WriteFsInfo(std::span<std::uint8_t> sector, const FsInfoHints& hints);

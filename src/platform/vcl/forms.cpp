@@ -45,18 +45,36 @@ int RunCommonDialog(const std::string& name, QWidget* dialog, int (*show)(QWidge
   return ModalSeam::Run(r, [&] { return show(dialog); });
 }
 
+namespace {
+
+// A file dialog set up by the caller, through the seam; the file chosen.
+std::optional<std::string> ChosenFile(const std::string& name, QFileDialog& dialog) {
+  dialog.setObjectName(ToQ(name));
+  const int result = RunCommonDialog(name, &dialog, [](QWidget* d) {
+    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
+  });
+  if (result != mrOk || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return FromQ(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
 std::optional<std::string> BrowseForFile(QWidget* owner, const QStringList& filters, const std::string& start) {
   QFileDialog browse(owner, "Browse");
-  browse.setObjectName("BrowseDlg");
   browse.setNameFilters(filters);
   browse.setFileMode(QFileDialog::ExistingFile);
   browse.setOption(QFileDialog::ReadOnly, true);
   if (!start.empty()) browse.setDirectory(ToQ(start));
-  const int result = RunCommonDialog("BrowseDlg", &browse, [](QWidget* d) {
-    return static_cast<QFileDialog*>(d)->exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);
-  });
-  if (result != mrOk || browse.selectedFiles().isEmpty()) return std::nullopt;
-  return FromQ(browse.selectedFiles().front());
+  return ChosenFile("BrowseDlg", browse);
+}
+
+std::optional<std::string> BrowseForNewFile(QWidget* owner, const QString& caption, const QStringList& filters) {
+  QFileDialog save(owner, caption);
+  save.setNameFilters(filters);
+  save.setFileMode(QFileDialog::AnyFile);
+  save.setAcceptMode(QFileDialog::AcceptSave);
+  save.setOption(QFileDialog::DontConfirmOverwrite, true);
+  return ChosenFile("SaveDlg", save);
 }
 
 QSize TextSize(const QWidget& control) {

@@ -37,6 +37,11 @@ int RunCommonDialog(const std::string& name, QWidget* dialog, int (*show)(QWidge
 // (the dialog's own choice when empty). Returns the chosen file's host
 // path, or nothing when the user cancels.
 std::optional<std::string> BrowseForFile(QWidget* owner, const QStringList& filters, const std::string& start = {});
+// The save-file common dialog "SaveDlg", titled `caption`: picks the name
+// of a file to make, with the filters given. It asks nothing about an
+// existing file: what one means is the caller's to say. Returns its host
+// path, or nothing when the user cancels.
+std::optional<std::string> BrowseForNewFile(QWidget* owner, const QString& caption, const QStringList& filters);
 
 // The kinds of buttons a form offers, as the class library's bitmap
 // buttons have them: each kind has its caption and, except Help and

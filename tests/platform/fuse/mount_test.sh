@@ -3,7 +3,8 @@
 # disk as mtools and fsck.fat read it, long names kept; names FAT cannot
 # hold fail with EINVAL and change nothing; CD-ROM images are read-only;
 # a writer through the mount and hvtool fat put in a loop on the same
-# image leave every file whole; a mount left by a killed server is
+# image leave every file whole, on a floppy image and on a partition of
+# a hard-disk image; a mount left by a killed server is
 # cleared by the next one. Every command runs under timeout and every
 # mount is taken down lazily on the way out, so a hang fails in seconds.
 # Usage: mount_test.sh BIN_DIR
@@ -209,6 +210,23 @@ for i in $(seq 12); do
   check "the file hvtool put is whole ($i)" cmp -s "$work/data$i" <(mtype -i "$img2" "::/PUT$i.BIN")
 done
 clean_fsck "$img2"
+
+# --- Partition 1 of a hard-disk image, while hvtool fat writes it too. --
+hd=$work/hd.img
+t "$hvtool" mkimage "$hd" --size 40M --fat 32 --label "HARD DISK" || echo "mkimage failed"
+start_mount "$hd@1" "$work/mnt_hd" || exit 1
+(for i in $(seq 6); do t "$hvtool" fat "$hd@1" put "$work/data$i" "PUT$i.BIN" || echo "put $i failed"; done) >"$work/puts.log" 2>&1 &
+putter=$!
+for i in $(seq 6); do check "cp onto the partition while hvtool writes ($i)" t cp "$work/data$i" "$work/mnt_hd/Mounted copy $i.bin"; done
+t tail --pid="$putter" -f /dev/null
+check "every hvtool fat put to the partition succeeded: $(cat "$work/puts.log")" test ! -s "$work/puts.log"
+stop_mount "$work/mnt_hd"
+for i in $(seq 6); do
+  check "the file written through the partition's mount is whole ($i)" cmp -s "$work/data$i" <(mtype -i "$hd@@1M" "::/Mounted copy $i.bin")
+  check "the file hvtool put to the partition is whole ($i)" cmp -s "$work/data$i" <(mtype -i "$hd@@1M" "::/PUT$i.BIN")
+done
+dd if="$hd" of="$work/hd_part.img" bs=1M skip=1 status=none
+clean_fsck "$work/hd_part.img"
 
 # --- A mount whose server was killed is cleared by the next mount. ------
 start_mount "$img2" "$work/mnt2" || exit 1

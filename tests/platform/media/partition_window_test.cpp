@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -226,6 +227,33 @@ TEST_F(PartitionWindowTest, ImageReplacedGoneAndBack) {
   EXPECT_TRUE(device.Present());
   ASSERT_EQ(device.Read(9, 1, got.data()), bios::kOk);
   EXPECT_EQ(got, Bytes(Sector(0x99)));
+}
+
+TEST_F(PartitionWindowTest, WritersOfAnyPartitionTakeTurnsThroughTheImageLock) {
+  hvtest::MkfsFatAt(image_, kStart, kSectors, {"-F", "16", "-s", "1"});
+  // Two programs' views of one image, each with its own open file.
+  fat::PartitionDevice first(media::PartitionWindow(media::DiskImage::Open(image_), 1));
+  fat::PartitionDevice second(media::PartitionWindow(media::DiskImage::Open(image_), 1));
+  second.Window().Disk().SetLockWait(std::chrono::milliseconds(50));
+  fat::Volume mine(first), theirs(second);
+  EXPECT_TRUE(mine.List({}).empty());
+  {
+    const bios::ImageLock::Guard hold = first.Hold(bios::LockMode::kShared);
+    ASSERT_TRUE(hold.Held());
+    try {
+      theirs.MakeDir({"REFUSED"});
+      ADD_FAILURE() << "a write went past another program's hold";
+    } catch (const fat::Error& e) {
+      EXPECT_EQ(e.code, fat::kSharingViolation);
+      EXPECT_EQ(e.problem, fat::Problem::kImageInUse);
+      EXPECT_EQ(e.where, image_);
+    }
+  }
+  theirs.MakeDir({"AFTER"});
+  // What the other program wrote is seen, not what was cached before it.
+  const std::vector<fat::Entry> root = mine.List({});
+  ASSERT_EQ(root.size(), 1u);
+  EXPECT_EQ(root[0].name, "AFTER");
 }
 
 }  // namespace
