@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,10 @@ class QemuMonitor {
   // Starts qemu-system-i386 with these arguments and "-monitor stdio"; its
   // standard error goes to errorLog ("" for nowhere).
   QemuMonitor(std::vector<std::string> args, const std::string& errorLog) {
+    // Commands go through a socket, not a pipe: a command sent after the
+    // emulator has gone then fails instead of raising SIGPIPE.
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0) {
       ::close(in[0]);
       ::close(in[1]);
@@ -72,7 +75,7 @@ class QemuMonitor {
   // Sends one command line; Answered tells when it has been carried out.
   void Command(const std::string& line) {
     const std::string text = line + "\n";
-    if (input_ >= 0 && ::write(input_, text.data(), text.size()) == ssize_t(text.size())) ++commands_;
+    if (input_ >= 0 && ::send(input_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size())) ++commands_;
   }
   // Waits at most `limit` for the prompt that follows the last command sent
   // (with none sent, the first prompt: the machine is set up). False when
