@@ -43,8 +43,10 @@ void TBrowsePanel::DirectoriesChanged(std::vector<std::string> dirs) {
     return PathLevel(a) != PathLevel(b) ? PathLevel(a) < PathLevel(b) : a < b;
   });
   dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
-  // The process's current directory may be one that went away: reading a
-  // list returns there afterwards.
+  // The process's current directory may be one that went away: a re-read
+  // that puts it back afterwards (Reselect) could not, and the commands
+  // that rely on it would find nothing there. Its nearest existing parent
+  // becomes current first.
   dos::DosSystem& sys = dos::System();
   try {
     const std::string current = sys.GetDir(0);

@@ -176,19 +176,17 @@ void TBrowseList::Reload() {
     return;
   }
   const int attributes = fileType_ & (ftReadOnly | ftHidden | ftSystem | ftVolumeID | ftDirectory | ftArchive);
-  dos::DosSystem& sys = dos::System();
-  const std::string remembered = sys.GetDir(0);
-  sys.ChDir(directory_);
+  // Raises before anything is cleared when the directory is gone.
+  const std::string dir = dos::System().DirectoryPath(directory_);
   ClearEntries();
-  ScanDirectory(attributes, mask_);
-  sys.ChDir(remembered);
+  ScanDirectory(dir, attributes, mask_);
 }
 
-void TBrowseList::ScanDirectory(int Attributes, const std::string& Masks) {
-  rules_ = dos::RulesOfPath("");  // the current drive's
+void TBrowseList::ScanDirectory(const std::string& Dir, int Attributes, const std::string& Masks) {
+  rules_ = dos::RulesOfPath(Dir);
   const TPreference& prefs = Preferences();
   std::vector<TListEntry> entries =
-      ScanCurrentDirectory(Attributes, Masks, prefs.SortKey, prefs.ListOrder, &readError_);
+      ReadDirectory(Dir, Attributes, Masks, prefs.SortKey, prefs.ListOrder, &readError_);
   model_.SetEntries(std::move(entries));
   MarkReported();
 }
@@ -228,7 +226,7 @@ void TBrowseList::SplitPath(const std::string& EditText, char& Drive, std::strin
     DirPart.erase(0, 2);
   }
   Drive = UpperChar(Drive);
-  sys.ChDir(std::string(1, Drive) + ":");
+  const std::string drive = std::string(1, Drive) + ":";
   const std::size_t slash = DirPart.rfind('\\');
   FilePart = slash == std::string::npos ? DirPart : DirPart.substr(slash + 1);
   if (slash == 0)
@@ -237,12 +235,14 @@ void TBrowseList::SplitPath(const std::string& EditText, char& Drive, std::strin
     DirPart = DirPart.substr(0, slash);
   else
     DirPart = sys.GetDir(Drive - 'A' + 1).substr(2);
-  if (!DirPart.empty()) sys.ChDir(DirPart);
-  if (!FilePart.empty() && !dos::HasWildcards(FilePart) && !FileExists(FilePart)) {
-    sys.ChDir(FilePart);
-    DirPart = (DirPart == "\\" ? "\\" : DirPart + "\\") + FilePart;
+  // A relative part is taken from the drive's current directory; the
+  // directory is resolved, never made current.
+  std::string dir = sys.DirectoryPath(drive + DirPart);
+  if (!FilePart.empty() && !dos::HasWildcards(FilePart) && !FileExists(dos::WithBackslash(dir) + FilePart)) {
+    dir = sys.DirectoryPath(dos::WithBackslash(dir) + FilePart);
     FilePart.clear();
   }
+  DirPart = dir.substr(2);
 }
 
 void TBrowseList::SetDirectoryPath(const std::string& EditText) {
@@ -263,9 +263,11 @@ void TBrowseList::SetDirectoryPath(const std::string& EditText) {
   char drive = 0;
   std::string dirPart, filePart;
   SplitPath(EditText, drive, dirPart, filePart);
-  dos::DosSystem& sys = dos::System();
-  sys.ChDir(std::string(1, drive) + ":" + dirPart);
-  directory_ = sys.GetDir(drive - 'A' + 1);
+  const std::string dir = std::string(1, drive) + ":" + dirPart;
+  // The directory shown becomes current (its drive's current directory and
+  // the current drive): commands on a selected drive work there.
+  dos::System().ChDir(dir);
+  directory_ = dir;
   Reload();
   if (dos::HasWildcards(filePart)) {
     if (filePart != mask_) {
@@ -274,7 +276,7 @@ void TBrowseList::SetDirectoryPath(const std::string& EditText) {
     }
   } else if (!filePart.empty()) {
     SelectName(filePart);
-    if (FileExists(filePart) && SelCount() == 0) {
+    if (FileExists(dos::WithBackslash(directory_) + filePart) && SelCount() == 0) {
       if (filePart != mask_) {
         mask_ = filePart;
         Reload();

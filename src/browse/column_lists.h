@@ -134,19 +134,22 @@ class TBrowseList : public TColumnList {
   const std::string& Mask() const { return mask_; }
   int FileType() const { return fileType_; }
 
-  // Re-reads Directory; raises the DOS layer's EInOutError when it cannot be
-  // made current (the list then keeps its entries).
+  // Re-reads Directory; raises the DOS layer's EInOutError when it is no
+  // longer a directory (the list then keeps its entries). The current
+  // directory is left as it is.
   virtual void Reload();
   // Empty: Directory becomes empty. Not an existing directory: the list is
   // emptied. Otherwise the directory is made current and read; a file part
   // with wildcards becomes the mask, a file name is selected. Raises
-  // EInOutError when a part cannot be made current.
+  // EInOutError when a part is not a directory.
   virtual void SetDirectoryPath(const std::string& EditText);
-  // Reads the process's current directory into the (empty) list.
-  virtual void ScanDirectory(int Attributes, const std::string& Masks);
-  // Splits EditText into drive, directory and file parts, making the
-  // directory current on the way (a subdirectory named as the file part is
-  // entered too); raises EInOutError.
+  // Reads the directory Dir (a full DOS path) into the (empty) list.
+  virtual void ScanDirectory(const std::string& Dir, int Attributes, const std::string& Masks);
+  // Splits EditText into drive, directory and file parts: DirPart becomes
+  // the directory's full path after "X:" (a relative part taken from the
+  // drive's current directory; a file part naming a subdirectory joins it).
+  // Changes no current directory; raises EInOutError when the directory
+  // part is not one.
   virtual void SplitPath(const std::string& EditText, char& Drive, std::string& DirPart, std::string& FilePart);
   // Selects exactly the entries of the names list (its first Count entries)
   // that the list holds, comparing by the drive's name rules.

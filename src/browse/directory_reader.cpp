@@ -187,15 +187,18 @@ TListEntry MakeEntry(std::string foundName, std::uint8_t attr, std::int64_t size
   return e;
 }
 
-std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder,
-                                             int* readError) {
-  const dos::NameRules rules = dos::RulesOfPath("");  // the current drive's
+std::vector<TListEntry> ReadDirectory(const std::string& dir, int attrMask, std::string_view masks, int sortKey,
+                                      int listOrder, int* readError) {
+  const dos::NameRules rules = dos::RulesOfPath(dir);
+  // Each pattern is the directory's path with the mask as its last part,
+  // which the search reads as the same mask relative to that directory.
+  const std::string inDir = dos::WithBackslash(dir);
   const int fileMask = attrMask & ~dos::faDirectory;
   // One search of everything serves every wildcard mask and the directories:
   // a wildcard search is that same listing filtered by the mask. A mask
   // without wildcards names one entry by the drive's rules and is searched
   // on its own.
-  std::vector<FoundEntry> all = Search("*.*", attrMask | dos::faDirectory, readError);
+  std::vector<FoundEntry> all = Search(inDir + "*.*", attrMask | dos::faDirectory, readError);
   std::vector<TListEntry> found;
   found.reserve(all.size());
   // With one wildcard mask every entry found is used once and its name is
@@ -216,7 +219,7 @@ std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view mask
       for (FoundEntry& f : all)
         if (!(f.attr & dos::faDirectory) && dos::MatchesMask(f.name, mask)) add(f);
     } else {
-      for (FoundEntry& f : Search(mask, fileMask)) add(f);
+      for (FoundEntry& f : Search(inDir + mask, fileMask)) add(f);
     }
   }
   for (FoundEntry& f : all)

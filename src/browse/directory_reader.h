@@ -61,16 +61,17 @@ std::string ExtensionOf(std::string_view name);
 // sortKey is a TSortKey and listOrder a TListOrder (settings/preferences.h).
 void OrderEntries(std::vector<TListEntry>& found, int sortKey, int listOrder);
 
-// Reads the process's current directory for a file list: for each mask of
-// `masks` (separated by ";"), in order, the non-directory entries that mask
-// matches (an entry matched by two masks is listed twice); then every
-// directory ("." and ".." excepted), whatever the masks. attrMask is the
-// DOS attribute mask (hidden and system entries only when their bits are
-// in it). Names are shown by the drive's rules. The result is in list order.
-// readError, when given, receives the DOS error that kept the directory
-// from being read (0 when it was read).
-std::vector<TListEntry> ScanCurrentDirectory(int attrMask, std::string_view masks, int sortKey, int listOrder,
-                                             int* readError = nullptr);
+// Reads the directory dir (a full DOS path, "C:\dir"; the process's
+// current directory is neither used nor changed) for a file list: for
+// each mask of `masks` (separated by ";"), in order, the non-directory
+// entries that mask matches (an entry matched by two masks is listed
+// twice); then every directory ("." and ".." excepted), whatever the
+// masks. attrMask is the DOS attribute mask (hidden and system entries
+// only when their bits are in it). Names are shown by the rules of dir's
+// drive. The result is in list order. readError, when given, receives the
+// DOS error that kept the directory from being read (0 when it was read).
+std::vector<TListEntry> ReadDirectory(const std::string& dir, int attrMask, std::string_view masks, int sortKey,
+                                      int listOrder, int* readError = nullptr);
 
 // The entry for a directory search result on a drive with these rules;
 // executable tells a host file with execute permission (a program file

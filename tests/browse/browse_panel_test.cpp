@@ -184,9 +184,13 @@ TEST_F(BrowsePanelTest, RefreshAndReselectFollowTheDisk) {
   ClickEntry(2, "[docs]");
   ClickEntry(3, "b.txt");
   dir_.WriteFile("docs/c.txt", "c");
+  // A refresh reads its column's directory, wherever the current one is,
+  // and leaves that where it was.
+  dos::ChDir("C:\\src");
   panel_->RefreshDirectory("C:\\docs\\");
   EXPECT_EQ(Entries(3), (std::vector<std::string>{"[letters]", "a.txt", "b.txt", "c.txt"}));
   EXPECT_TRUE(panel_->FileList(3)->Selected(Row(3, "b.txt"))) << "the selection survives a refresh";
+  EXPECT_EQ(dos::GetDir(0), "C:\\src");
 
   // The selected file vanishes: its directory is selected instead, as a click would.
   std::filesystem::remove(dir_ / "docs/b.txt");

@@ -139,11 +139,14 @@ class ScanTest : public ::testing::Test {
     dir_.MakeDir("Sub");
     dir_.MakeDir(".config");
     dos_ = std::make_unique<dos::ScopedDosSystem>(hvtest::TableWithC(dir_.Path()));
-    dos::ChDir("C:\\");
+    // The directory read is the one named, never the current one, which
+    // the reading leaves where it was.
+    dos::ChDir("C:\\Sub");
   }
+  void TearDown() override { EXPECT_EQ(dos::GetDir(0), "C:\\Sub"); }
   std::vector<std::string> Scan(int attr, const std::string& masks) {
     std::vector<std::string> texts;
-    for (const auto& e : ScanCurrentDirectory(attr, masks, 0, 0)) texts.push_back(e.Text);
+    for (const auto& e : ReadDirectory("C:\\", attr, masks, 0, 0)) texts.push_back(e.Text);
     return texts;
   }
   hvtest::TempDir dir_;
@@ -180,7 +183,7 @@ TEST_F(ScanTest, ProgramGlyphsByExtensionOrExecutePermission) {
   dir_.WriteFile("SETUP.EXE", "MZ");
   dir_.MakeDir("dir.com");
   std::map<std::string, TGlyphKind> glyphs;
-  for (const auto& e : ScanCurrentDirectory(dos::faAnyFile, "*.*", 0, 0)) glyphs[e.Info.Name] = e.Info.Glyph;
+  for (const auto& e : ReadDirectory("C:\\", dos::faAnyFile, "*.*", 0, 0)) glyphs[e.Info.Name] = e.Info.Glyph;
   EXPECT_EQ(glyphs["tool"], TGlyphKind::gkExecutable);
   EXPECT_EQ(glyphs["SETUP.EXE"], TGlyphKind::gkExecutable);
   EXPECT_EQ(glyphs["report.doc"], TGlyphKind::gkUnknown);

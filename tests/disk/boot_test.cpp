@@ -2,10 +2,6 @@
 // assembles to, and a PC emulator started from the disk shows its texts,
 // or runs the first system file it loads.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,10 +12,9 @@
 #include "disk/boot_program.h"
 #include "disk/format_floppy.h"
 #include "disk_fixture.h"
+#include "support/qemu_monitor.h"
 #include "support/run_program.h"
 #include "support/require_tool.h"
-
-extern char** environ;
 
 namespace hvtest {
 namespace {
@@ -36,56 +31,31 @@ TEST(BootProgram, IsWhatItsSourceAssemblesTo) {
   EXPECT_EQ(bytes, std::string(kBootProgram.begin(), kBootProgram.end()));
 }
 
-// A PC (qemu, without KVM) started from a floppy image, with its monitor on
-// a pipe; the text screen is read through the monitor's memory dump.
+// A PC (qemu, without KVM) started from a floppy image; the text screen is
+// read through the monitor's memory dump.
 class Emulator {
  public:
-  explicit Emulator(const std::string& image, const std::string& screenFile) : screenFile_(screenFile) {
-    int in[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::vector<std::string> argv{"qemu-system-i386", "-display", "none", "-vga", "std", "-net", "none",
-                                        "-m", "4", "-monitor", "stdio", "-boot", "a",
-                                        "-drive", "file=" + image + ",format=raw,if=floppy"};
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    monitor_ = in[1];
-  }
-  ~Emulator() {
-    if (pid_ > 0) {
-      Command("quit");
-      for (int i = 0; i < 50 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-      }
-    }
-    if (monitor_ >= 0) ::close(monitor_);
-  }
-  bool Started() const { return pid_ > 0; }
+  explicit Emulator(const std::string& image, const std::string& screenFile)
+      : screenFile_(screenFile),
+        qemu_({"-display", "none", "-vga", "std", "-net", "none", "-m", "4", "-boot", "a", "-drive",
+               "file=" + image + ",format=raw,if=floppy"},
+              "") {}
+  bool Started() const { return qemu_.Started(); }
 
-  // The 80 × 25 text screen as characters, one line after the other.
+  // The 80 × 25 text screen as characters, one line after the other; empty
+  // when the monitor did not carry out the dump.
   std::string Screen() {
     ::unlink(screenFile_.c_str());
-    Command("pmemsave 0xb8000 4000 \"" + screenFile_ + "\"");
-    for (int i = 0; i < 50 && ::access(screenFile_.c_str(), R_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qemu_.Command("pmemsave 0xb8000 4000 \"" + screenFile_ + "\"");
+    if (!qemu_.Answered(std::chrono::seconds(10))) return {};
     const std::string cells = ReadFile(screenFile_);
     std::string text;
     for (std::size_t i = 0; i < cells.size(); i += 2) text += cells[i];
     return text;
   }
 
-  // Polls the screen until it holds every text, for at most `seconds`.
+  // Looks at the screen until it holds every text, for at most `seconds`:
+  // the guest writes it when it gets there, and says nothing when it does.
   bool WaitFor(const std::vector<std::string>& texts, int seconds, std::string& screen) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -99,15 +69,8 @@ class Emulator {
   }
 
  private:
-  void Command(const std::string& line) {
-    const std::string text = line + "\n";
-    if (monitor_ >= 0 && ::write(monitor_, text.data(), text.size()) < 0) {
-    }
-  }
-
   std::string screenFile_;
-  pid_t pid_ = -1;
-  int monitor_ = -1;
+  QemuMonitor qemu_;
 };
 
 // The lines of the screen with trailing blanks removed, for a failure message.

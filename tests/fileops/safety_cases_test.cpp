@@ -123,12 +123,10 @@ TEST_F(SafetyCases, AnUnreadableDirectoryFailsTheTreeOperationsWithItsError) {
   EXPECT_TRUE(fs::exists(c_ / "t/locked/secret.txt"));
 
   // The file list says why it shows nothing.
-  dos::ChDir("C:\\t\\locked");
   int readError = 0;
-  EXPECT_TRUE(ScanCurrentDirectory(0x37, "*.*", 0, 0, &readError).empty());
+  EXPECT_TRUE(ReadDirectory("C:\\t\\locked", 0x37, "*.*", 0, 0, &readError).empty());
   EXPECT_EQ(readError, dos::deAccessDenied);
-  dos::ChDir("C:\\t");
-  EXPECT_EQ(ScanCurrentDirectory(0x37, "*.*", 0, 0, &readError).size(), 2u);
+  EXPECT_EQ(ReadDirectory("C:\\t", 0x37, "*.*", 0, 0, &readError).size(), 2u);
   EXPECT_EQ(readError, 0);
 }
 

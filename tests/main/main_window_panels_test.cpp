@@ -194,6 +194,34 @@ TEST_F(MainPanelsTest, CreateDirectoryOnADriveUsesItsCurrentDirectory) {
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "root/home/made"));
 }
 
+// Clicks keep the process's current directory at the selection's directory;
+// a drive whose root a click shows anew has that root as its current
+// directory, where commands on the selected drive then work.
+TEST_F(MainPanelsTest, ClicksKeepTheCurrentDirectoryWhereCommandsExpectIt) {
+  dir_.MakeDir("other/sub");
+  dos::DriveTable table = hvtest::TableWithC(dir_ / "root");
+  table.Add(dos::DriveConfig{'D', dos::DriveKind::Fixed, dir_ / "other", 4, "", false});
+  dos_.reset();
+  dos_ = std::make_unique<dos::ScopedDosSystem>(std::move(table));
+  auto f = StartAt("notes.txt");
+  EXPECT_EQ(dos::GetDir(0), "C:\\home\\me") << "a file's directory";
+  ClickEntry(*f, 4, "[projects]");
+  EXPECT_EQ(dos::GetDir(0), "C:\\home\\me") << "a directory's parent, not the column it opens";
+  ClickRow(f->BrowsePanel1->List(1), 1);
+  EXPECT_EQ(dos::GetDir(0), "D:\\");
+  ClickEntry(*f, 2, "[sub]");
+  EXPECT_EQ(dos::GetDir(0), "D:\\");
+  ClickRow(f->BrowsePanel1->List(1), 0);
+  EXPECT_EQ(dos::GetDir(0), "C:\\") << "C:'s root, shown again, not where C: was left";
+
+  hvtest::ModalScript script;
+  std::string shown;
+  script.Then(CreateDirAnswer("made", vcl::mrOk, &shown));
+  f->CreateDirectory1->trigger();
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "root/made"));
+  EXPECT_EQ(dos::GetDir(0), "C:\\") << "re-reading the lists moves it nowhere";
+}
+
 }  // namespace
 
 namespace {

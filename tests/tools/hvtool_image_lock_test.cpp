@@ -3,9 +3,6 @@
 // holding the image as its floppy disk, or a hard-disk image as its disk.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,14 +16,13 @@
 #include "platform/bios/int13.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
+#include "support/qemu_monitor.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/require_tool.h"
 
 namespace hvtest {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Hvtool() {
   const char* bin = std::getenv("HV_BIN_DIR");
@@ -131,62 +127,35 @@ TEST_F(ImageWriters, EveryPutThatSucceededIsOnTheDiskWholeWithTwoOrThreeWritersA
 // the disk is open and locked, nothing runs.
 class Emulator {
  public:
-  Emulator(const std::string& image, const std::string& log, bool hardDisk = false) : log_(log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> args{"qemu-system-i386", "-display", "none", "-nodefaults", "-machine", "pc", "-S"};
-    if (hardDisk) {
-      args.insert(args.end(), {"-drive", "file=" + image + ",format=raw,if=ide"});
-    } else {
-      args.insert(args.end(), {"-fda", image});
-    }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Emulator() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-    Exit(std::chrono::seconds(10));
-  }
+  Emulator(const std::string& image, const std::string& log, bool hardDisk = false)
+      : log_(log), qemu_(Arguments(image, hardDisk), log) {}
   // Whether the emulator holds the image (a lock of its own that keeps an
-  // exclusive one from being taken), waiting for it to get there.
+  // exclusive one from being taken) once its monitor says the machine is
+  // set up, its disks open.
   bool HoldsImage(const std::string& image) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    if (!qemu_.Answered(std::chrono::seconds(20))) return false;
     const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
-    bool holds = false;
-    while (!holds && Running() && Clock::now() < deadline) {
-      holds = bios::ImageLock::Conflicts(fd, bios::LockMode::kExclusive);
-      if (!holds) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool holds = bios::ImageLock::Conflicts(fd, bios::LockMode::kExclusive);
     ::close(fd);
     return holds;
   }
   // The exit status once it has ended (-1: still running after `limit`,
   // or ended by a signal).
-  int Exit(std::chrono::seconds limit) {
-    const Clock::time_point deadline = Clock::now() + limit;
-    while (pid_ > 0 && Running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return status_;
-  }
+  int Exit(std::chrono::seconds limit) { return qemu_.Exit(limit); }
   std::string Log() const { return ReadFile(log_); }
 
  private:
-  bool Running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    pid_ = -1;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return false;
+  static std::vector<std::string> Arguments(const std::string& image, bool hardDisk) {
+    std::vector<std::string> args{"-display", "none", "-nodefaults", "-machine", "pc", "-S"};
+    if (hardDisk)
+      args.insert(args.end(), {"-drive", "file=" + image + ",format=raw,if=ide"});
+    else
+      args.insert(args.end(), {"-fda", image});
+    return args;
   }
+
   std::string log_;
-  pid_t pid_ = -1;
-  int status_ = -1;
+  QemuMonitor qemu_;
 };
 
 class WithEmulator : public ImageWriters {

@@ -59,17 +59,15 @@ int ListCommand(const std::vector<std::string>& given) {
       return hvtool::UsageError("list: unknown option " + option);
     }
   }
-  dos::DosSystem& sys = dos::System();
   if (const std::optional<std::string> dosPath = hvtool::DosPathArgument(dir)) {
     dir = *dosPath;
   } else {
     std::fprintf(stderr, "hvtool list: no drive holds %s\n", dir.c_str());
     return 1;
   }
-  sys.ChDir(dir);
   int readError = 0;
   const std::vector<TListEntry> entries =
-      ScanCurrentDirectory(SearchMask(attributes), mask, sortKey, listOrder, &readError);
+      ReadDirectory(dir, SearchMask(attributes), mask, sortKey, listOrder, &readError);
   if (readError != 0) {
     std::fprintf(stderr, "hvtool list: %s: %s\n", dir.c_str(), dos::InOutErrorMessage(readError).c_str());
     return 1;

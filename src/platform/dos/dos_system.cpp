@@ -95,11 +95,21 @@ std::string DosSystem::ExpandFileName(const std::string& path) const {
   return s;
 }
 
-void DosSystem::ChDir(const std::string& path) {
-  const ResolvedPath r = Resolve(path);
+ResolvedPath DosSystem::ResolveDirectory(const std::string& path) const {
+  ResolvedPath r = Resolve(path);
   const auto entry = r.drive->Fs().Lookup(r.path);
   if (!entry || !(entry->attr & faDirectory)) RaiseInOutError(dePathNotFound);
-  currentDirs_[r.drive->Number()] = r.path;
+  return r;
+}
+
+std::string DosSystem::DirectoryPath(const std::string& path) const {
+  const ResolvedPath r = ResolveDirectory(path);
+  return FormatPath(*r.drive, r.path);
+}
+
+void DosSystem::ChDir(const std::string& path) {
+  ResolvedPath r = ResolveDirectory(path);
+  currentDirs_[r.drive->Number()] = std::move(r.path);
   if (path.size() >= 2 && path[1] == ':') currentDrive_ = r.drive->Number();
 }
 

@@ -49,6 +49,11 @@ class DosSystem {
   // Changes the current directory, and the current drive when the path
   // names one. Raises dePathNotFound (or deNotReady, deInvalidDrive).
   void ChDir(const std::string& path);
+  // The directory ChDir(path) would make current, as GetDir would then
+  // spell it ("C:\dir\sub", "C:\"), with nothing made current. Raises as
+  // ChDir does. What reads a directory takes its path from here instead of
+  // changing to it.
+  std::string DirectoryPath(const std::string& path) const;
   // "C:\dir\sub" (or "C:\" at the root) for drive number d: 0 the current
   // drive, 1 for A:, as the run time's GetDir.
   std::string GetDir(int d = 0) const;
@@ -141,6 +146,8 @@ class DosSystem {
 
  private:
   Drive& DriveOrRaise(int number) const;
+  // path resolved, raising dePathNotFound unless it names a directory.
+  ResolvedPath ResolveDirectory(const std::string& path) const;
   Drive* DriveByRunTimeNumber(int d);  // 0 current, 1 A:
   int FillNext(TSearchRec& rec);
 

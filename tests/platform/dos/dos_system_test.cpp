@@ -95,6 +95,20 @@ TEST_F(DosSystemTest, ChangesDirectoryRelativelyAndNeverAboveTheRoot) {
   EXPECT_EQ(sys_->GetDir(0), "C:\\") << "a failed change leaves the directory alone";
 }
 
+TEST_F(DosSystemTest, DirectoryPathNamesWhatAChangeWouldMakeCurrentAndChangesNothing) {
+  sys_->ChDir("C:\\sub");
+  sys_->ChDir("D:\\other");
+  EXPECT_EQ(sys_->DirectoryPath("C:deeper"), "C:\\sub\\deeper");
+  EXPECT_EQ(sys_->DirectoryPath("C:"), "C:\\sub");
+  EXPECT_EQ(sys_->DirectoryPath(".."), "D:\\");
+  EXPECT_EQ(sys_->DirectoryPath("C:\\sub\\deeper\\"), "C:\\sub\\deeper");
+  EXPECT_EQ(ErrorOf([&] { sys_->DirectoryPath("C:\\a.txt"); }), dos::dePathNotFound);
+  EXPECT_EQ(ErrorOf([&] { sys_->DirectoryPath("Q:\\"); }), dos::deInvalidDrive);
+  EXPECT_EQ(ErrorOf([&] { sys_->DirectoryPath("A:\\"); }), dos::deNotReady);
+  EXPECT_EQ(sys_->GetDir(0), "D:\\other");
+  EXPECT_EQ(sys_->GetDir(3), "C:\\sub");
+}
+
 TEST_F(DosSystemTest, HostMappingStaysInsideTheDrive) {
   EXPECT_EQ(sys_->HostPath("C:\\..\\..\\x"), c_.Path() + "/x");
   EXPECT_EQ(sys_->HostPath("C:\\sub\\..\\..\\..\\a.txt"), c_.Path() + "/a.txt");

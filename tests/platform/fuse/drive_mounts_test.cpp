@@ -3,6 +3,8 @@
 // same disk; taking the disk out takes the mount down; a mount a crash
 // left behind is cleared when the mounts start.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,15 +26,43 @@ namespace {
 
 using hvtest::TempDir;
 
-// Waits (bounded) until pred holds; whether it did.
+// Looks (bounded) until pred holds, for what no event announces; whether
+// it did.
 template <class P>
-bool WaitFor(P pred) {
+bool LookUntil(P pred) {
   for (int i = 0; i < 100; ++i) {
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return pred();
 }
+
+// The mount table's changes from the moment the watch is made: the kernel
+// marks /proc/self/mountinfo with a priority event on every mount and
+// unmount in the process's namespace.
+class MountTableWatch {
+ public:
+  MountTableWatch() : fd_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+  ~MountTableWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Waits at most timeoutMs, looking again at each change, until pred holds.
+  template <class P>
+  bool WaitFor(P pred, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (fd_ < 0 || left.count() <= 0) return false;
+      pollfd p{fd_, POLLPRI, 0};
+      if (::poll(&p, 1, int(left.count())) < 0 && errno != EINTR) return false;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
 
 int StatErrno(const std::string& path) {
   struct stat st {};
@@ -156,15 +186,19 @@ TEST_F(DriveMountsTest, ClearsAMountThatACrashLeftBehind) {
   const std::string dir = root_ + "/B";
   ASSERT_EQ(::mkdir(root_.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  MountTableWatch mountTable;
   const pid_t server = ::fork();
   if (server == 0) {
     ::execl(hvtest::HvtoolPath().c_str(), "hvtool", "mount", image.c_str(), dir.c_str(), nullptr);
     ::_exit(127);
   }
-  ASSERT_TRUE(WaitFor([&] { return hvtest::RunProgram({"mountpoint", "-q", dir}).exitCode == 0; }));
+  ASSERT_TRUE(
+      mountTable.WaitFor([&] { return hvtest::RunProgram({"mountpoint", "-q", dir}).exitCode == 0; }, 5000));
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
-  ASSERT_TRUE(WaitFor([&] { return StatErrno(dir) == ENOTCONN; })) << "the killed server leaves a dead mount";
+  // The kernel answers for the mount's root from its cache for a while
+  // before it says the server is gone.
+  ASSERT_TRUE(LookUntil([&] { return StatErrno(dir) == ENOTCONN; })) << "the killed server leaves a dead mount";
 
   hvfuse::DriveMounts mounts;
   EXPECT_NE(StatErrno(dir), ENOTCONN);

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
-#include <chrono>
+#include <QTimer>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/dos/dos_system.h"
 #include "platform/dos/floppy_drive.h"
@@ -111,13 +111,17 @@ TEST_F(ShellTest, DocumentsOnADriveOtherProgramsCannotReachOpenAsCopiesWrittenBa
   EXPECT_EQ(copy.rfind(run.Path() + "/holmvale/copies/", 0), 0u) << copy;
   EXPECT_EQ(hvtest::ReadFile(copy), "plain text\n");
 
-  script.Answer(vcl::mrYes);
+  // The question comes from the event loop once the change is noticed; the
+  // loop runs until it is asked, or until the guard gives up.
+  QEventLoop noticed;
+  script.Then([&](const vcl::ModalRequest&) {
+    noticed.quit();
+    return int(vcl::mrYes);
+  });
   hvtest::TempDir::WriteTo(copy + ".new", "changed by the program\n");
   ASSERT_EQ(std::rename((copy + ".new").c_str(), copy.c_str()), 0);
-  for (int i = 0; i < 200 && script.Asked().size() < 3; ++i) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  QTimer::singleShot(5000, &noticed, &QEventLoop::quit);
+  if (script.Asked().size() < 3) noticed.exec();
   ASSERT_EQ(script.Asked().size(), 3u) << "the change was not noticed";
   EXPECT_NE(script.Asked()[2].text.find("A:\\NOTES.TXT"), std::string::npos) << script.Asked()[2].text;
   std::string onDisk;
