@@ -14,9 +14,8 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/host_copy_queue.h"
-#include "platform/vcl/application.h"
+#include "fileops/transfer_host.h"
 #include "platform/vcl/long_operation.h"
-#include "platform/vcl/message_box.h"
 
 namespace {
 
@@ -37,12 +36,7 @@ using dos::ParentOfPath;
 
 // A warning with OK, shown with the default cursor; the cursor the
 // operation had comes back afterwards.
-void Warn(const std::string& text) {
-  const vcl::TCursor was = vcl::Screen::Cursor();
-  vcl::Screen::SetCursor(vcl::crDefault);
-  vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0);
-  vcl::Screen::SetCursor(was);
-}
+void Warn(const std::string& text) { TransferHost().Message(text, vcl::mtWarning, vcl::mbOK); }
 
 bool IsLink(const std::string& path) {
   const std::optional<dos::DirEntry> e = dos::System().Find(path);
