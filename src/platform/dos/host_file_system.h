@@ -34,6 +34,8 @@ class HostFileSystem final : public FileSystem {
   std::shared_ptr<DirectoryFiles> FilesOf(const RelPath& dir) override;
   void Remove(const RelPath& path) override;
   void Rename(const RelPath& from, const RelPath& to) override;
+  // One rename(2): another program sees the old entry or the new one, never neither.
+  void Replace(const RelPath& from, const RelPath& to) override;
   void MakeDir(const RelPath& path) override;
   void RemoveDir(const RelPath& path) override;
   SpaceInfo Space() override;
