@@ -263,7 +263,8 @@ void LeaveAsItIs(const std::string&) {}
 }  // namespace
 
 void StopPoint() {
-  if (stopsHeld == 0 && vcl::LongOperation::StopRequested()) throw ETransferStopped();
+  if (stopsHeld == 0 && (vcl::LongOperation::StopRequested() || TStopOnSignals::StopPending()))
+    throw ETransferStopped();
 }
 
 std::int64_t TransferredEntries() { return transferredEntries; }

@@ -34,7 +34,8 @@ class EFCantMove : public EStreamError {  // "Cannot move file %s"
 
 // Raised at a safe point of a copy once a stop of the running operation
 // has been asked for (vcl::LongOperation::RequestStop, the main window
-// closing): the copy in progress is discarded, nothing partial stays.
+// closing, a signal under TStopOnSignals): the copy in progress is
+// discarded, nothing partial stays.
 class ETransferStopped : public std::runtime_error {
  public:
   ETransferStopped() : std::runtime_error("The transfer was stopped") {}

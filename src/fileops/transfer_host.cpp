@@ -1,6 +1,15 @@
 #include "fileops/transfer_host.h"
 
+#include <signal.h>
+
 namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t stopSignalled = 0;
+bool stopOnSignals = false;
+struct sigaction previousActions[3];
+
+void NoteStopSignal(int) { stopSignalled = 1; }
 
 TTransferHost& Windowless() {
   static TTransferHost host;
@@ -40,3 +49,21 @@ TTransferHostScope::TTransferHostScope(TTransferHost& Host) : previous_(InCharge
 TTransferHostScope::~TTransferHostScope() { InCharge() = previous_; }
 
 void InstallTransferHost(TTransferHost& Host) { InCharge() = &Host; }
+
+TStopOnSignals::TStopOnSignals() {
+  stopSignalled = 0;
+  struct sigaction action = {};
+  action.sa_handler = NoteStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &action, &previousActions[i]);
+  stopOnSignals = true;
+}
+
+TStopOnSignals::~TStopOnSignals() {
+  stopOnSignals = false;
+  for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &previousActions[i], nullptr);
+}
+
+bool TStopOnSignals::Signalled() { return stopSignalled != 0; }
+
+bool TStopOnSignals::StopPending() { return stopOnSignals && stopSignalled != 0; }

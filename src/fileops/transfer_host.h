@@ -52,6 +52,26 @@ class TTransferHostScope {
 // Puts Host in charge for the rest of the program (the main window's at start).
 void InstallTransferHost(TTransferHost& Host);
 
+// For the life of the object, SIGINT, SIGTERM and SIGHUP ask the running
+// transfer to stop at its next safe point, as closing the window does,
+// rather than ending the program with a file half copied; the stopped
+// transfer ends as a stop asked for by the window does. A program without
+// a window (hvtool) holds one around a transfer; the window has its own
+// handling of these signals. The handlers before come back afterwards.
+class TStopOnSignals {
+ public:
+  TStopOnSignals();
+  ~TStopOnSignals();
+  TStopOnSignals(const TStopOnSignals&) = delete;
+  TStopOnSignals& operator=(const TStopOnSignals&) = delete;
+  // Whether one of the signals has come while an object was alive (until
+  // the next one is made).
+  static bool Signalled();
+  // Whether a transfer running now is to stop: a signal has come and the
+  // object is still alive.
+  static bool StopPending();
+};
+
 // The confirmation question as a request of the seam: the form's name
 // "YesToAllDialog", "Confirm " + Operation as caption, "Operation Text" as
 // text (carriage returns as they are), and the buttons Mode offers.

@@ -1,5 +1,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "fileops/file_copy.h"
+#include "fileops/transfer_engine.h"
+#include "fileops/transfer_host.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "platform/vcl/long_operation.h"
@@ -373,6 +376,68 @@ TEST(AFileTooLargeForTheDestination, IsRefusedBeforeAnythingIsWritten) {
   c.WriteFile("small.bin", "small");
   CopyFile("C:\\small.bin", "D:\\");
   EXPECT_EQ(hvtest::ReadFile(d / "small.bin"), "small");
+}
+
+}  // namespace
+
+namespace {
+
+// A host drive on which the first write of a copy brings an interrupt, as
+// Ctrl+C in the terminal of a command-line copy would.
+class InterruptedOnWrite final : public hvtest::HostDriveWrapper {
+ public:
+  using HostDriveWrapper::HostDriveWrapper;
+  std::unique_ptr<dos::FileStream> Open(const dos::RelPath& p, dos::OpenMode m) override {
+    std::unique_ptr<dos::FileStream> file = host_.Open(p, m);
+    if (m == dos::OpenMode::Read) return file;
+    return std::make_unique<Interrupting>(std::move(file));
+  }
+
+ private:
+  class Interrupting final : public dos::FileStream {
+   public:
+    explicit Interrupting(std::unique_ptr<dos::FileStream> file) : file_(std::move(file)) {}
+    std::size_t Read(void* buf, std::size_t n) override { return file_->Read(buf, n); }
+    void Write(const void* buf, std::size_t n) override {
+      file_->Write(buf, n);
+      ::raise(SIGINT);
+    }
+    std::int64_t Seek(std::int64_t offset) override { return file_->Seek(offset); }
+    std::int64_t Size() override { return file_->Size(); }
+    void Truncate() override { file_->Truncate(); }
+    void SetTime(dos::PackedDateTime time, std::int64_t ns) override { file_->SetTime(time, ns); }
+    void Close() override { file_->Close(); }
+
+   private:
+    std::unique_ptr<dos::FileStream> file_;
+  };
+};
+
+// Under TStopOnSignals an interrupt in the middle of a transfer stops it at
+// the next safe point: the file being copied is removed, the source stays,
+// and the transfer ends as a stop the window asks for (no error).
+TEST(AnInterruptedTransfer, StopsWithoutAPartialFile) {
+  hvtest::TempDir c, d;
+  dos::DriveTable t = hvtest::TableWithC(c.Path());
+  t.Add({'D', dos::DriveKind::Fixed, d.Path(), 0, "", false}, std::make_unique<InterruptedOnWrite>(d.Path()));
+  dos::ScopedDosSystem sys(std::move(t));
+  c.WriteFile("tree/big.bin", std::string(4 << 20, 'b'));
+  for (const bool isMove : {false, true}) {
+    SCOPED_TRACE(isMove ? "move" : "copy");
+    TTransferAnswers answers;
+    {
+      const TStopOnSignals stopOnSignals;
+      hvtest::ModalScript script;
+      script.AnswerAllWith(vcl::mrYes);
+      TransferToTarget(TransferEndOf("C:\\tree\\big.bin"), TransferEndOf("D:\\"), dpDrive, isMove, answers, nullptr);
+      EXPECT_TRUE(TStopOnSignals::Signalled());
+    }
+    EXPECT_EQ(hvtest::SortedNames(d.Path()), std::vector<std::string>{}) << "no partial file";
+    EXPECT_EQ(fs::file_size(c / "tree/big.bin"), 4u << 20) << "the source stays";
+  }
+  // Once the object has gone, the signal that came stops nothing more.
+  CopyFile("C:\\tree\\big.bin", "C:\\again.bin");
+  EXPECT_EQ(fs::file_size(c / "again.bin"), 4u << 20);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // Paths are host paths (mapped through the drive table) or DOS paths.
 // Every question the engine asks is answered with --yes or --no (and
 // printed to stderr with its answer); without either a question is an
-// error. Any failure, warning or refusal makes the exit status 1.
+// error. Any failure, warning or refusal makes the exit status 1. Ctrl+C
+// (SIGINT, SIGTERM, SIGHUP) stops a copy or move where no partial file is
+// left, with exit status 130.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -96,7 +98,15 @@ int Transfer(const std::vector<std::string>& args, bool isMove) {
   }
   // As the Copy and Move commands drop: the verb decides, not the drives.
   TTransferAnswers answers;
-  TransferToTarget(source, target, target.Kind == ikDrive ? dpDrive : dpDirectory, isMove, answers, nullptr);
+  {
+    // Ctrl+C stops the transfer where no partial file is left.
+    const TStopOnSignals stopOnSignals;
+    TransferToTarget(source, target, target.Kind == ikDrive ? dpDrive : dpDirectory, isMove, answers, nullptr);
+  }
+  if (TStopOnSignals::Signalled()) {
+    std::fprintf(stderr, "hvtool %s: stopped; no partial file is left\n", verb);
+    return 130;
+  }
   if (answers.Cancelled) run->failed = true;
   return Finish(*run);
 }
