@@ -30,10 +30,11 @@ class LongOperation {
   static void RequestStop();
   static bool StopRequested();
 
-  // Runs Action from the event loop (long_operation_when_ended.cpp, the
-  // one part that needs Qt: the rest serves programs without a window) once no operation runs: soon when none
+  // Runs Action from the event loop once no operation runs: soon when none
   // does, else after the last has ended (dropped when Context has gone by
   // then). Queued either way, so it never runs inside the handler that asks.
+  // The one part that needs Qt (long_operation_when_ended.cpp); the rest
+  // serves programs without a window too.
   static void WhenEnded(QObject* Context, std::function<void()> Action);
 };
 
