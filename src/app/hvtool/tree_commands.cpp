@@ -147,9 +147,15 @@ int SizeCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The usage of copy and move, with what their exit status says.
+constexpr const char* kTransferUsage =
+    "[--yes|--no] SRC DST\n"
+    "      exit status 0 done, 1 failed, refused or a question left unanswered, 2 not understood,\n"
+    "      130 stopped by Ctrl+C (SIGINT, SIGTERM, SIGHUP) with no partial file left";
+
 }  // namespace
 
-HVTOOL_COMMAND("copy", "[--yes|--no] SRC DST", CopyCommand);
-HVTOOL_COMMAND("move", "[--yes|--no] SRC DST", MoveCommand);
+HVTOOL_COMMAND("copy", kTransferUsage, CopyCommand);
+HVTOOL_COMMAND("move", kTransferUsage, MoveCommand);
 HVTOOL_COMMAND("delete", "[--yes|--no] PATH", DeleteCommand);
 HVTOOL_COMMAND("size", "PATH", SizeCommand);
