@@ -378,9 +378,13 @@ void CopyFileAs(const std::string& FileName, const dos::ResolvedPath& from, cons
   // made there: a file too large for it is refused; an existing file is
   // replaced only once the new copy is whole, unless the drive cannot hold
   // both; then only when the new one fits in the old one's place.
+  // A new file asks only for the limit, which costs no count of free space.
   dos::SpaceInfo space;
   try {
-    space = to.SpaceOfParent();
+    if (exists)
+      space = to.SpaceOfParent();
+    else
+      space.maxFileBytes = to.MaxFileBytesOfParent();
   } catch (const dos::EInOutError& e) {
     if (exists) throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
   }

@@ -41,8 +41,10 @@ struct ResolvedPath {
   // of this directory.
   ResolvedPath Parent() const;
   ResolvedPath Child(const std::string& name) const;
-  // The space of the file system that holds the directory the entry is in.
+  // The space of the file system that holds the directory the entry is in,
+  // and the largest file it takes (FileSystem::MaxFileBytes).
   SpaceInfo SpaceOfParent() const;
+  std::int64_t MaxFileBytesOfParent() const;
 };
 
 struct SearchState;

@@ -56,4 +56,6 @@ ResolvedPath ResolvedPath::Child(const std::string& name) const {
 
 SpaceInfo ResolvedPath::SpaceOfParent() const { return Fs().SpaceAt(Parent().path); }
 
+std::int64_t ResolvedPath::MaxFileBytesOfParent() const { return Fs().MaxFileBytes(Parent().path); }
+
 }  // namespace dos

@@ -39,6 +39,8 @@ class HostFileSystem final : public FileSystem {
   void MakeDir(const RelPath& path) override;
   void RemoveDir(const RelPath& path) override;
   SpaceInfo Space() override;
+  // The host's own limits show as a failed write (EFBIG), not here.
+  std::int64_t MaxFileBytes(const RelPath&) override { return 0; }
   SpaceInfo SpaceAt(const RelPath& dir) override;
   std::optional<EntryId> Identity(const RelPath& path) override;
   std::vector<EntryId> RealAncestors(const RelPath& path) override;
