@@ -1,7 +1,6 @@
 # Install rules. `cmake --install build [--prefix P]` (DESTDIR honoured) and
 # the package lay Holmvale out as a Linux desktop expects:
 #   bin/                                 holmvale, holmvale-setup, hvtool
-#   libexec/holmvale/                    hvtool-full, which hvtool runs for its Qt verbs
 #   share/holmvale/                      Holmvale.hlp
 #   share/applications/                  holmvale.desktop
 #   share/metainfo/                      the AppStream metainfo
@@ -27,7 +26,6 @@ set_source_files_properties(src/platform/win/program_files.cpp DIRECTORY src PRO
     "HV_INSTALLED_DATA_DIR=\"${hv_data_from_bin}\";HV_INSTALLED_HELPER_DIR=\"${hv_helper_from_bin}\"")
 
 install(TARGETS holmvale holmvale-setup hvtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS hvtool-full RUNTIME DESTINATION ${HV_INSTALL_HELPERDIR})
 install(FILES resources/help/Holmvale.hlp DESTINATION ${HV_INSTALL_DATADIR})
 
 install(FILES resources/desktop/holmvale.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

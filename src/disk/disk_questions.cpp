@@ -9,25 +9,8 @@ TDiskQuestionShower& Shower() {
   return shower;
 }
 
-// The message dialog's captions by type.
-std::string Caption(vcl::TMsgDlgType type) {
-  switch (type) {
-    case vcl::mtWarning: return "Warning";
-    case vcl::mtError: return "Error";
-    case vcl::mtInformation: return "Information";
-    case vcl::mtConfirmation: return "Confirm";
-    case vcl::mtCustom: break;
-  }
-  return {};
-}
-
 int Ask(const std::string& text, vcl::TMsgDlgType type, vcl::TMsgDlgButtons buttons, int drive) {
-  vcl::ModalRequest r;
-  r.kind = vcl::ModalRequest::Message;
-  r.caption = Caption(type);
-  r.text = text;
-  r.type = type;
-  r.buttons = buttons;
+  const vcl::ModalRequest r = vcl::MessageRequest(text, type, buttons);
   return vcl::ModalSeam::Run(r, [&] {
     if (Shower()) return Shower()(r, drive);
     return buttons == vcl::mbOK ? int(vcl::mrOk) : int(vcl::mrCancel);

@@ -4,7 +4,7 @@
 
 #include "fileops/file_copy.h"
 #include "platform/dos/file_system.h"
-#include "platform/vcl/application.h"
+#include "fileops/transfer_host.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void LetMessagesThrough() {
   static Clock::time_point last{};
   const Clock::time_point now = Clock::now();
   if (now - last < kMessageInterval) return;
-  vcl::Application::ProcessMessages();
+  TransferHost().LetMessagesThrough();
   last = Clock::now();
 }
 

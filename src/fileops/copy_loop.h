@@ -6,7 +6,8 @@ class FileStream;
 }
 
 // The chunk loop of a file copy (dos::CopyStream), with pending window
-// messages let through between chunks (LetMessagesThrough) and a stop
+// messages let through between chunks (LetMessagesThrough, by the
+// TransferHost in charge) and a stop
 // asked for taken there (StopPoint). Returns the bytes copied. Read and
 // write failures raise dos::EInOutError.
 std::int64_t CopyChunks(dos::FileStream& In, dos::FileStream& Out, std::int64_t Size);

@@ -14,9 +14,8 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/dos/host_copy_queue.h"
-#include "platform/vcl/application.h"
+#include "fileops/transfer_host.h"
 #include "platform/vcl/long_operation.h"
-#include "platform/vcl/message_box.h"
 
 namespace {
 
@@ -37,12 +36,7 @@ using dos::ParentOfPath;
 
 // A warning with OK, shown with the default cursor; the cursor the
 // operation had comes back afterwards.
-void Warn(const std::string& text) {
-  const vcl::TCursor was = vcl::Screen::Cursor();
-  vcl::Screen::SetCursor(vcl::crDefault);
-  vcl::MessageDlg(text, vcl::mtWarning, vcl::mbOK, 0);
-  vcl::Screen::SetCursor(was);
-}
+void Warn(const std::string& text) { TransferHost().Message(text, vcl::mtWarning, vcl::mbOK); }
 
 bool IsLink(const std::string& path) {
   const std::optional<dos::DirEntry> e = dos::System().Find(path);
@@ -78,28 +72,48 @@ bool CopyLink(const std::string& Source, const std::string& Dest) {
   return true;
 }
 
+// The destination of a file copy, resolved once: its full DOS path, the
+// handle every question about it and every change to it goes through, and
+// the entry there now (nothing when the name is free).
+struct CopyTarget {
+  std::string path;
+  dos::ResolvedPath end;
+  std::optional<dos::DirEntry> there;
+};
+
 // Creates the file the copy in progress is written to, under a free name in
-// Dest's directory: 8.3, so every drive can hold it. The name is taken by
-// creating the file, never after a test, so no entry is ever replaced.
-std::unique_ptr<dos::FileStream> CreateScratch(const std::string& Dest, std::string& name) {
-  const std::string dir = ParentOfPath(Dest);
-  std::string scratch;
-  auto out = dos::CreateScratchFile(
-      [&](const std::string& n) { return dos::System().Open(dir + n, dos::OpenMode::CreateNew); }, 0, scratch);
-  name = dir + scratch;
+// the directory of the destination To: 8.3, so every drive can hold it. The
+// name is taken by creating the file, never after a test, so no entry is
+// ever replaced. scratch receives its handle.
+std::unique_ptr<dos::FileStream> CreateScratch(const dos::ResolvedPath& To, dos::ResolvedPath& scratch) {
+  const dos::ResolvedPath dir = To.Parent();
+  std::string name;
+  auto out = dos::CreateScratchFile([&](const std::string& n) { return dir.Child(n).Open(dos::OpenMode::CreateNew); },
+                                    0, name);
+  scratch = dir.Child(name);
   return out;
 }
 
 // Whether a file of size bytes fits where one of oldSize bytes is now, on
-// the file system Dest's directory is on, counted in its allocation units;
+// a file system with the given space, counted in its allocation units;
 // roomForBoth tells whether it fits beside the old one as well.
-bool FitsInPlaceOf(const std::string& Dest, std::int64_t oldSize, std::int64_t size, bool& roomForBoth) {
-  const dos::SpaceInfo space = dos::System().SpaceIn(ParentOfPath(Dest));
+bool FitsInPlaceOf(const dos::SpaceInfo& space, std::int64_t oldSize, std::int64_t size, bool& roomForBoth) {
   const std::int64_t unit = std::max<std::int64_t>(1, std::int64_t(space.sectorsPerCluster) * space.bytesPerSector);
   const auto units = [&](std::int64_t bytes) { return (std::max<std::int64_t>(bytes, 0) + unit - 1) / unit; };
   const std::int64_t freeUnits = space.freeBytes / unit;
   roomForBoth = units(size) <= freeUnits;
   return units(size) <= freeUnits + units(oldSize);
+}
+
+// A file larger than the destination's file system holds (FAT: 4 GB less
+// one byte) is refused before anything is made there, rather than failing
+// once the copy reaches the limit.
+void RefuseTooLarge(const std::string& FileName, const std::string& dest, const dos::SpaceInfo& space,
+                    std::int64_t size) {
+  if (space.maxFileBytes <= 0 || size <= space.maxFileBytes) return;
+  throw EFCreateError("Cannot copy " + dos::ShownName(FileName) + " to " + dos::ShownName(dest) + ": it is " +
+                      InsertThousands(std::to_string(size)) + " bytes, and that drive holds files of at most " +
+                      InsertThousands(std::to_string(space.maxFileBytes)) + " bytes");
 }
 
 // One entry of a directory a tree operation walks.
@@ -249,7 +263,8 @@ void LeaveAsItIs(const std::string&) {}
 }  // namespace
 
 void StopPoint() {
-  if (stopsHeld == 0 && vcl::LongOperation::StopRequested()) throw ETransferStopped();
+  if (stopsHeld == 0 && (vcl::LongOperation::StopRequested() || TStopOnSignals::StopPending()))
+    throw ETransferStopped();
 }
 
 std::int64_t TransferredEntries() { return transferredEntries; }
@@ -258,26 +273,30 @@ void CountTransferredEntry() { ++transferredEntries; }
 
 namespace {
 
-// TransferDestination, with the entry now at the destination (nothing when
-// the name is free).
-std::string Destination(const std::string& FileName, const std::string& DestName,
-                        std::optional<dos::DirEntry>& there) {
+// TransferDestination, resolved: the path, its handle and the entry there
+// now. The name of a directory's new entry is joined to its handle, not
+// resolved again.
+CopyTarget Destination(const std::string& FileName, const std::string& DestName) {
   std::string d = DestName;
   if (d.size() == 2 && d[1] == ':') d += '\\';
-  std::string dest = dos::ExpandFileName(d);
-  there = dos::System().Find(dest);
-  if (there && (there->attr & dos::faDirectory)) {
-    dest = JoinName(dest, NameOfPath(FileName));
-    there = dos::System().Find(dest);
+  CopyTarget t;
+  t.end = dos::System().Resolve(d);
+  t.path = t.end.FullPath();
+  if (!d.empty() && (d.back() == '\\' || d.back() == '/') && !t.end.IsRoot()) t.path += '\\';
+  t.there = t.end.Find();
+  if (t.there && (t.there->attr & dos::faDirectory)) {
+    const std::string name = NameOfPath(FileName);
+    t.path = JoinName(t.path, name);
+    t.end = t.end.Child(name);
+    t.there = t.end.Find();
   }
-  return dest;
+  return t;
 }
 
 }  // namespace
 
 std::string TransferDestination(const std::string& FileName, const std::string& DestName) {
-  std::optional<dos::DirEntry> there;
-  return Destination(FileName, DestName, there);
+  return Destination(FileName, DestName).path;
 }
 
 bool SameEntry(const std::string& A, const std::string& B) {
@@ -299,25 +318,55 @@ bool InsideTree(const std::string& Path, const std::string& Tree) {
 
 namespace {
 
-// CopyFile to the full path dest, where existing is what is there now.
-void CopyFileAs(const std::string& FileName, const std::string& dest, const std::optional<dos::DirEntry>& existing) {
-  dos::DosSystem& sys = dos::System();
+// Whether two resolved ends are one entry: by what the drive resolves each
+// to, else (a drive that tells no identities) by their full paths.
+bool SameEnd(const dos::ResolvedPath& a, const dos::ResolvedPath& b) {
+  const std::optional<dos::EntryId> x = a.Identity(), y = b.Identity();
+  if (x && y) return *x == *y;
+  return a.drive == b.drive && a.FullPath() == b.FullPath();
+}
+
+// The source of a copy, resolved once; a path no drive holds cannot be opened.
+dos::ResolvedPath ResolveSource(const std::string& FileName) {
+  try {
+    return dos::System().Resolve(FileName);
+  } catch (const dos::EInOutError&) {
+    throw EFOpenError("Cannot open file " + FileName);
+  }
+}
+
+// The free destination name To of a tree copy, resolved once.
+CopyTarget ResolveNewTarget(const std::string& To) {
+  try {
+    return {To, dos::System().Resolve(To), std::nullopt};
+  } catch (const dos::EInOutError& e) {
+    throw EFCreateError(CannotCreate("file " + dos::ShownName(To), e));
+  }
+}
+
+// CopyFile of FileName (resolved: from) to the target, whose entry there is
+// what is there now. Each end is resolved once; everything the copy asks
+// and does goes through the two handles.
+void CopyFileAs(const std::string& FileName, const dos::ResolvedPath& from, const CopyTarget& target) {
+  const std::string& dest = target.path;
+  const dos::ResolvedPath& to = target.end;
   const auto refuseSpecial = [&] {
-    const std::optional<dos::DirEntry> source = sys.Find(FileName);
+    const std::optional<dos::DirEntry> source = from.Find();
     if (source && source->special)
       throw EFOpenError("Cannot open file " + FileName + ": a device, fifo or socket is not copied");
   };
   // A new name (the common case of a tree copy) needs no further question
   // about the destination.
+  const std::optional<dos::DirEntry>& existing = target.there;
   const bool exists = existing && !existing->name.empty();  // a drive's root is never replaced
   if (exists) {
     refuseSpecial();
-    if (SameEntry(FileName, dest)) throw EFCreateError("Cannot create file " + dest + ": it is the file copied");
+    if (SameEnd(from, to)) throw EFCreateError("Cannot create file " + dest + ": it is the file copied");
   }
 
   std::unique_ptr<dos::FileStream> in;
   try {
-    in = sys.Open(FileName, dos::OpenMode::Read);
+    in = from.Open(dos::OpenMode::Read);
   } catch (const dos::EInOutError&) {
     refuseSpecial();  // the drive refuses to open those; say why
     throw EFOpenError("Cannot open file " + FileName);
@@ -325,11 +374,23 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
   const std::int64_t size = in->Size();
   if (exists && (existing->attr & (dos::faReadOnly | dos::faDirectory)))
     throw EFCreateError("Cannot create file " + dest);
-  // An existing file is replaced only once the new copy is whole, unless
-  // the drive cannot hold both; then only when the new one fits in the
-  // old one's place, which is checked before the old one is touched.
+  // What the destination's file system holds decides before anything is
+  // made there: a file too large for it is refused; an existing file is
+  // replaced only once the new copy is whole, unless the drive cannot hold
+  // both; then only when the new one fits in the old one's place.
+  // A new file asks only for the limit, which costs no count of free space.
+  dos::SpaceInfo space;
+  try {
+    if (exists)
+      space = to.SpaceOfParent();
+    else
+      space.maxFileBytes = to.MaxFileBytesOfParent();
+  } catch (const dos::EInOutError& e) {
+    if (exists) throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
+  }
+  RefuseTooLarge(FileName, dest, space, size);
   bool roomForBoth = true;
-  if (exists && !FitsInPlaceOf(dest, existing->size, size, roomForBoth))
+  if (exists && !FitsInPlaceOf(space, existing->size, size, roomForBoth))
     throw dos::EInOutError(dos::deDiskFull,
                            "Disk full: " + FileName + " does not fit in place of " + dest + ", which is kept");
   // A new file is made at its name by an exclusive create, which never
@@ -337,12 +398,12 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
   // replace writes under a scratch name first, so that the old file stays
   // whole until the new one is.
   const bool scratch = exists && roomForBoth;
-  std::string target = dest;
+  dos::ResolvedPath written = to;
 
   std::unique_ptr<dos::FileStream> out;
   try {
-    out = !exists ? sys.Open(dest, dos::OpenMode::CreateNew)
-                  : scratch ? CreateScratch(dest, target) : sys.Open(target, dos::OpenMode::Create);
+    out = !exists ? to.Open(dos::OpenMode::CreateNew)
+                  : scratch ? CreateScratch(to, written) : to.Open(dos::OpenMode::Create);
   } catch (const dos::EInOutError& e) {
     // A name found taken now was taken by an entry the drive holds for the
     // same name (names differing only in case on a floppy), which stays as
@@ -353,7 +414,7 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
   const auto discard = [&] {
     out.reset();
     try {
-      sys.DeleteFile(target);
+      written.Delete();
     } catch (const dos::EInOutError&) {
     }
   };
@@ -370,9 +431,10 @@ void CopyFileAs(const std::string& FileName, const std::string& dest, const std:
   }
   in.reset();
   if (!scratch) return;
+  // The whole copy takes the old file's place in one step: the old file
+  // stays until the new one is there.
   try {
-    sys.DeleteFile(dest);
-    sys.RenameFile(target, dest);
+    written.ReplaceOnto(to);
   } catch (const dos::EInOutError& e) {
     discard();
     throw EFCreateError(CannotCreate("file " + dos::ShownName(dest), e));
@@ -404,18 +466,20 @@ class TreeFileCopies {
   // Copies the file From to the free name To; listedAsFile: the source's
   // listing showed a regular file, not a link.
   void Copy(const std::string& From, const std::string& To, bool listedAsFile) {
+    const dos::ResolvedPath from = ResolveSource(From);
+    const CopyTarget to = ResolveNewTarget(To);
     if (queue_) {
-      dos::DosSystem& sys = dos::System();
-      std::optional<std::string> from = sys.HostPath(From), to = from ? sys.HostPath(To) : std::nullopt;
-      if (from && to) {
+      std::optional<std::string> hostFrom = from.Fs().HostPath(from.path),
+                                 hostTo = hostFrom ? to.end.Fs().HostPath(to.end.path) : std::nullopt;
+      if (hostFrom && hostTo) {
         const std::size_t tag = next_++;
         jobs_.emplace(tag, std::make_pair(From, To));
-        queue_->Add(std::move(*from), std::move(*to), tag, listedAsFile);
+        queue_->Add(std::move(*hostFrom), std::move(*hostTo), tag, listedAsFile);
         Collect(kAhead);
         return;
       }
     }
-    CopyFileAs(From, To, std::nullopt);
+    CopyFileAs(From, from, to);
     CountTransferredEntry();
   }
 
@@ -462,7 +526,7 @@ class TreeFileCopies {
     std::sort(failed.begin(), failed.end());
     for (const std::size_t tag : failed) {
       const auto& [from, to] = jobs_.at(tag);
-      CopyFileAs(from, to, std::nullopt);
+      CopyFileAs(from, ResolveSource(from), ResolveNewTarget(to));
       Copied(tag);
     }
   }
@@ -487,9 +551,8 @@ class TreeFileCopies {
 }  // namespace
 
 void CopyFile(const std::string& FileName, const std::string& DestName) {
-  std::optional<dos::DirEntry> existing;
-  const std::string dest = Destination(FileName, DestName, existing);
-  CopyFileAs(FileName, dest, existing);
+  const CopyTarget target = Destination(FileName, DestName);
+  CopyFileAs(FileName, ResolveSource(FileName), target);
 }
 
 void MoveFile(const std::string& FileName, const std::string& DestName) {

@@ -7,11 +7,12 @@
 #include "platform/dos/dos_error.h"
 
 // The per-file and per-tree operations of the transfer engine, on DOS
-// paths. They run on the user-interface thread and let pending window
-// messages be handled after every chunk of a copy. Failures raise the
+// paths, without a window system. They run on the calling thread (the
+// window's user-interface thread) and let the TransferHost in charge handle
+// pending window messages after every chunk of a copy. Failures raise the
 // errors below or dos::EInOutError; the few that are only warned about
 // (a directory that cannot be created, a move that could not copy all of a
-// file) are shown and the operation carries on.
+// file) go to the host and the operation carries on.
 
 // The class library's stream errors, with the messages the user sees.
 class EStreamError : public std::runtime_error {
@@ -33,7 +34,8 @@ class EFCantMove : public EStreamError {  // "Cannot move file %s"
 
 // Raised at a safe point of a copy once a stop of the running operation
 // has been asked for (vcl::LongOperation::RequestStop, the main window
-// closing): the copy in progress is discarded, nothing partial stays.
+// closing, a signal under TStopOnSignals): the copy in progress is
+// discarded, nothing partial stays.
 class ETransferStopped : public std::runtime_error {
  public:
   ETransferStopped() : std::runtime_error("The transfer was stopped") {}

@@ -2,15 +2,12 @@
 #include <QPointer>
 #include <string>
 
+#include "fileops/transfer_host.h"
 #include "platform/vcl/forms.h"
 
 class QFrame;
 class QLabel;
 class QPushButton;
-
-// How many items a question is about: Yes and No for one item (mode 0);
-// Yes, Yes to all, No and Cancel for one of several (mode 1).
-enum TConfirmMode : int { cmOneItem = 0, cmSeveralItems = 1 };
 
 // The one confirmation dialog every question of a file operation uses:
 // "Confirm " + the operation as its caption, the item's picture, the

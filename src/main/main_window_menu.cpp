@@ -18,6 +18,7 @@
 #include "fileops/launch.h"
 #include "fileops/properties_dialog.h"
 #include "fileops/run_dialog.h"
+#include "fileops/transfer.h"
 #include "fileops/view_attributes_dialog.h"
 #include "icons/file_icon.h"
 #include "main/about_box.h"
@@ -168,8 +169,10 @@ void TForm1::CreateMenus() {
   wire(FormatDisk1, Disk1, &TForm1::FormatDisk1Click);
   wire(LabelDisk1, Disk1, &TForm1::LabelDisk1Click);
   // The disk commands report every change of a drive's disk; their
-  // questions are shown in the program's boxes.
+  // questions, and those of the file operations, are shown in the
+  // program's boxes.
   InstallDiskQuestionBoxes();
+  InstallWindowTransferHost();
   DiskChanged = [window = QPointer<TForm1>(this)](int drive) {
     if (window) window->DiskInDriveChanged(drive);
   };

@@ -1,5 +1,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +13,14 @@
 #include <vector>
 
 #include "fileops/file_copy.h"
+#include "fileops/transfer_engine.h"
+#include "fileops/transfer_host.h"
 #include "platform/dos/dos_system.h"
 #include "platform/fat/image_tools.h"
 #include "platform/vcl/long_operation.h"
 #include "platform/vcl/modal_seam.h"
 #include "support/hang_guard.h"
+#include "support/locked_file_system.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
 
@@ -280,6 +284,160 @@ TEST_F(TransferEngine, AFullFloppyRootDirectorySaysSo) {
   const std::string error = ErrorOf([] { CopyFile("C:\\a\\x.txt", "A:\\file0217.dat"); });
   EXPECT_EQ(error.rfind("Cannot create file A:\\file0217.dat. The root directory of A: is full", 0), 0u) << error;
   EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A host drive that holds files of at most 4 GB less one byte, as FAT does.
+// It counts the files opened for writing, and a write past its first
+// megabyte fails (Disk full), so that a copy it should have refused ends
+// soon rather than writing gigabytes.
+class FatSizedFiles final : public hvtest::HostDriveWrapper {
+ public:
+  using HostDriveWrapper::HostDriveWrapper;
+  dos::SpaceInfo Space() override {
+    dos::SpaceInfo s = host_.Space();
+    s.maxFileBytes = 0xFFFFFFFFll;
+    return s;
+  }
+  std::unique_ptr<dos::FileStream> Open(const dos::RelPath& p, dos::OpenMode m) override {
+    std::unique_ptr<dos::FileStream> file = host_.Open(p, m);
+    if (m == dos::OpenMode::Read) return file;
+    ++openedForWriting;
+    return std::make_unique<Short>(std::move(file));
+  }
+  int openedForWriting = 0;
+
+ private:
+  class Short final : public dos::FileStream {
+   public:
+    explicit Short(std::unique_ptr<dos::FileStream> file) : file_(std::move(file)) {}
+    std::size_t Read(void* buf, std::size_t n) override { return file_->Read(buf, n); }
+    void Write(const void* buf, std::size_t n) override {
+      if ((written_ += n) > (1u << 20)) dos::RaiseInOutError(dos::deDiskFull);
+      file_->Write(buf, n);
+    }
+    std::int64_t Seek(std::int64_t offset) override { return file_->Seek(offset); }
+    std::int64_t Size() override { return file_->Size(); }
+    void Truncate() override { file_->Truncate(); }
+    void SetTime(dos::PackedDateTime time, std::int64_t ns) override { file_->SetTime(time, ns); }
+    void Close() override { file_->Close(); }
+
+   private:
+    std::unique_ptr<dos::FileStream> file_;
+    std::size_t written_ = 0;
+  };
+};
+
+// A file larger than its destination's file system holds is refused before
+// the copy starts, by a message that names it and the limit, and nothing
+// is written there: not on a stand-in drive with FAT's limit (as a new
+// file, in place of an old one, or moved), not on a real FAT floppy.
+TEST(AFileTooLargeForTheDestination, IsRefusedBeforeAnythingIsWritten) {
+  hvtest::TempDir c, d, images;
+  const std::string floppy = images / "floppy.img";
+  ASSERT_TRUE(hvtest::MakeImage(floppy, 1440));
+  dos::DriveTable t = hvtest::TableWithC(c.Path());
+  auto standIn = std::make_unique<FatSizedFiles>(d.Path());
+  const FatSizedFiles& drive = *standIn;
+  t.Add({'D', dos::DriveKind::Fixed, d.Path(), 0, "", false}, std::move(standIn));
+  t.Add({'A', dos::DriveKind::Floppy, "", 4, floppy, false});
+  dos::ScopedDosSystem sys(std::move(t));
+  // Sparse: five gigabytes that take no room.
+  c.WriteFile("big.bin", "");
+  ASSERT_EQ(::truncate((c / "big.bin").c_str(), 5ll << 30), 0);
+  d.WriteFile("old.bin", "the old file");
+  const std::string limit = "4,294,967,295 bytes";
+  const std::function<void()> copies[] = {
+      [] { CopyFile("C:\\big.bin", "D:\\"); },
+      [] { CopyFile("C:\\big.bin", "D:\\old.bin"); },
+      [] { MoveFile("C:\\big.bin", "D:\\moved.bin"); },
+      [] { CopyFile("C:\\big.bin", "A:\\"); },
+  };
+  for (const auto& copy : copies) {
+    std::string error;
+    try {
+      copy();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find("C:\\big.bin"), std::string::npos) << error;
+    EXPECT_NE(error.find(limit), std::string::npos) << error;
+  }
+  EXPECT_EQ(drive.openedForWriting, 0) << "nothing opened for writing on D:";
+  EXPECT_EQ(hvtest::SortedNames(d.Path()), std::vector<std::string>{"old.bin"}) << "nothing made on D:";
+  EXPECT_EQ(hvtest::ReadFile(d / "old.bin"), "the old file");
+  EXPECT_EQ(fs::file_size(c / "big.bin"), 5ull << 30) << "the move keeps its source";
+  EXPECT_EQ(hvtest::MtoolsTree(floppy), std::vector<std::string>{}) << "nothing made on A:";
+  EXPECT_EQ(hvtest::Fsck(floppy), 0);
+  // A file within the limit is copied as ever.
+  c.WriteFile("small.bin", "small");
+  CopyFile("C:\\small.bin", "D:\\");
+  EXPECT_EQ(hvtest::ReadFile(d / "small.bin"), "small");
+}
+
+}  // namespace
+
+namespace {
+
+// A host drive on which the first write of a copy brings an interrupt, as
+// Ctrl+C in the terminal of a command-line copy would.
+class InterruptedOnWrite final : public hvtest::HostDriveWrapper {
+ public:
+  using HostDriveWrapper::HostDriveWrapper;
+  std::unique_ptr<dos::FileStream> Open(const dos::RelPath& p, dos::OpenMode m) override {
+    std::unique_ptr<dos::FileStream> file = host_.Open(p, m);
+    if (m == dos::OpenMode::Read) return file;
+    return std::make_unique<Interrupting>(std::move(file));
+  }
+
+ private:
+  class Interrupting final : public dos::FileStream {
+   public:
+    explicit Interrupting(std::unique_ptr<dos::FileStream> file) : file_(std::move(file)) {}
+    std::size_t Read(void* buf, std::size_t n) override { return file_->Read(buf, n); }
+    void Write(const void* buf, std::size_t n) override {
+      file_->Write(buf, n);
+      ::raise(SIGINT);
+    }
+    std::int64_t Seek(std::int64_t offset) override { return file_->Seek(offset); }
+    std::int64_t Size() override { return file_->Size(); }
+    void Truncate() override { file_->Truncate(); }
+    void SetTime(dos::PackedDateTime time, std::int64_t ns) override { file_->SetTime(time, ns); }
+    void Close() override { file_->Close(); }
+
+   private:
+    std::unique_ptr<dos::FileStream> file_;
+  };
+};
+
+// Under TStopOnSignals an interrupt in the middle of a transfer stops it at
+// the next safe point: the file being copied is removed, the source stays,
+// and the transfer ends as a stop the window asks for (no error).
+TEST(AnInterruptedTransfer, StopsWithoutAPartialFile) {
+  hvtest::TempDir c, d;
+  dos::DriveTable t = hvtest::TableWithC(c.Path());
+  t.Add({'D', dos::DriveKind::Fixed, d.Path(), 0, "", false}, std::make_unique<InterruptedOnWrite>(d.Path()));
+  dos::ScopedDosSystem sys(std::move(t));
+  c.WriteFile("tree/big.bin", std::string(4 << 20, 'b'));
+  for (const bool isMove : {false, true}) {
+    SCOPED_TRACE(isMove ? "move" : "copy");
+    TTransferAnswers answers;
+    {
+      const TStopOnSignals stopOnSignals;
+      hvtest::ModalScript script;
+      script.AnswerAllWith(vcl::mrYes);
+      TransferToTarget(TransferEndOf("C:\\tree\\big.bin"), TransferEndOf("D:\\"), dpDrive, isMove, answers, nullptr);
+      EXPECT_TRUE(TStopOnSignals::Signalled());
+    }
+    EXPECT_EQ(hvtest::SortedNames(d.Path()), std::vector<std::string>{}) << "no partial file";
+    EXPECT_EQ(fs::file_size(c / "tree/big.bin"), 4u << 20) << "the source stays";
+  }
+  // Once the object has gone, the signal that came stops nothing more.
+  CopyFile("C:\\tree\\big.bin", "C:\\again.bin");
+  EXPECT_EQ(fs::file_size(c / "again.bin"), 4u << 20);
 }
 
 }  // namespace

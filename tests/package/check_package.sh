@@ -53,7 +53,7 @@ user_directory() {
 }
 
 installed_files=(
-  bin/holmvale bin/holmvale-setup bin/hvtool libexec/holmvale/hvtool-full
+  bin/holmvale bin/holmvale-setup bin/hvtool
   share/holmvale/Holmvale.hlp
   share/applications/holmvale.desktop
   share/bash-completion/completions/hvtool

@@ -79,6 +79,19 @@ TEST_F(HvtoolTrees, DeleteAndSize) {
   ExpectBystanders();
 }
 
+// The tree verbs run in hvtool itself, which loads no Qt library: the
+// dynamic loader, asked to say every library it maps, names none.
+TEST_F(HvtoolTrees, TheTreeVerbsLoadNoQtLibrary) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"size", t_ / "tree"}, {"copy", "--yes", t_ / "tree", t_ / "dest"}, {"delete", "--yes", t_ / "dest/tree"}}) {
+    const auto r = Hvtool(args, {"env", "LD_DEBUG=libs"});
+    EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.output;
+    EXPECT_NE(r.output.find("libc.so"), std::string::npos) << "the loader reported its libraries";
+    EXPECT_EQ(r.output.find("libQt"), std::string::npos) << args[0] << " loaded Qt";
+  }
+  EXPECT_FALSE(fs::exists(t_ / "dest/tree"));
+}
+
 TEST_F(HvtoolTrees, ListingAnUnreadableDirectorySaysAccessDenied) {
   // Permissions do not stop root: as root the listing runs as nobody.
   std::vector<std::string> asUser;

@@ -1,12 +1,7 @@
 // hvtool: the command line of the file manager's core: its file operations,
 // directory lists, search, disks and FAT images. Host paths are mapped
-// through the default drive table.
-//
-// Built twice: hvtool-full has every verb; hvtool (HVTOOL_FULL_TOOL set)
-// has only the verbs that need no window, links no Qt, and runs
-// hvtool-full for anything else.
+// through the default drive table. It links no Qt.
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -14,22 +9,6 @@
 #include <vector>
 
 #include "command.h"
-#include "platform/win/program_files.h"
-
-#ifdef HVTOOL_FULL_TOOL
-namespace {
-
-// hvtool-full lies beside hvtool in the build tree, in the helper directory
-// once installed.
-[[noreturn]] void RunFullTool(char** argv) {
-  const std::string full = win::ProgramHelper(HVTOOL_FULL_TOOL);
-  ::execv(full.c_str(), argv);
-  std::perror(full.c_str());
-  std::_Exit(127);
-}
-
-}  // namespace
-#endif
 
 int main(int argc, char** argv) {
   // Past a file size limit a write fails (EFBIG) and the command reports
@@ -51,9 +30,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-#ifdef HVTOOL_FULL_TOOL
-  RunFullTool(argv);
-#endif
   std::fprintf(stderr, "usage: hvtool COMMAND ...\n");
   for (const auto& c : hvtool::Commands()) std::fprintf(stderr, "  hvtool %s %s\n", c.name, c.usage);
   return 2;

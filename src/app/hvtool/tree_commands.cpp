@@ -7,12 +7,10 @@
 // Paths are host paths (mapped through the drive table) or DOS paths.
 // Every question the engine asks is answered with --yes or --no (and
 // printed to stderr with its answer); without either a question is an
-// error. Any failure, warning or refusal makes the exit status 1.
-#include <QApplication>
-#include <QLabel>
+// error. Any failure, warning or refusal makes the exit status 1. Ctrl+C
+// (SIGINT, SIGTERM, SIGHUP) stops a copy or move where no partial file is
+// left, with exit status 130.
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +18,11 @@
 #include "command.h"
 #include "fileops/file_copy.h"
 #include "fileops/file_helpers.h"
-#include "fileops/transfer.h"
-#include "fileops/yes_to_all_dialog.h"
+#include "fileops/transfer_engine.h"
+#include "fileops/transfer_host.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
 #include "platform/vcl/modal_seam.h"
-#include "platform/vcl/qt_strings.h"
 
 namespace {
 
@@ -56,23 +53,14 @@ std::optional<Run> Parse(const std::string& verb, const std::vector<std::string>
   return run;
 }
 
-// The texts of a dialog's labels: the question it asks.
-std::string FormText(const vcl::ModalRequest& r) {
-  std::string text;
-  if (!r.widget) return text;
-  for (const QLabel* l : r.widget->findChildren<QLabel*>())
-    if (!l->text().isEmpty()) text += (text.empty() ? "" : " ") + vcl::FromQ(l->text());
-  return text;
-}
-
 // Answers the engine's questions for the command line; a box that only
 // informs (a warning, an error) is a failure of the command.
 void AnswerQuestions(Run& run) {
   vcl::ModalSeam::SetScript([&run](const vcl::ModalRequest& r) -> int {
-    std::string text = r.kind == vcl::ModalRequest::Form ? FormText(r) : r.text;
+    std::string text = r.text;
     for (char& c : text)
       if (c == '\r' || c == '\n') c = ' ';
-    const bool question = r.kind == vcl::ModalRequest::Form || (r.buttons & (vcl::mbYes | vcl::mbCancel));
+    const bool question = r.buttons & (vcl::mbYes | vcl::mbCancel);
     if (!question) {
       std::fprintf(stderr, "%s: %s\n", r.caption.empty() ? "Warning" : r.caption.c_str(), text.c_str());
       run.failed = true;
@@ -81,26 +69,13 @@ void AnswerQuestions(Run& run) {
     if (run.answer == Answer::None) {
       std::fprintf(stderr, "%s: %s -- not answered (give --yes or --no)\n", r.caption.c_str(), text.c_str());
       run.failed = true;
-      return r.kind == vcl::ModalRequest::Form ? int(vcl::mrCancel) : int(vcl::mrCancel);
+      return int(vcl::mrCancel);
     }
     const bool yes = run.answer == Answer::Yes;
     std::fprintf(stderr, "%s: %s -- %s\n", r.caption.c_str(), text.c_str(), yes ? "yes" : "no");
-    if (r.kind == vcl::ModalRequest::Form) return yes ? vcl::mrYes : vcl::mrNo;
     if (yes) return (r.buttons & vcl::mbYes) ? vcl::mrYes : vcl::mrOk;
     return (r.buttons & vcl::mbNo) ? vcl::mrNo : vcl::mrCancel;
   });
-}
-
-// The widgets of the engine need an application; none is ever shown, so
-// the minimal platform serves, which unlike offscreen reads no fonts at
-// start (a third of a short command's time).
-std::unique_ptr<QApplication> MakeApplication() {
-  if (QCoreApplication::instance()) return nullptr;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "minimal", 1);
-  static int argc = 1;
-  static char name[] = "hvtool";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QApplication>(argc, argv);
 }
 
 int Finish(const Run& run) { return run.failed ? 1 : 0; }
@@ -109,10 +84,9 @@ int Transfer(const std::vector<std::string>& args, bool isMove) {
   const char* verb = isMove ? "move" : "copy";
   std::optional<Run> run = Parse(verb, args, 2, true);
   if (!run) return hvtool::UsageError(std::string("usage: ") + verb + " [--yes|--no] SRC DST");
-  const auto app = MakeApplication();
   AnswerQuestions(*run);
   const auto end = [](const std::string& p) { return TransferEndOf(dos::WithoutBackslash(dos::ExpandFileName(p))); };
-  TIconEntries source = end(run->paths[0]), target = end(run->paths[1]);
+  const TTransferEnd source = end(run->paths[0]), target = end(run->paths[1]);
   if (source.Kind == ikDrive || !EntryExists(run->paths[0])) {
     std::fprintf(stderr, "hvtool %s: %s: %s\n", verb, run->paths[0].c_str(),
                  source.Kind == ikDrive ? "cannot transfer a drive's root directory" : "no such file or directory");
@@ -122,11 +96,17 @@ int Transfer(const std::vector<std::string>& args, bool isMove) {
     std::fprintf(stderr, "hvtool %s: cannot %s a directory to a file\n", verb, verb);
     return 1;
   }
-  // As the Copy and Move commands drop: the keyboard is not consulted, the
-  // source's shift state decides.
-  source.LastShift = isMove ? Qt::ShiftModifier : Qt::ControlModifier;
+  // As the Copy and Move commands drop: the verb decides, not the drives.
   TTransferAnswers answers;
-  DropOnTarget(source, target, target.Kind == ikDrive ? dpDrive : dpDirectory, false, answers, nullptr, nullptr);
+  {
+    // Ctrl+C stops the transfer where no partial file is left.
+    const TStopOnSignals stopOnSignals;
+    TransferToTarget(source, target, target.Kind == ikDrive ? dpDrive : dpDirectory, isMove, answers, nullptr);
+  }
+  if (TStopOnSignals::Signalled()) {
+    std::fprintf(stderr, "hvtool %s: stopped; no partial file is left\n", verb);
+    return 130;
+  }
   if (answers.Cancelled) run->failed = true;
   return Finish(*run);
 }
@@ -137,7 +117,6 @@ int MoveCommand(const std::vector<std::string>& args) { return Transfer(args, tr
 int DeleteCommand(const std::vector<std::string>& args) {
   std::optional<Run> run = Parse("delete", args, 1, true);
   if (!run) return hvtool::UsageError("usage: delete [--yes|--no] PATH");
-  const auto app = MakeApplication();
   AnswerQuestions(*run);
   const std::string path = dos::WithoutBackslash(dos::ExpandFileName(run->paths[0]));
   if (!EntryExists(path)) {
@@ -145,7 +124,8 @@ int DeleteCommand(const std::vector<std::string>& args) {
     return 1;
   }
   const bool tree = DirectoryExists(path);
-  const int answer = AskConfirm("Delete", dos::ShownName(path) + (tree ? "?\r(Including All Sub-Directories)" : "?"), 0, nullptr);
+  const int answer =
+      TransferHost().Confirm("Delete", dos::ShownName(path) + (tree ? "?\r(Including All Sub-Directories)" : "?"), cmOneItem);
   if (answer != vcl::mrYes) return Finish(*run);
   if (tree)
     DeleteTree(path);
@@ -167,9 +147,15 @@ int SizeCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The usage of copy and move, with what their exit status says.
+constexpr const char* kTransferUsage =
+    "[--yes|--no] SRC DST\n"
+    "      exit status 0 done, 1 failed, refused or a question left unanswered, 2 not understood,\n"
+    "      130 stopped by Ctrl+C (SIGINT, SIGTERM, SIGHUP) with no partial file left";
+
 }  // namespace
 
-HVTOOL_COMMAND("copy", "[--yes|--no] SRC DST", CopyCommand);
-HVTOOL_COMMAND("move", "[--yes|--no] SRC DST", MoveCommand);
+HVTOOL_COMMAND("copy", kTransferUsage, CopyCommand);
+HVTOOL_COMMAND("move", kTransferUsage, MoveCommand);
 HVTOOL_COMMAND("delete", "[--yes|--no] PATH", DeleteCommand);
 HVTOOL_COMMAND("size", "PATH", SizeCommand);

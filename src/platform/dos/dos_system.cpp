@@ -87,10 +87,15 @@ std::string DosSystem::FormatPath(const Drive& drive, const RelPath& path) {
   return s;
 }
 
+std::string ResolvedPath::FullPath() const {
+  std::string s = DosSystem::FormatPath(*drive, path);
+  if (!Fs().Rules().casePreserving) s = UpperAscii(s);
+  return s;
+}
+
 std::string DosSystem::ExpandFileName(const std::string& path) const {
   const ResolvedPath r = Resolve(path);
-  std::string s = FormatPath(*r.drive, r.path);
-  if (!r.drive->Fs().Rules().casePreserving) s = UpperAscii(s);
+  std::string s = r.FullPath();
   if (!path.empty() && IsSeparator(path.back()) && !r.path.empty()) s += '\\';
   return s;
 }
@@ -211,8 +216,7 @@ std::uint8_t DosSystem::GetAttr(const std::string& path) {
 
 std::optional<DirEntry> DosSystem::Find(const std::string& path) {
   try {
-    const ResolvedPath r = Resolve(path);
-    return r.drive->Fs().Lookup(r.path);
+    return Resolve(path).Find();
   } catch (const EInOutError&) {
     return std::nullopt;
   }
@@ -234,22 +238,14 @@ void DosSystem::SetAttr(const std::string& path, std::uint8_t attr) {
 }
 
 std::unique_ptr<FileStream> DosSystem::Open(const std::string& path, OpenMode mode) {
-  const ResolvedPath r = Resolve(path);
-  if (r.path.empty()) RaiseInOutError(deAccessDenied);
-  return r.drive->Fs().Open(r.path, mode);
+  return Resolve(path).Open(mode);
 }
 
-void DosSystem::DeleteFile(const std::string& path) {
-  const ResolvedPath r = Resolve(path);
-  if (r.path.empty()) RaiseInOutError(deFileNotFound);
-  r.drive->Fs().Remove(r.path);
-}
+void DosSystem::DeleteFile(const std::string& path) { Resolve(path).Delete(); }
 
 void DosSystem::RenameFile(const std::string& from, const std::string& to) {
   const ResolvedPath a = Resolve(from), b = Resolve(to);
-  if (a.drive != b.drive) RaiseInOutError(deNotSameDevice);
-  if (a.path.empty() || b.path.empty()) RaiseInOutError(deAccessDenied);
-  a.drive->Fs().Rename(a.path, b.path);
+  a.RenameTo(b);
 }
 
 void DosSystem::MkDir(const std::string& path) {
@@ -297,8 +293,7 @@ SpaceInfo DosSystem::SpaceIn(const std::string& dir) {
 
 std::optional<EntryId> DosSystem::Identity(const std::string& path) {
   try {
-    const ResolvedPath r = Resolve(path);
-    return r.drive->Fs().Identity(r.path);
+    return Resolve(path).Identity();
   } catch (const EInOutError&) {
     return std::nullopt;
   }

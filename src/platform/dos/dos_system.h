@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,39 @@
 
 namespace dos {
 
-// A DOS path resolved to its drive and its components inside the drive.
+// A DOS path resolved to its drive and its components inside the drive: a
+// handle that answers everything about the entry and changes it without
+// resolving the path again (DosSystem's services on a path are these on
+// its Resolve). Valid while the drive table stays as it is.
 struct ResolvedPath {
   Drive* drive = nullptr;
   RelPath path;
+
+  FileSystem& Fs() const { return drive->Fs(); }
+  bool IsRoot() const { return path.empty(); }
+  // The full DOS path, as DosSystem::ExpandFileName gives it (without a
+  // trailing "\" except at a root).
+  std::string FullPath() const;
+  // The entry (a drive's root: a directory named ""), or nothing when there
+  // is none or its drive cannot be read; never raises.
+  std::optional<DirEntry> Find() const;
+  // What the drive resolves the entry to; nothing when there is none.
+  std::optional<EntryId> Identity() const;
+  // A drive's root cannot be opened (deAccessDenied) or deleted (deFileNotFound).
+  std::unique_ptr<FileStream> Open(OpenMode mode) const;
+  void Delete() const;
+  // Renames or moves within the drive; deNotSameDevice across drives.
+  void RenameTo(const ResolvedPath& to) const;
+  // Takes to's place, replacing the file there (FileSystem::Replace).
+  void ReplaceOnto(const ResolvedPath& to) const;
+  // The directory that holds the entry (a root is its own), and an entry
+  // of this directory.
+  ResolvedPath Parent() const;
+  ResolvedPath Child(const std::string& name) const;
+  // The space of the file system that holds the directory the entry is in,
+  // and the largest file it takes (FileSystem::MaxFileBytes).
+  SpaceInfo SpaceOfParent() const;
+  std::int64_t MaxFileBytesOfParent() const;
 };
 
 struct SearchState;

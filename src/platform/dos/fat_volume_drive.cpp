@@ -154,6 +154,8 @@ class FatVolumeFileSystem final : public FileSystem {
   void MakeDir(const RelPath& path) override { Translated([&] { Vol().MakeDir(path); }); }
   void RemoveDir(const RelPath& path) override { Translated([&] { Vol().RemoveDir(path); }); }
 
+  std::int64_t MaxFileBytes(const RelPath&) override { return fat::Space{}.maxFileBytes; }
+
   SpaceInfo Space() override {
     return Translated([&] {
       const fat::Space s = Vol().FreeSpace();

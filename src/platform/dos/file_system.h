@@ -199,6 +199,10 @@ class FileSystem {
   // The space of the file system the directory dir is on (a host drive may
   // span several); the drive's Space() where there is only one.
   virtual SpaceInfo SpaceAt(const RelPath& dir) { return Space(); }
+  // The largest file the file system that holds dir takes (SpaceInfo's
+  // maxFileBytes), told without measuring the free space; 0 when it knows
+  // no such limit.
+  virtual std::int64_t MaxFileBytes(const RelPath& dir) { return SpaceAt(dir).maxFileBytes; }
   // The entry a path resolves to (links followed), or nothing when none
   // (or when the drive cannot tell: then paths compare by their text).
   virtual std::optional<EntryId> Identity(const RelPath&) { return std::nullopt; }

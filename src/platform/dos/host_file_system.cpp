@@ -491,6 +491,16 @@ void HostFileSystem::Rename(const RelPath& from, const RelPath& to) {
   if (::rename(a.c_str(), b.c_str()) != 0) RaiseFromErrno(errno);
 }
 
+void HostFileSystem::Replace(const RelPath& from, const RelPath& to) {
+  const std::string a = Join(from), b = Join(to);
+  if (::rename(a.c_str(), b.c_str()) == 0) return;
+  if (errno == ENOENT) {
+    struct stat st;
+    RaiseInOutError(::lstat(a.c_str(), &st) == 0 ? dePathNotFound : deFileNotFound);
+  }
+  RaiseFromErrno(errno);
+}
+
 void HostFileSystem::MakeDir(const RelPath& path) {
   const std::string p = Join(path);
   if (::mkdir(p.c_str(), 0777) != 0) RaiseFor(errno, p);

@@ -34,9 +34,13 @@ class HostFileSystem final : public FileSystem {
   std::shared_ptr<DirectoryFiles> FilesOf(const RelPath& dir) override;
   void Remove(const RelPath& path) override;
   void Rename(const RelPath& from, const RelPath& to) override;
+  // One rename(2): another program sees the old entry or the new one, never neither.
+  void Replace(const RelPath& from, const RelPath& to) override;
   void MakeDir(const RelPath& path) override;
   void RemoveDir(const RelPath& path) override;
   SpaceInfo Space() override;
+  // The host's own limits show as a failed write (EFBIG), not here.
+  std::int64_t MaxFileBytes(const RelPath&) override { return 0; }
   SpaceInfo SpaceAt(const RelPath& dir) override;
   std::optional<EntryId> Identity(const RelPath& path) override;
   std::vector<EntryId> RealAncestors(const RelPath& path) override;

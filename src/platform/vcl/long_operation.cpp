@@ -1,24 +1,20 @@
+// The long operations' state: which run and whether a stop is asked for.
+// No Qt: the transfer engine polls it in programs without a window too.
 #include "platform/vcl/long_operation.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QTimer>
 #include <utility>
 #include <vector>
+
+#include "platform/vcl/long_operation_state.h"
 
 namespace vcl {
 
 namespace {
 
-struct Waiting {
-  QPointer<QObject> context;
-  std::function<void()> action;
-};
-
 struct State {
   std::vector<std::string> running;  // outermost first
   bool stopRequested = false;
-  std::vector<Waiting> waiting;
+  void (*whenAllEnded)() = nullptr;
 };
 
 State& Operations() {
@@ -26,18 +22,9 @@ State& Operations() {
   return state;
 }
 
-// Hands the waiting actions to the event loop: they run after the handler
-// that ran the operation has returned, when nothing of it is on the stack.
-void RunWaiting() {
-  std::vector<Waiting> waiting = std::move(Operations().waiting);
-  Operations().waiting.clear();
-  for (Waiting& w : waiting) {
-    if (!w.context) continue;
-    QTimer::singleShot(0, w.context.data(), std::move(w.action));
-  }
-}
-
 }  // namespace
+
+void SetWhenAllOperationsEnded(void (*action)()) { Operations().whenAllEnded = action; }
 
 LongOperation::LongOperation(std::string What) { Operations().running.push_back(std::move(What)); }
 
@@ -46,7 +33,7 @@ LongOperation::~LongOperation() {
   s.running.pop_back();
   if (!s.running.empty()) return;
   s.stopRequested = false;
-  RunWaiting();
+  if (s.whenAllEnded) s.whenAllEnded();
 }
 
 bool LongOperation::Running() { return !Operations().running.empty(); }
@@ -58,10 +45,5 @@ void LongOperation::RequestStop() {
 }
 
 bool LongOperation::StopRequested() { return Operations().stopRequested; }
-
-void LongOperation::WhenEnded(QObject* Context, std::function<void()> Action) {
-  Operations().waiting.push_back({Context, std::move(Action)});
-  if (!Running()) RunWaiting();
-}
 
 }  // namespace vcl

@@ -1,7 +1,8 @@
 #pragma once
-#include <QObject>
 #include <functional>
 #include <string>
+
+class QObject;
 
 namespace vcl {
 
@@ -32,6 +33,8 @@ class LongOperation {
   // Runs Action from the event loop once no operation runs: soon when none
   // does, else after the last has ended (dropped when Context has gone by
   // then). Queued either way, so it never runs inside the handler that asks.
+  // The one part that needs Qt (long_operation_when_ended.cpp); the rest
+  // serves programs without a window too.
   static void WhenEnded(QObject* Context, std::function<void()> Action);
 };
 

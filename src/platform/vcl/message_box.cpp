@@ -30,17 +30,6 @@ constexpr ButtonInfo kButtons[] = {
     {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},      {mbHelp, "&Help", mrNone},
 };
 
-std::string TypeCaption(TMsgDlgType type) {
-  switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    case mtCustom: break;
-  }
-  return Application::Title();
-}
-
 QMessageBox::Icon TypeIcon(TMsgDlgType type) {
   switch (type) {
     case mtWarning: return QMessageBox::Warning;
@@ -93,13 +82,8 @@ int ShowMessageBox(const ModalRequest& r) {
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
-  ModalRequest r;
-  r.kind = ModalRequest::Message;
-  r.caption = TypeCaption(type);
-  r.text = text;
-  r.type = type;
-  r.buttons = buttons ? buttons : TMsgDlgButtons(mbOK);
-  r.helpContext = helpContext;
+  ModalRequest r = MessageRequest(text, type, buttons, helpContext);
+  if (type == mtCustom) r.caption = Application::Title();
   return ModalSeam::Run(r, [&] { return ShowMessageBox(r); });
 }
 

@@ -59,6 +59,18 @@ struct ModalRequest {
   std::string directory;
 };
 
+// The request of the class library's message dialog (kind Message): the
+// type's word as its caption ("Warning", "Error", "Information",
+// "Confirm"; empty for mtCustom, which the box captions with the program's
+// title), the text, the buttons (none given: OK). The one home of these
+// captions, for the window's boxes and for the code that asks without one.
+ModalRequest MessageRequest(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+
+// The answer a request gets where no one can be asked (no window, no
+// script): OK when OK is its only button, else Cancel, or No when it offers
+// no Cancel.
+int UnaskedAnswer(const ModalRequest& request);
+
 // The one seam every modal box, dialog and common dialog goes through.
 // Normally it shows the real thing; a test installs a script that answers
 // instead (it may fill a form's fields through `widget` first) and records

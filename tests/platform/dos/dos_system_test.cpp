@@ -226,3 +226,28 @@ TEST_F(DosSystemTest, SpaceAndDriveKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resolved path answers for its entry and changes it as the services on
+// its DOS path do: the same rules for a drive's root and across drives, and
+// a replace that puts the new file in the old one's place.
+TEST_F(DosSystemTest, AResolvedPathActsOnItsEntryWithoutResolvingAgain) {
+  const dos::ResolvedPath a = sys_->Resolve("C:\\a.txt"), root = sys_->Resolve("C:\\"),
+                          other = sys_->Resolve("D:\\other\\a.txt");
+  EXPECT_EQ(a.FullPath(), "C:\\a.txt");
+  EXPECT_EQ(a.Parent().FullPath(), "C:\\");
+  EXPECT_EQ(root.Child("sub").Child("inner.doc").Find()->size, 5);
+  EXPECT_EQ(a.Identity(), sys_->Identity("C:\\a.txt"));
+  EXPECT_FALSE(sys_->Resolve("C:\\nothing").Find());
+  EXPECT_EQ(ErrorOf([&] { root.Open(dos::OpenMode::Read); }), dos::deAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { root.Delete(); }), dos::deFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { a.RenameTo(other); }), dos::deNotSameDevice);
+  EXPECT_EQ(ErrorOf([&] { sys_->Resolve("C:\\gone.txt").ReplaceOnto(a); }), dos::deFileNotFound);
+  EXPECT_EQ(hvtest::ReadFile(c_ / "a.txt"), "alpha") << "a failed replace keeps the old file";
+  sys_->Resolve("C:\\B.TXT").ReplaceOnto(a);
+  EXPECT_EQ(hvtest::ReadFile(c_ / "a.txt"), "bravo");
+  EXPECT_FALSE(hvtest::Exists(c_ / "B.TXT"));
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "fileops/icon_kinds.h"
+#include "fileops/entry_kinds.h"
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_system.h"
