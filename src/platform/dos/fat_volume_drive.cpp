@@ -1,5 +1,7 @@
 #include "platform/dos/fat_volume_drive.h"
 
+#include <mutex>
+
 #include "platform/dos/attributes.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
@@ -85,11 +87,15 @@ class FatStream final : public FileStream {
 // A FAT drive: the volume on whatever its device holds now.
 class FatVolumeFileSystem final : public FileSystem {
  public:
-  FatVolumeFileSystem(std::shared_ptr<FatDriveVolume> volume, char letter, std::string notReady)
-      : volume_(std::move(volume)), drive_(letter), notReady_(std::move(notReady)) {}
+  FatVolumeFileSystem(std::shared_ptr<FatDriveVolume> volume, char letter, std::string notReady,
+                      FatVolumeFinder find = {})
+      : volume_(std::move(volume)), drive_(letter), notReady_(std::move(notReady)), find_(std::move(find)) {}
 
   NameRules Rules() const override { return kFatNameRules; }
-  bool Ready() override { return volume_ && volume_->volume.Ready(); }
+  bool Ready() override {
+    FatDriveVolume* v = Current();
+    return v && v->volume.Ready();
+  }
 
   std::vector<DirEntry> List(const RelPath& dir) override {
     return Translated([&] {
@@ -172,12 +178,16 @@ class FatVolumeFileSystem final : public FileSystem {
   }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
   // The device's change counter; a drive without a device never changes.
-  std::optional<std::uint64_t> ChangeStamp() override { return volume_ ? volume_->device->Poll() : 0; }
+  std::optional<std::uint64_t> ChangeStamp() override {
+    FatDriveVolume* v = Current();
+    return v ? v->device->Poll() : 0;
+  }
 
   std::string FileSystemName() override {
-    if (!volume_ || !volume_->volume.Ready()) return {};
+    FatDriveVolume* v = Current();
+    if (!v || !v->volume.Ready()) return {};
     try {
-      return "FAT" + std::to_string(volume_->volume.Layout().fatBits);
+      return "FAT" + std::to_string(v->volume.Layout().fatBits);
     } catch (const fat::Error&) {
       return {};
     }
@@ -189,9 +199,19 @@ class FatVolumeFileSystem final : public FileSystem {
 
  private:
   fat::Volume& Vol() {
-    if (!volume_ && notReady_.empty()) RaiseInOutError(deNotReady);
-    if (!volume_) throw EInOutError(deNotReady, notReady_);
-    return volume_->volume;
+    if (FatDriveVolume* v = Current()) return v->volume;
+    const std::lock_guard<std::mutex> lock(findMutex_);
+    if (notReady_.empty()) RaiseInOutError(deNotReady);
+    throw EInOutError(deNotReady, notReady_);
+  }
+
+  // The volume, looked for again while there is none. Once found it stays,
+  // so the pointer is good for as long as this file system.
+  FatDriveVolume* Current() {
+    if (!find_) return volume_.get();
+    const std::lock_guard<std::mutex> lock(findMutex_);
+    if (!volume_) volume_ = find_(notReady_);
+    return volume_.get();
   }
 
   template <class F>
@@ -202,6 +222,8 @@ class FatVolumeFileSystem final : public FileSystem {
   std::shared_ptr<FatDriveVolume> volume_;
   char drive_;
   std::string notReady_;
+  FatVolumeFinder find_;   // empty: the volume (or its absence) is for good
+  std::mutex findMutex_;   // the threads' turns at looking for the volume
 };
 
 }  // namespace
@@ -212,6 +234,10 @@ FatDriveVolume::FatDriveVolume(std::unique_ptr<fat::BlockDevice> blockDevice, ch
 std::unique_ptr<FileSystem> MakeFatVolumeFileSystem(std::shared_ptr<FatDriveVolume> volume, char letter,
                                                     std::string notReady) {
   return std::make_unique<FatVolumeFileSystem>(std::move(volume), letter, std::move(notReady));
+}
+
+std::unique_ptr<FileSystem> MakePendingFatVolumeFileSystem(FatVolumeFinder find, char letter, std::string notReady) {
+  return std::make_unique<FatVolumeFileSystem>(nullptr, letter, std::move(notReady), std::move(find));
 }
 
 }  // namespace dos

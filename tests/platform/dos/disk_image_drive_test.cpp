@@ -49,14 +49,15 @@ const DiskCase kCases[] = {
 
 class DiskImageDrive : public ::testing::Test {
  protected:
-  void MakeDisk(const DiskCase& c) {
-    hvtest::Truncated(image_, (c.linuxStart + c.linuxSectors + 2048) * 512);
-    hvtest::Sfdisk(image_, c.table);
-    hvtest::MkfsFatAt(image_, c.fatStart, c.fatSectors, c.mkfs);
+  void MakeDisk(const DiskCase& c) { MakeDiskAt(image_, c); }
+  void MakeDiskAt(const std::string& image, const DiskCase& c) {
+    hvtest::Truncated(image, (c.linuxStart + c.linuxSectors + 2048) * 512);
+    hvtest::Sfdisk(image, c.table);
+    hvtest::MkfsFatAt(image, c.fatStart, c.fatSectors, c.mkfs);
     std::mt19937 rng(7);
     std::string noise(c.linuxSectors * 512, '\0');
     for (char& ch : noise) ch = char(rng());
-    hvtest::PutBytes(image_, c.linuxStart * 512, noise);
+    hvtest::PutBytes(image, c.linuxStart * 512, noise);
   }
   void WriteTable(const std::string& lines) {
     t_.MakeDir("c");
@@ -187,6 +188,56 @@ TEST_F(DiskImageDrive, ImagesThatCannotBeReadGiveADriveThatSaysWhy) {
     EXPECT_NE(said.find("Drive D: cannot be used"), std::string::npos) << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_NE(dos::DriveTable::FormatTable({d->Config()}).find("\nD: disk " + c.image + "\n"), std::string::npos);
+  }
+}
+
+// An image that could not be used when the table was read is looked at
+// again when the drive is next used: made later, a foreign image replaced
+// by a raw one, a FAT partition made on a disk that had none. Until then
+// each use says why, as at the start.
+TEST_F(DiskImageDrive, ImageUsableAfterTheStartIsServedAtTheNextUse) {
+  const DiskCase& fat16 = kCases[0];
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> before;  // the image at the start (nothing: missing)
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "No such file or directory"},
+      {"qcow2",
+       [](const std::string& path) {
+         ASSERT_EQ(hvtest::Tool({"qemu-img", "create", "-q", "-f", "qcow2", path, "64M"}), 0);
+       },
+       "qemu-img convert -O raw"},
+      {"linux only",
+       [&](const std::string& path) {
+         hvtest::Truncated(path, (fat16.linuxStart + fat16.linuxSectors + 2048) * 512);
+         hvtest::Sfdisk(path, "label: dos\nstart=2048, size=40960, type=83\n");
+       },
+       "holds no FAT partition"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(image_);
+    if (c.before) c.before(image_);
+    WriteTable("D: disk " + image_ + "\n");
+    dos::ScopedDosSystem sys(Load());
+    dos::FileSystem& fs = sys->Drives().FindLetter('D')->Fs();
+    EXPECT_FALSE(fs.Ready());
+    EXPECT_NE(Refusal(fs).find(c.says), std::string::npos) << Refusal(fs);
+
+    // The disk made beside it and renamed into place, as a copy would be.
+    const std::string made = t_ / "made.img";
+    MakeDiskAt(made, fat16);
+    ASSERT_EQ(hvtest::Tool({"mcopy", "-i", made + "@@" + std::to_string(fat16.fatStart * 512), "/etc/hostname",
+                            "::/HOST.TXT"}),
+              0);
+    std::filesystem::rename(made, image_);
+    EXPECT_TRUE(fs.Ready());
+    EXPECT_TRUE(sys->Exists("D:\\HOST.TXT"));
+    dos::TSearchRec rec;
+    ASSERT_EQ(sys->FindFirst("D:\\*.*", 0, rec), 0);
+    EXPECT_EQ(rec.Name, "HOST.TXT");
   }
 }
 
