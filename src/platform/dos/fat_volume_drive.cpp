@@ -3,27 +3,48 @@
 #include <mutex>
 
 #include "platform/dos/attributes.h"
+#include "platform/dos/disk_image_drive.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/served_mounts.h"
 #include "platform/fat/long_name.h"
+#include "platform/fat/partition_device.h"
 
 namespace dos {
 
 namespace {
 
 
+// What a drive on a partition says when the FAT volume finds it not ready
+// (the image gone, the partition no longer in its table) or refuses a
+// write to it (a damaged partition is served read-only). Empty for other
+// errors and other devices: the volume's own words serve.
+std::string PartitionProblem(FatDriveVolume* volume, char drive, int code) {
+  auto* partition = volume ? dynamic_cast<fat::PartitionDevice*>(volume->device.get()) : nullptr;
+  if (!partition) return {};
+  media::PartitionWindow& window = partition->Window();
+  if (code == fat::kNotReady && !window.Disk().Present()) return DiskImageProblem(drive, window.Disk().GoneReason());
+  if (code == fat::kNotReady && !window.Present())
+    return DiskImageProblem(drive, window.Disk().Path() + " has no partition " + std::to_string(window.Number()) +
+                                       " any more.");
+  const std::string damage = code == fat::kWriteProtected ? window.Damage() : std::string();
+  if (!damage.empty())
+    return "Drive " + std::string(1, drive) + ": is read-only because its partition is damaged: " + damage;
+  return {};
+}
+
 // The FAT volume's errors carry DOS error numbers already; those about a
 // damaged disk or a full root directory say so, naming the drive.
 template <class F>
-auto TranslateErrors(char drive, F&& f) -> decltype(f()) {
+auto TranslateErrors(FatDriveVolume* volume, char drive, F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const fat::Error& e) {
     // A refused name is told as the user knows it (a host name's escapes decoded).
     fat::Error shown = e;
     if (e.problem == fat::Problem::kInvalidName) shown.where = ShownName(e.where);
-    const std::string text = fat::Describe(shown, std::string(1, drive) + ":");
+    std::string text = fat::Describe(shown, std::string(1, drive) + ":");
+    if (text.empty()) text = PartitionProblem(volume, drive, e.code);
     if (text.empty()) RaiseInOutError(e.code);
     throw EInOutError(e.code, text);
   }
@@ -77,7 +98,7 @@ class FatStream final : public FileStream {
  private:
   template <class F>
   auto Translated(F&& f) -> decltype(f()) {
-    return TranslateErrors(owner_->drive, std::forward<F>(f));
+    return TranslateErrors(owner_.get(), owner_->drive, std::forward<F>(f));
   }
 
   std::shared_ptr<FatDriveVolume> owner_;
@@ -216,7 +237,7 @@ class FatVolumeFileSystem final : public FileSystem {
 
   template <class F>
   auto Translated(F&& f) -> decltype(f()) {
-    return TranslateErrors(drive_, std::forward<F>(f));
+    return TranslateErrors(volume_.get(), drive_, std::forward<F>(f));
   }
 
   std::shared_ptr<FatDriveVolume> volume_;
