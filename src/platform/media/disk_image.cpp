@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/bios/bios_status.h"
@@ -252,11 +253,37 @@ void DiskImage::AfterOwnWrites(const Stamp& now) {
   // Our own writes counted as changes already; the file's new stamp is
   // taken here rather than after every write. We know what we wrote: the
   // layout can only have changed when a table sector was among it.
-  stamp_ = now;
+  stamp_ = Marked(now);
   ownWrite_ = false;
   if (!tableWritten_) return;
   tableWritten_ = false;
   if (!Reread()) ++mediaId_;
+}
+
+DiskImage::Stamp DiskImage::Marked(const Stamp& now) {
+  if (now.settled || blockDevice_ || readOnly_ || now.size < 0) return now;
+  // A write stamps the file with the coarse clock's time (or a finer one,
+  // never earlier), so a modification time just before the coarse clock's
+  // present tick is one no later write can leave: set here, it makes the
+  // next write by anyone change the stamp, and the stamp is settled at
+  // once. Where the file system cannot keep that time exactly (whole
+  // seconds), or we may not set it, the stamp stays unsettled.
+  struct timespec coarse {};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) != 0) return now;
+  struct timespec times[2] = {{0, UTIME_OMIT}, coarse};
+  if (times[1].tv_nsec > 0) {
+    --times[1].tv_nsec;
+  } else {
+    --times[1].tv_sec;
+    times[1].tv_nsec = 999999999;
+  }
+  if (::futimens(fd_, times) != 0) return now;
+  struct stat st {};
+  Stamp marked = StampOfFd();
+  if (::fstat(fd_, &st) != 0 || st.st_mtim.tv_sec != times[1].tv_sec || st.st_mtim.tv_nsec != times[1].tv_nsec)
+    return marked;
+  marked.settled = true;
+  return marked;
 }
 
 std::uint8_t DiskImage::Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out) {

@@ -218,6 +218,30 @@ TEST_F(PartitionWindowTest, OwnWriteOfTheTableIsFollowed) {
   }
 }
 
+// Another program's write just after ours, within the same clock tick, is
+// still a change that the next operation sees, again and again.
+TEST_F(PartitionWindowTest, AnotherWriteRightAfterOursIsSeen) {
+  const auto disk = media::DiskImage::Open(image_);
+  fat::PartitionDevice device(media::PartitionWindow(disk, 1));
+  std::vector<std::uint8_t> got(512);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::uint64_t ours = 0;
+    {
+      const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kExclusive);
+      device.Poll();
+      const auto own = Bytes(Sector(std::uint8_t(round)));
+      ASSERT_EQ(device.Write(7, 1, own.data()), bios::kOk);
+      ours = device.Poll();
+    }
+    hvtest::PutBytes(image_, (kStart + 7) * 512, Sector(0xE0));
+    const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kShared);
+    EXPECT_NE(device.Poll(), ours);
+    ASSERT_EQ(device.Read(7, 1, got.data()), bios::kOk);
+    EXPECT_EQ(got, Bytes(Sector(0xE0)));
+  }
+}
+
 TEST_F(PartitionWindowTest, ImageReplacedGoneAndBack) {
   const auto disk = media::DiskImage::Open(image_);
   fat::PartitionDevice device(media::PartitionWindow(disk, 1));
