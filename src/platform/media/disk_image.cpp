@@ -207,16 +207,16 @@ std::uint64_t DiskImage::Poll() {
   // on another thread.
   const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
   const bool held = lock_.HeldHere();
+  // Checked under these holds already: no other Holmvale writes the image
+  // until they end.
+  if (fd_ >= 0 && held && verified_) {
+    if (ownWrite_) AfterOwnWrites(StampOfFd());
+    return changes_;
+  }
   struct stat st {};
   const bool named = ::stat(path_.c_str(), &st) == 0;
   if (fd_ < 0) {
     if (named && !(StampOfPath(path_) == goneStamp_)) Reload();
-    return changes_;
-  }
-  // Checked under these holds already: no other Holmvale writes the image
-  // until they end.
-  if (held && verified_) {
-    if (ownWrite_) AfterOwnWrites(StampOfFd());
     return changes_;
   }
   LookForChanges(named, std::uint64_t(st.st_ino), std::uint64_t(st.st_dev), held);
@@ -278,11 +278,8 @@ DiskImage::Stamp DiskImage::Marked(const Stamp& now) {
     times[1].tv_nsec = 999999999;
   }
   if (::futimens(fd_, times) != 0) return now;
-  struct stat st {};
   Stamp marked = StampOfFd();
-  if (::fstat(fd_, &st) != 0 || st.st_mtim.tv_sec != times[1].tv_sec || st.st_mtim.tv_nsec != times[1].tv_nsec)
-    return marked;
-  marked.settled = true;
+  if (marked.mtimeNs == std::int64_t(times[1].tv_sec) * 1000000000 + times[1].tv_nsec) marked.settled = true;
   return marked;
 }
 
