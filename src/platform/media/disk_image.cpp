@@ -253,34 +253,27 @@ void DiskImage::AfterOwnWrites(const Stamp& now) {
   // Our own writes counted as changes already; the file's new stamp is
   // taken here rather than after every write. We know what we wrote: the
   // layout can only have changed when a table sector was among it.
-  stamp_ = Marked(now);
+  stamp_ = SettledIfFineTimes(now);
   ownWrite_ = false;
   if (!tableWritten_) return;
   tableWritten_ = false;
   if (!Reread()) ++mediaId_;
 }
 
-DiskImage::Stamp DiskImage::Marked(const Stamp& now) {
-  if (now.settled || blockDevice_ || readOnly_ || now.size < 0) return now;
-  // A write stamps the file with the coarse clock's time (or a finer one,
-  // never earlier), so a modification time just before the coarse clock's
-  // present tick is one no later write can leave: set here, it makes the
-  // next write by anyone change the stamp, and the stamp is settled at
-  // once. Where the file system cannot keep that time exactly (whole
-  // seconds), or we may not set it, the stamp stays unsettled.
+DiskImage::Stamp DiskImage::SettledIfFineTimes(const Stamp& now) {
+  if (now.settled || blockDevice_ || now.size < 0) return now;
+  // File systems with multigrain times (Linux 6.13 on: ext4, xfs, btrfs,
+  // tmpfs) give a change made after the file's times were looked at a
+  // fine-grained change time, later than every earlier one; elsewhere a
+  // change takes the coarse clock's time, which lags the real one. A change
+  // time past the coarse clock's present time is therefore a fine-grained
+  // one: the file system is such a one, and since taking this stamp looked
+  // at the times, the next change by anyone moves the change time on.
   struct timespec coarse {};
   if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) != 0) return now;
-  struct timespec times[2] = {{0, UTIME_OMIT}, coarse};
-  if (times[1].tv_nsec > 0) {
-    --times[1].tv_nsec;
-  } else {
-    --times[1].tv_sec;
-    times[1].tv_nsec = 999999999;
-  }
-  if (::futimens(fd_, times) != 0) return now;
-  Stamp marked = StampOfFd();
-  if (marked.mtimeNs == std::int64_t(times[1].tv_sec) * 1000000000 + times[1].tv_nsec) marked.settled = true;
-  return marked;
+  Stamp settled = now;
+  settled.settled = now.ctimeNs > std::int64_t(coarse.tv_sec) * 1000000000 + coarse.tv_nsec;
+  return settled;
 }
 
 std::uint8_t DiskImage::Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out) {

@@ -103,9 +103,9 @@ class DiskImage {
   // Takes the stamp `now` after our own writes, and reads the table again
   // when they reached one of its sectors.
   void AfterOwnWrites(const Stamp& now);
-  // The stamp after our own writes, `now`, made one that any later write
-  // changes where the file allows it (see the definition).
-  Stamp Marked(const Stamp& now);
+  // The stamp after our own writes, `now`, settled where the file system
+  // makes sure that any later change gives another one (see the definition).
+  Stamp SettledIfFineTimes(const Stamp& now);
   std::uint8_t Transfer(std::uint64_t offset, std::size_t bytes, std::uint8_t* out, const std::uint8_t* in);
 
   std::string path_;
