@@ -33,6 +33,14 @@ QLabel* Caption(QWidget* parent, const char* text, int x, int y) {
   return l;
 }
 
+// The directory the item lies in. The path panel's drive icon carries no
+// path: a drive lies in its own root.
+std::string ShownPath(const TIconEntries& icon) {
+  const bool drive = icon.NumSelect == 1 && icon.Names.size() >= 2 && icon.Names[1] == ':';
+  if (!icon.Path.empty() || !drive) return icon.Path;
+  return icon.Names.substr(0, 2) + "\\";
+}
+
 }  // namespace
 
 std::int64_t DirTreeSize(const std::string& Name) {
@@ -119,10 +127,9 @@ void TPropertiesForm::ShowProperties(const TIconEntries& icon, const QPixmap& Pi
   CalcSizeButton->setEnabled(true);
   IconImage->setPixmap(Picture);
   path_ = icon.Path;
-  const std::string shown = dos::UpperDriveLetter(icon.Path);
-  FilePathName->SetPath(vcl::ToQ(dos::ShownName(shown)));
   SelectedCount = icon.NumSelect;
   NameList = icon.Names;
+  FilePathName->SetPath(vcl::ToQ(dos::ShownName(dos::UpperDriveLetter(ShownPath(icon)))));
   if (SelectedCount != 1) {
     FileName->setText(vcl::ToQ(std::to_string(SelectedCount) + " Items"));
     Size->clear();

@@ -119,24 +119,27 @@ TEST_F(ImageDrivesWindowTest, ADriveWhoseImageCannotBeReadSaysWhyWhenChosen) {
       << said;
 }
 
-// Properties of a partition's drive: its file system, size and free space
-// as the DOS layer has them, the image and partition, and the partitions
-// without a drive named; a file's Properties show none of it.
+// Properties of a partition's drive: its root as its path, its file
+// system, size and free space as the DOS layer has them, the image and
+// partition, and the partitions without a drive named; a file's
+// Properties show none of it.
 TEST_F(ImageDrivesWindowTest, PropertiesOfAPartitionsDriveNameTheImageAndTheOtherPartitions) {
   const std::string disk = dir_ / "disk.img";
   hvtest::MakeMixedMbr(disk);
   UseDiskLine(disk);
   TPropertiesForm form;
   const QSize plain = form.size();
+  // The drive icon as the path panel gives it, without a path: the drive
+  // lies in its own root.
   TIconEntries drive;
-  drive.Path = "E:\\";
-  drive.Names = "E: ";
+  drive.Names = "e: ";
   drive.NumSelect = 1;
   drive.Kind = ikDrive;
   form.ShowProperties(drive, QPixmap());
   const std::string info = form.DriveInfo->text().toStdString();
   const std::int64_t size = dos::System().DiskSize(5), free = dos::System().DiskFree(5);
   const auto grouped = [](std::int64_t n) { return QLocale(QLocale::English).toString(qlonglong(n)).toStdString(); };
+  EXPECT_EQ(form.FilePathName->Path(), "E:\\");
   EXPECT_NE(info.find("File system: FAT16\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Size: " + grouped(size) + " bytes"), std::string::npos) << info;
   EXPECT_NE(info.find("Free: " + grouped(free) + " bytes"), std::string::npos) << info;
@@ -153,6 +156,7 @@ TEST_F(ImageDrivesWindowTest, PropertiesOfAPartitionsDriveNameTheImageAndTheOthe
   file.NumSelect = 1;
   file.Kind = ikFile;
   form.ShowProperties(file, QPixmap());
+  EXPECT_EQ(form.FilePathName->Path(), "C:\\home\\me\\");
   EXPECT_FALSE(form.DriveInfo->isVisibleTo(&form));
   EXPECT_EQ(form.size(), plain);
 }

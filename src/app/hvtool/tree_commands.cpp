@@ -80,12 +80,33 @@ void AnswerQuestions(Run& run) {
 
 int Finish(const Run& run) { return run.failed ? 1 : 0; }
 
+// Why the drive a full DOS path lies on cannot be used now (not ready, an
+// image that cannot be read, a damaged disk); empty when it can, or when
+// the path names no drive.
+std::string DriveProblemOf(const std::string& fullPath) {
+  dos::Drive* drive = fullPath.size() >= 2 && fullPath[1] == ':' ? dos::System().Drives().FindLetter(fullPath[0])
+                                                                 : nullptr;
+  if (!drive || drive->Fs().Ready()) return {};
+  try {
+    drive->Fs().List({});
+  } catch (const dos::EInOutError& e) {
+    return *e.what() ? e.what() : "drive " + std::string(1, drive->Letter()) + ": is not ready";
+  }
+  return {};
+}
+
 int Transfer(const std::vector<std::string>& args, bool isMove) {
   const char* verb = isMove ? "move" : "copy";
   std::optional<Run> run = Parse(verb, args, 2, true);
   if (!run) return hvtool::UsageError(std::string("usage: ") + verb + " [--yes|--no] SRC DST");
   AnswerQuestions(*run);
   const auto end = [](const std::string& p) { return TransferEndOf(dos::WithoutBackslash(dos::ExpandFileName(p))); };
+  for (const std::string& path : run->paths) {
+    const std::string problem = DriveProblemOf(dos::ExpandFileName(path));
+    if (problem.empty()) continue;
+    std::fprintf(stderr, "hvtool %s: %s\n", verb, problem.c_str());
+    return 1;
+  }
   const TTransferEnd source = end(run->paths[0]), target = end(run->paths[1]);
   if (source.Kind == ikDrive || !EntryExists(run->paths[0])) {
     std::fprintf(stderr, "hvtool %s: %s: %s\n", verb, run->paths[0].c_str(),

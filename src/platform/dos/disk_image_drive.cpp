@@ -1,5 +1,9 @@
 #include "platform/dos/disk_image_drive.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -47,6 +51,56 @@ DriveConfig DriveOfLine(const DriveConfig& line, char letter, int partition) {
   return c;
 }
 
+// The FAT partition a drive of a disk line serves: its own partition, or,
+// for the line's drive that had none when the table was read, the first
+// the image now gives a letter. Null with the reason when there is none.
+std::shared_ptr<FatDriveVolume> OpenPartitionVolume(const DriveConfig& config, std::string& reason) {
+  try {
+    std::shared_ptr<media::DiskImage> disk = SharedDiskImage(config.image);
+    int number = config.partition;
+    if (number < 0) {
+      const std::vector<media::LetterSlot> slots = media::DosLetterOrder({&disk->Layout(), 1});
+      if (!slots.empty()) number = disk->Layout().partitions[slots.front().index].number;
+    }
+    if (number < 0) {
+      reason = config.image + " holds no FAT partition.";
+      return nullptr;
+    }
+    auto device = std::make_unique<fat::PartitionDevice>(media::PartitionWindow(disk, number));
+    return std::make_shared<FatDriveVolume>(std::move(device), config.letter);
+  } catch (const media::MediaError& e) {
+    reason = e.what();
+    return nullptr;
+  }
+}
+
+// What the file system says of a path, and for a block device which file
+// systems are mounted (a device refused as mounted is the same node once
+// unmounted): while this stays the same, opening the path again would
+// fail again.
+struct PathLook {
+  bool named = false;
+  struct stat st {};
+  std::string mounts;
+  bool operator==(const PathLook& o) const {
+    return named == o.named && st.st_mode == o.st.st_mode && st.st_size == o.st.st_size &&
+           st.st_ino == o.st.st_ino && st.st_dev == o.st.st_dev && st.st_rdev == o.st.st_rdev &&
+           st.st_mtim.tv_sec == o.st.st_mtim.tv_sec && st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == o.st.st_ctim.tv_sec && st.st_ctim.tv_nsec == o.st.st_ctim.tv_nsec &&
+           mounts == o.mounts;
+  }
+};
+
+PathLook LookAt(const std::string& path) {
+  PathLook look;
+  look.named = ::stat(path.c_str(), &look.st) == 0;
+  if (look.named && S_ISBLK(look.st.st_mode)) {
+    std::ifstream in("/proc/self/mountinfo");
+    look.mounts.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return look;
+}
+
 }  // namespace
 
 std::shared_ptr<media::DiskImage> SharedDiskImage(const std::string& path) { return Disks().Get(path); }
@@ -77,18 +131,22 @@ DiskImageLine DiskImageDrives(const DriveConfig& line, const std::function<bool(
 
 std::unique_ptr<FileSystem> MakeDiskImageFileSystem(const DriveConfig& config) {
   std::string reason;
-  try {
-    std::shared_ptr<media::DiskImage> disk = SharedDiskImage(config.image);
-    if (config.partition >= 0) {
-      auto device = std::make_unique<fat::PartitionDevice>(media::PartitionWindow(disk, config.partition));
-      return MakeFatVolumeFileSystem(std::make_shared<FatDriveVolume>(std::move(device), config.letter),
-                                     config.letter);
-    }
-    reason = config.image + " holds no FAT partition.";
-  } catch (const media::MediaError& e) {
-    reason = e.what();
-  }
-  return MakeFatVolumeFileSystem(nullptr, config.letter, DiskImageProblem(config.letter, reason));
+  if (std::shared_ptr<FatDriveVolume> volume = OpenPartitionVolume(config, reason))
+    return MakeFatVolumeFileSystem(std::move(volume), config.letter);
+  // An image that cannot be used now may be there later (copied in,
+  // converted, its device unmounted): the drive looks again, but only once
+  // the path looks different from when it last failed.
+  auto look = std::make_shared<PathLook>(LookAt(config.image));
+  FatVolumeFinder find = [config, look](std::string& notReady) -> std::shared_ptr<FatDriveVolume> {
+    PathLook now = LookAt(config.image);
+    if (now == *look) return nullptr;
+    *look = std::move(now);
+    std::string why;
+    std::shared_ptr<FatDriveVolume> volume = OpenPartitionVolume(config, why);
+    if (!volume) notReady = DiskImageProblem(config.letter, why);
+    return volume;
+  };
+  return MakePendingFatVolumeFileSystem(std::move(find), config.letter, DiskImageProblem(config.letter, reason));
 }
 
 }  // namespace dos

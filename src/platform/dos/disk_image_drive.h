@@ -23,14 +23,20 @@ struct DiskImageLine {
 // the next letters after it that `taken` refuses not. Letters run out at
 // Z:; the partitions beyond have no drive. An image that cannot be read,
 // or that holds no FAT partition, gives the line's letter alone: a drive
-// that is never ready and says why (see MakeDiskImageFileSystem).
+// that is not ready and says why until its image can be used (see
+// MakeDiskImageFileSystem).
 DiskImageLine DiskImageDrives(const DriveConfig& line, const std::function<bool(char)>& taken);
 
 // The file system of one drive of a disk line: the FAT volume of its
 // partition, through the disk image open for its path (one per path in
 // the process, shared by every drive and thread that uses it, so that a
 // block device, held exclusively, serves them all). A drive whose image
-// cannot be read raises deNotReady with the reason for every access.
+// cannot be used raises deNotReady with the reason; at each use (Ready, an
+// operation, ChangeStamp) it opens the image again once the path looks
+// different (another file there, its size or times changed, for a device
+// the mount table changed), so a loop of uses costs a stat each. A line's
+// drive that had no partition then serves the image's first FAT partition
+// in letter order; the line's other letters come with the next table read.
 std::unique_ptr<FileSystem> MakeDiskImageFileSystem(const DriveConfig& config);
 
 // The disk image open for a path, opened now when none is; throws

@@ -1,27 +1,50 @@
 #include "platform/dos/fat_volume_drive.h"
 
+#include <mutex>
+
 #include "platform/dos/attributes.h"
+#include "platform/dos/disk_image_drive.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/served_mounts.h"
 #include "platform/fat/long_name.h"
+#include "platform/fat/partition_device.h"
 
 namespace dos {
 
 namespace {
 
 
+// What a drive on a partition says when the FAT volume finds it not ready
+// (the image gone, the partition no longer in its table) or refuses a
+// write to it (a damaged partition is served read-only). Empty for other
+// errors and other devices: the volume's own words serve.
+std::string PartitionProblem(FatDriveVolume* volume, char drive, int code) {
+  auto* partition = volume ? dynamic_cast<fat::PartitionDevice*>(volume->device.get()) : nullptr;
+  if (!partition) return {};
+  media::PartitionWindow& window = partition->Window();
+  if (code == fat::kNotReady && !window.Disk().Present()) return DiskImageProblem(drive, window.Disk().GoneReason());
+  if (code == fat::kNotReady && !window.Present())
+    return DiskImageProblem(drive, window.Disk().Path() + " has no partition " + std::to_string(window.Number()) +
+                                       " any more.");
+  const std::string damage = code == fat::kWriteProtected ? window.Damage() : std::string();
+  if (!damage.empty())
+    return "Drive " + std::string(1, drive) + ": is read-only because its partition is damaged: " + damage;
+  return {};
+}
+
 // The FAT volume's errors carry DOS error numbers already; those about a
 // damaged disk or a full root directory say so, naming the drive.
 template <class F>
-auto TranslateErrors(char drive, F&& f) -> decltype(f()) {
+auto TranslateErrors(FatDriveVolume* volume, char drive, F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const fat::Error& e) {
     // A refused name is told as the user knows it (a host name's escapes decoded).
     fat::Error shown = e;
     if (e.problem == fat::Problem::kInvalidName) shown.where = ShownName(e.where);
-    const std::string text = fat::Describe(shown, std::string(1, drive) + ":");
+    std::string text = fat::Describe(shown, std::string(1, drive) + ":");
+    if (text.empty()) text = PartitionProblem(volume, drive, e.code);
     if (text.empty()) RaiseInOutError(e.code);
     throw EInOutError(e.code, text);
   }
@@ -75,7 +98,7 @@ class FatStream final : public FileStream {
  private:
   template <class F>
   auto Translated(F&& f) -> decltype(f()) {
-    return TranslateErrors(owner_->drive, std::forward<F>(f));
+    return TranslateErrors(owner_.get(), owner_->drive, std::forward<F>(f));
   }
 
   std::shared_ptr<FatDriveVolume> owner_;
@@ -85,11 +108,15 @@ class FatStream final : public FileStream {
 // A FAT drive: the volume on whatever its device holds now.
 class FatVolumeFileSystem final : public FileSystem {
  public:
-  FatVolumeFileSystem(std::shared_ptr<FatDriveVolume> volume, char letter, std::string notReady)
-      : volume_(std::move(volume)), drive_(letter), notReady_(std::move(notReady)) {}
+  FatVolumeFileSystem(std::shared_ptr<FatDriveVolume> volume, char letter, std::string notReady,
+                      FatVolumeFinder find = {})
+      : volume_(std::move(volume)), drive_(letter), notReady_(std::move(notReady)), find_(std::move(find)) {}
 
   NameRules Rules() const override { return kFatNameRules; }
-  bool Ready() override { return volume_ && volume_->volume.Ready(); }
+  bool Ready() override {
+    FatDriveVolume* v = Current();
+    return v && v->volume.Ready();
+  }
 
   std::vector<DirEntry> List(const RelPath& dir) override {
     return Translated([&] {
@@ -186,12 +213,16 @@ class FatVolumeFileSystem final : public FileSystem {
   }
   std::uint8_t MediaByte() override { return Translated([&] { return Vol().MediaDescriptor(); }); }
   // The device's change counter; a drive without a device never changes.
-  std::optional<std::uint64_t> ChangeStamp() override { return volume_ ? volume_->device->Poll() : 0; }
+  std::optional<std::uint64_t> ChangeStamp() override {
+    FatDriveVolume* v = Current();
+    return v ? v->device->Poll() : 0;
+  }
 
   std::string FileSystemName() override {
-    if (!volume_ || !volume_->volume.Ready()) return {};
+    FatDriveVolume* v = Current();
+    if (!v || !v->volume.Ready()) return {};
     try {
-      return "FAT" + std::to_string(volume_->volume.Layout().fatBits);
+      return "FAT" + std::to_string(v->volume.Layout().fatBits);
     } catch (const fat::Error&) {
       return {};
     }
@@ -203,19 +234,31 @@ class FatVolumeFileSystem final : public FileSystem {
 
  private:
   fat::Volume& Vol() {
-    if (!volume_ && notReady_.empty()) RaiseInOutError(deNotReady);
-    if (!volume_) throw EInOutError(deNotReady, notReady_);
-    return volume_->volume;
+    if (FatDriveVolume* v = Current()) return v->volume;
+    const std::lock_guard<std::mutex> lock(findMutex_);
+    if (notReady_.empty()) RaiseInOutError(deNotReady);
+    throw EInOutError(deNotReady, notReady_);
+  }
+
+  // The volume, looked for again while there is none. Once found it stays,
+  // so the pointer is good for as long as this file system.
+  FatDriveVolume* Current() {
+    if (!find_) return volume_.get();
+    const std::lock_guard<std::mutex> lock(findMutex_);
+    if (!volume_) volume_ = find_(notReady_);
+    return volume_.get();
   }
 
   template <class F>
   auto Translated(F&& f) -> decltype(f()) {
-    return TranslateErrors(drive_, std::forward<F>(f));
+    return TranslateErrors(volume_.get(), drive_, std::forward<F>(f));
   }
 
   std::shared_ptr<FatDriveVolume> volume_;
   char drive_;
   std::string notReady_;
+  FatVolumeFinder find_;   // empty: the volume (or its absence) is for good
+  std::mutex findMutex_;   // the threads' turns at looking for the volume
 };
 
 }  // namespace
@@ -226,6 +269,10 @@ FatDriveVolume::FatDriveVolume(std::unique_ptr<fat::BlockDevice> blockDevice, ch
 std::unique_ptr<FileSystem> MakeFatVolumeFileSystem(std::shared_ptr<FatDriveVolume> volume, char letter,
                                                     std::string notReady) {
   return std::make_unique<FatVolumeFileSystem>(std::move(volume), letter, std::move(notReady));
+}
+
+std::unique_ptr<FileSystem> MakePendingFatVolumeFileSystem(FatVolumeFinder find, char letter, std::string notReady) {
+  return std::make_unique<FatVolumeFileSystem>(nullptr, letter, std::move(notReady), std::move(find));
 }
 
 }  // namespace dos

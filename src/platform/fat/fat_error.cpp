@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/bios/bios_status.h"
+#include "platform/fat/long_name.h"
 
 namespace fat {
 
@@ -22,6 +23,18 @@ std::string JoinNames(const std::vector<std::string>& names) {
     s += names[i];
   }
   return s;
+}
+
+// Why a name cannot be written on a FAT disk, the rule it breaks named.
+std::string InvalidNameText(const std::string& name) {
+  const std::string cannot = "A FAT disk cannot hold the name " + name + ": ";
+  const std::optional<std::size_t> units = LongNameUnits(name);
+  if (!units)
+    return cannot + "it is not valid UTF-8 text, and names there are Unicode text. Rename it on the source first.";
+  if (*units > kMaxLongName)
+    return cannot + "names there are at most " + std::to_string(kMaxLongName) + " characters long (UTF-16 units), " +
+           "and this one has " + std::to_string(*units) + ".";
+  return cannot + "names there may not hold \\ / : * ? \" < > | or control characters, nor end in a dot or a blank.";
 }
 
 }  // namespace
@@ -69,9 +82,7 @@ std::string Describe(const Error& e, const std::string& drive) {
     case Problem::kRootFull:
       return "The root directory of " + drive + " is full: a FAT root directory holds a fixed number of entries (" +
              std::to_string(e.limit) + " on this disk). Delete entries there or use a subdirectory.";
-    case Problem::kInvalidName:
-      return "A FAT disk cannot hold the name " + e.where +
-             ": names there may not hold \\ / : * ? \" < > | or control characters, nor end in a dot or a blank.";
+    case Problem::kInvalidName: return InvalidNameText(e.where);
     case Problem::kImageInUse: return ImageInUseText(e.where, drive);
     case Problem::kAmbiguousName:
       return "The name " + path + " matches more than one entry in drive " + drive + " (" + JoinNames(e.names) +

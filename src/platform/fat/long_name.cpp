@@ -111,8 +111,14 @@ bool IsValidLongName(std::string_view name) {
       default: break;
     }
   }
+  const std::optional<std::size_t> units = LongNameUnits(name);
+  return units && *units <= kMaxLongName;
+}
+
+std::optional<std::size_t> LongNameUnits(std::string_view name) {
   std::size_t units = 0;
-  return Utf8ToUtf16(name, nullptr, units) && units <= kMaxLongName;
+  if (!Utf8ToUtf16(name, nullptr, units)) return std::nullopt;
+  return units;
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {

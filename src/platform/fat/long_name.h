@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxLongNameEntries = (kMaxLongName + kLongNameUnit
 // units, not "." or "..", no control characters, none of " * / : < > ? \ |,
 // not ending in a blank or a dot (other systems drop those silently).
 bool IsValidLongName(std::string_view name);
+// The UTF-16 units of a name written as a long name; nullopt when the
+// name is not valid UTF-8 (it cannot be a long name at all).
+std::optional<std::size_t> LongNameUnits(std::string_view name);
 
 // ASCII-only case-insensitive equality (letters A-Z/a-z only, so UTF-8
 // sequences compare exactly), the way names compare on a FAT volume.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/bios/bios_status.h"
@@ -91,6 +92,20 @@ bios::ImageStamp StampOfPath(const std::string& path) {
   return s;
 }
 
+// The bytes of the layout's table sectors, read in runs of adjacent
+// sectors; empty when they cannot all be read.
+std::vector<std::uint8_t> TableBytes(int fd, const DiskLayout& layout) {
+  const std::vector<std::uint64_t>& sectors = layout.tableSectors;
+  std::vector<std::uint8_t> bytes(sectors.size() * kSectorBytes);
+  for (std::size_t k = 0; k < sectors.size();) {
+    std::size_t n = 1;
+    while (k + n < sectors.size() && sectors[k + n] == sectors[k] + n) ++n;
+    if (!ReadFully(fd, sectors[k] * kSectorBytes, bytes.data() + k * kSectorBytes, n * kSectorBytes)) return {};
+    k += n;
+  }
+  return bytes;
+}
+
 bool SamePartition(const Partition& a, const Partition& b) {
   return a.number == b.number && a.start == b.start && a.bytes == b.bytes && a.mbrType == b.mbrType &&
          a.gptType == b.gptType && a.fat == b.fat && a.damage == b.damage;
@@ -136,8 +151,10 @@ void DiskImage::Load() {
   readOnly_ = image.readOnly;
   blockDevice_ = image.blockDevice;
   layout_ = std::move(layout);
+  tableBytes_ = TableBytes(fd_, layout_);
   stamp_ = StampOfFd();
   ownWrite_ = false;
+  tableWritten_ = false;
   goneReason_.clear();
 }
 
@@ -170,6 +187,7 @@ bool DiskImage::Reread() {
     DiskLayout fresh = Inspect(fd_, std::uint64_t(std::max<std::int64_t>(stamp_.size, 0)), path_);
     const bool same = SameLayout(fresh, layout_);
     layout_ = std::move(fresh);
+    tableBytes_ = TableBytes(fd_, layout_);
     return same;
   } catch (const MediaError&) {
     Reload();  // the same failure, if it stays, leaves the image gone
@@ -189,19 +207,16 @@ std::uint64_t DiskImage::Poll() {
   // on another thread.
   const std::unique_lock<std::recursive_mutex> turn = lock_.TakeTurn();
   const bool held = lock_.HeldHere();
+  // Checked under these holds already: no other Holmvale writes the image
+  // until they end.
+  if (fd_ >= 0 && held && verified_) {
+    if (ownWrite_) AfterOwnWrites(StampOfFd());
+    return changes_;
+  }
   struct stat st {};
   const bool named = ::stat(path_.c_str(), &st) == 0;
   if (fd_ < 0) {
     if (named && !(StampOfPath(path_) == goneStamp_)) Reload();
-    return changes_;
-  }
-  // Checked under these holds already: no other Holmvale writes the image
-  // until they end.
-  if (held && verified_) {
-    if (ownWrite_) {
-      stamp_ = StampOfFd();
-      ownWrite_ = false;
-    }
     return changes_;
   }
   LookForChanges(named, std::uint64_t(st.st_ino), std::uint64_t(st.st_dev), held);
@@ -218,18 +233,47 @@ void DiskImage::LookForChanges(bool named, std::uint64_t ino, std::uint64_t dev,
     return;
   }
   if (ownWrite_) {
-    // Our own writes counted as changes already; the file's new stamp is
-    // taken here rather than after every write.
-    stamp_ = now;
-    ownWrite_ = false;
+    AfterOwnWrites(now);
     return;
   }
   // A stamp that cannot tell a change is trusted only for a look outside
   // a hold (a watcher's); the next hold checks the image again.
   if (now == stamp_ && (stamp_.settled || !held)) return;
+  // The same stamp, taken too soon after our own last write to tell
+  // whether another program wrote since: its contents may have changed,
+  // its table only if the table's sectors hold other bytes now.
+  const bool unsure = now == stamp_;
   ++changes_;
   stamp_ = now;
+  if (unsure && TableBytes(fd_, layout_) == tableBytes_) return;
   if (!Reread()) ++mediaId_;
+}
+
+void DiskImage::AfterOwnWrites(const Stamp& now) {
+  // Our own writes counted as changes already; the file's new stamp is
+  // taken here rather than after every write. We know what we wrote: the
+  // layout can only have changed when a table sector was among it.
+  stamp_ = SettledIfFineTimes(now);
+  ownWrite_ = false;
+  if (!tableWritten_) return;
+  tableWritten_ = false;
+  if (!Reread()) ++mediaId_;
+}
+
+DiskImage::Stamp DiskImage::SettledIfFineTimes(const Stamp& now) {
+  if (now.settled || blockDevice_ || now.size < 0) return now;
+  // File systems with multigrain times (Linux 6.13 on: ext4, xfs, btrfs,
+  // tmpfs) give a change made after the file's times were looked at a
+  // fine-grained change time, later than every earlier one; elsewhere a
+  // change takes the coarse clock's time, which lags the real one. A change
+  // time past the coarse clock's present time is therefore a fine-grained
+  // one: the file system is such a one, and since taking this stamp looked
+  // at the times, the next change by anyone moves the change time on.
+  struct timespec coarse {};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) != 0) return now;
+  Stamp settled = now;
+  settled.settled = now.ctimeNs > std::int64_t(coarse.tv_sec) * 1000000000 + coarse.tv_nsec;
+  return settled;
 }
 
 std::uint8_t DiskImage::Read(std::uint64_t offset, std::size_t bytes, std::uint8_t* out) {
@@ -252,6 +296,8 @@ std::uint8_t DiskImage::Transfer(std::uint64_t offset, std::size_t bytes, std::u
   if (out) return ReadFully(fd_, offset, out, bytes) ? bios::kOk : bios::kCrcError;
   ++changes_;
   ownWrite_ = true;
+  if (TouchesTable(layout_, offset / kSectorBytes, (offset % kSectorBytes + bytes + kSectorBytes - 1) / kSectorBytes))
+    tableWritten_ = true;
   return WriteFully(fd_, offset, in, bytes) ? bios::kOk : bios::kControllerFailure;
 }
 

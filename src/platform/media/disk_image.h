@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/bios/image_lock.h"
 #include "platform/bios/image_stamp.h"
@@ -72,8 +73,10 @@ class DiskImage {
   // our own writes, and, for an image file, another program's changes to it
   // (noticed here by the file's stamp, bios/image_stamp.h; under a hold a
   // stamp that cannot tell a change counts as one), after which the
-  // partition table is read again. A block device's size is checked;
-  // other programs' writes to a device cannot be seen.
+  // partition table is read again. Our own writes make it read again only
+  // when they reach the table's sectors (DiskLayout::tableSectors). A block
+  // device's size is checked; other programs' writes to a device cannot be
+  // seen.
   std::uint64_t Poll();
   // Changes when the disk is another one: the path replaced by another file
   // or medium, the partition table changed, the image gone or back.
@@ -97,6 +100,12 @@ class DiskImage {
   // Poll's look at an open image: another file at the path, a device of
   // another size, or another program's write.
   void LookForChanges(bool named, std::uint64_t ino, std::uint64_t dev, bool held);
+  // Takes the stamp `now` after our own writes, and reads the table again
+  // when they reached one of its sectors.
+  void AfterOwnWrites(const Stamp& now);
+  // The stamp after our own writes, `now`, settled where the file system
+  // makes sure that any later change gives another one (see the definition).
+  Stamp SettledIfFineTimes(const Stamp& now);
   std::uint8_t Transfer(std::uint64_t offset, std::size_t bytes, std::uint8_t* out, const std::uint8_t* in);
 
   std::string path_;
@@ -104,8 +113,10 @@ class DiskImage {
   bool blockDevice_ = false;
   bool readOnly_ = false;
   bool ownWrite_ = false;  // written since the stamp was taken
+  bool tableWritten_ = false;  // ... and to one of the layout's table sectors
   bool verified_ = false;  // checked for other writers under the holds now taken
   DiskLayout layout_;
+  std::vector<std::uint8_t> tableBytes_;  // the table sectors' bytes the layout was read from
   Stamp stamp_;
   Stamp goneStamp_;  // the path's stamp when it was last found to be no disk
   std::string goneReason_;

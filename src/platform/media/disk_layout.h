@@ -61,7 +61,17 @@ struct DiskLayout {
   // Everything found wrong with the table, one sentence each, the damaged
   // partitions' sentences among them. Empty for a sound table.
   std::vector<std::string> problems;
+  // The sectors this layout was read from, ascending, each once: sector 0,
+  // a GPT's headers and entry arrays, the EBRs of an extended chain, and
+  // each partition's first sector (its file system's type decides whether
+  // it is FAT). While none of them changes, neither does the layout (the
+  // disk's size aside).
+  std::vector<std::uint64_t> tableSectors;
 };
+
+// Whether sectors [first, first + count) include one of the layout's
+// table sectors.
+bool TouchesTable(const DiskLayout& layout, std::uint64_t first, std::uint64_t count);
 
 // The partition with that number; nullptr when the layout has none.
 const Partition* FindPartition(const DiskLayout& layout, int number);

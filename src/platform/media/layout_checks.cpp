@@ -145,6 +145,7 @@ void CheckChain(int fd, DiskLayout& layout, const Partition& ext) {
     if (next < 0) break;
     at = extStart + MbrEntryAt(ebr, next).firstLba;
   }
+  layout.tableSectors.insert(layout.tableSectors.end(), visited.begin(), visited.end());
   // Entries starting past the disk's end were named by the bounds check.
   std::set<std::uint64_t> reported;
   for (const ChainEntry& c : named) {

@@ -14,7 +14,8 @@ namespace media {
 // (cut at its end, or left out when it starts at or beyond it), each
 // damaged one carries its `damage` sentence, and `problems` names all that
 // was found, including what libblkid skipped. `fd` is the open image (for
-// an MBR, its table sectors are read again to name what was skipped).
+// an MBR, its table sectors are read again to name what was skipped, and
+// the EBRs of its chains are added to `tableSectors`).
 void CheckLayout(int fd, DiskLayout& layout);
 
 }  // namespace media

@@ -84,6 +84,28 @@ void DescribeContent(int fd, Partition& p) {
   }
 }
 
+// A GPT's header and entry array at each end of the disk: the header in
+// sector 1 and the last sector, the entries of a standard table (128 of
+// 128 bytes) next to each. (Entries elsewhere change their header's
+// checksum when they change.)
+constexpr std::uint64_t kGptTableSectors = 1 + 128 * 128 / kSectorBytes;
+
+// Fills the layout's tableSectors: sector 0, the GPT's sectors, the
+// partitions' first sectors, with the EBRs CheckLayout found, sorted.
+void NoteTableSectors(DiskLayout& layout) {
+  std::vector<std::uint64_t>& sectors = layout.tableSectors;
+  const std::uint64_t diskSectors = layout.diskBytes / kSectorBytes;
+  sectors.push_back(0);
+  if (layout.kind == TableKind::kGpt) {
+    for (std::uint64_t k = 1; k <= kGptTableSectors && k < diskSectors; ++k) sectors.push_back(k);
+    for (std::uint64_t k = 1; k <= kGptTableSectors && k < diskSectors; ++k) sectors.push_back(diskSectors - k);
+  }
+  for (const Partition& p : layout.partitions)
+    if (!p.extended) sectors.push_back(p.start / kSectorBytes);
+  std::sort(sectors.begin(), sectors.end());
+  sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+}
+
 void CapProblems(std::vector<std::string>& problems) {
   if (problems.size() <= kMaxProblems) return;
   const std::size_t more = problems.size() - (kMaxProblems - 1);
@@ -120,6 +142,7 @@ DiskLayout WithoutTable(int fd, std::uint64_t diskBytes, const std::string& name
     whole.fsLabel = content.label;
     whole.typeName = "whole disk, no partition table";
     layout.partitions.push_back(std::move(whole));
+    NoteTableSectors(layout);
     return layout;
   }
   std::vector<std::uint8_t> head(std::min<std::uint64_t>(diskBytes, kBlankCheckBytes));
@@ -165,6 +188,7 @@ DiskLayout ReadLayout(int fd, std::uint64_t diskBytes, const std::string& name) 
   CheckLayout(fd, layout);
   for (Partition& p : layout.partitions) DescribeContent(fd, p);
   CapProblems(layout.problems);
+  NoteTableSectors(layout);
   return layout;
 }
 

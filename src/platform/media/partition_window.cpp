@@ -17,19 +17,27 @@ void PartitionWindow::Follow() {
   seenMediaId_ = disk_->MediaId();
   const Partition* p = disk_->Present() ? FindPartition(disk_->Layout(), number_) : nullptr;
   present_ = p && !p->extended;
-  damaged_ = present_ && !p->damage.empty();
+  damage_ = present_ ? p->damage : std::string();
   start_ = present_ ? p->start : 0;
   bytes_ = present_ ? p->bytes : 0;
 }
 
 bool PartitionWindow::Present() {
   Follow();
+  // An absent partition may be back (the image file restored, the table
+  // mended): a look at the disk costs a stat while nothing changed.
+  if (!present_) Poll();
   return present_;
 }
 
 bool PartitionWindow::WriteProtected() {
   Follow();
-  return disk_->WriteProtected() || damaged_;
+  return disk_->WriteProtected() || !damage_.empty();
+}
+
+std::string PartitionWindow::Damage() {
+  Follow();
+  return damage_;
 }
 
 std::uint64_t PartitionWindow::Start() {

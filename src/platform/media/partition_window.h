@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/media/disk_image.h"
 
@@ -14,7 +15,8 @@ namespace media {
 // The window follows the disk's partition table: when the disk changes
 // (MediaId), the partition is looked up again by its number; while the
 // table has no such partition (or only an extended container by that
-// number), the window is not Present and transfers fail with kTimeout.
+// number), the window is not Present and transfers fail with kTimeout;
+// Present then looks at the disk again (DiskImage::Poll).
 // A damaged partition (see Partition::damage) is write-protected.
 //
 // Transfers return BIOS statuses as DiskImage's do.
@@ -28,6 +30,9 @@ class PartitionWindow {
   DiskImage& Disk() const { return *disk_; }
   bool Present();
   bool WriteProtected();
+  // What is wrong with the partition (Partition::damage), the reason it is
+  // write-protected; empty for a sound one.
+  std::string Damage();
   std::uint64_t Start();
   std::uint64_t Bytes();
   // Whole sectors in the window, at most 2^32 - 1 (the rest of a larger
@@ -52,7 +57,7 @@ class PartitionWindow {
   int number_;
   std::uint64_t seenMediaId_ = 0;
   bool present_ = false;
-  bool damaged_ = false;
+  std::string damage_;
   std::uint64_t start_ = 0;
   std::uint64_t bytes_ = 0;
 };

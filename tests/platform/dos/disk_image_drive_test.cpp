@@ -15,6 +15,7 @@
 #include "platform/dos/disk_image_drive.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_system.h"
+#include "platform/dos/disk_image_fixture.h"
 #include "platform/media/loop_device.h"
 #include "platform/media/media_fixture.h"
 #include "support/hvtool.h"
@@ -24,63 +25,9 @@
 namespace {
 
 using hvtest::kMiB;
-
-constexpr const char* kBasicData = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
-constexpr const char* kLinuxData = "0FC63DAF-8483-4772-8E79-3D69D8477DE4";
-
-// A disk made by sfdisk and mkfs.fat: one FAT partition (number 1) with a
-// Linux partition beside it filled with noise, to be compared after writes.
-struct DiskCase {
-  const char* name;
-  std::string table;  // sfdisk script
-  std::vector<std::string> mkfs;
-  std::uint64_t fatStart, fatSectors, linuxStart, linuxSectors;
-};
-
-const DiskCase kCases[] = {
-    {"MbrFat16",
-     "label: dos\nstart=2048, size=40960, type=6\nstart=43008, size=8192, type=83\n",
-     {"-F", "16", "-n", "SIXTEEN"}, 2048, 40960, 43008, 8192},
-    {"GptFat32",
-     std::string("label: gpt\nstart=2048, size=81920, type=") + kBasicData + "\nstart=83968, size=8192, type=" +
-         kLinuxData + "\n",
-     {"-F", "32", "-s", "1", "-n", "THIRTYTWO"}, 2048, 81920, 83968, 8192},
-};
-
-class DiskImageDrive : public ::testing::Test {
- protected:
-  void MakeDisk(const DiskCase& c) {
-    hvtest::Truncated(image_, (c.linuxStart + c.linuxSectors + 2048) * 512);
-    hvtest::Sfdisk(image_, c.table);
-    hvtest::MkfsFatAt(image_, c.fatStart, c.fatSectors, c.mkfs);
-    std::mt19937 rng(7);
-    std::string noise(c.linuxSectors * 512, '\0');
-    for (char& ch : noise) ch = char(rng());
-    hvtest::PutBytes(image_, c.linuxStart * 512, noise);
-  }
-  void WriteTable(const std::string& lines) {
-    t_.MakeDir("c");
-    t_.WriteFile("config/holmvale/drives.conf", "C: fixed " + t_.Path() + "/c\n" + lines);
-  }
-  dos::DriveTable Load() { return dos::DriveTable::Load(t_ / "config/holmvale"); }
-  // Every byte of the image outside [start, start + sectors).
-  std::string Outside(std::uint64_t start, std::uint64_t sectors) {
-    const std::string all = hvtest::BytesAt(image_, 0, std::filesystem::file_size(image_));
-    return all.substr(0, start * 512) + all.substr((start + sectors) * 512);
-  }
-  // The message an access to the drive's root raises.
-  static std::string Refusal(dos::FileSystem& fs) {
-    try {
-      fs.List({});
-    } catch (const dos::EInOutError& e) {
-      return e.what();
-    }
-    return {};
-  }
-
-  hvtest::TempDir t_;
-  std::string image_ = t_ / "disk.img";
-};
+using hvtest::DiskCase;
+using hvtest::DiskImageDrive;
+using hvtest::kDiskCases;
 
 class DiskImageDriveCases : public DiskImageDrive, public ::testing::WithParamInterface<DiskCase> {};
 
@@ -121,7 +68,7 @@ TEST_P(DiskImageDriveCases, TreeCopiedOntoThePartitionIsWhatMtoolsSees) {
   EXPECT_TRUE(sys->Exists("D:\\TREE\\A RATHER LONG FILE NAME.TXT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, DiskImageDriveCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Layouts, DiskImageDriveCases, ::testing::ValuesIn(kDiskCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two FAT partitions and a Linux one: the primary on D:, the logical one
@@ -187,6 +134,56 @@ TEST_F(DiskImageDrive, ImagesThatCannotBeReadGiveADriveThatSaysWhy) {
     EXPECT_NE(said.find("Drive D: cannot be used"), std::string::npos) << said;
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_NE(dos::DriveTable::FormatTable({d->Config()}).find("\nD: disk " + c.image + "\n"), std::string::npos);
+  }
+}
+
+// An image that could not be used when the table was read is looked at
+// again when the drive is next used: made later, a foreign image replaced
+// by a raw one, a FAT partition made on a disk that had none. Until then
+// each use says why, as at the start.
+TEST_F(DiskImageDrive, ImageUsableAfterTheStartIsServedAtTheNextUse) {
+  const DiskCase& fat16 = kDiskCases[0];
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> before;  // the image at the start (nothing: missing)
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "No such file or directory"},
+      {"qcow2",
+       [](const std::string& path) {
+         ASSERT_EQ(hvtest::Tool({"qemu-img", "create", "-q", "-f", "qcow2", path, "64M"}), 0);
+       },
+       "qemu-img convert -O raw"},
+      {"linux only",
+       [&](const std::string& path) {
+         hvtest::Truncated(path, (fat16.linuxStart + fat16.linuxSectors + 2048) * 512);
+         hvtest::Sfdisk(path, "label: dos\nstart=2048, size=40960, type=83\n");
+       },
+       "holds no FAT partition"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(image_);
+    if (c.before) c.before(image_);
+    WriteTable("D: disk " + image_ + "\n");
+    dos::ScopedDosSystem sys(Load());
+    dos::FileSystem& fs = sys->Drives().FindLetter('D')->Fs();
+    EXPECT_FALSE(fs.Ready());
+    EXPECT_NE(Refusal(fs).find(c.says), std::string::npos) << Refusal(fs);
+
+    // The disk made beside it and renamed into place, as a copy would be.
+    const std::string made = t_ / "made.img";
+    MakeDiskAt(made, fat16);
+    ASSERT_EQ(hvtest::Tool({"mcopy", "-i", made + "@@" + std::to_string(fat16.fatStart * 512), "/etc/hostname",
+                            "::/HOST.TXT"}),
+              0);
+    std::filesystem::rename(made, image_);
+    EXPECT_TRUE(fs.Ready());
+    EXPECT_TRUE(sys->Exists("D:\\HOST.TXT"));
+    dos::TSearchRec rec;
+    ASSERT_EQ(sys->FindFirst("D:\\*.*", 0, rec), 0);
+    EXPECT_EQ(rec.Name, "HOST.TXT");
   }
 }
 

@@ -193,6 +193,56 @@ TEST_F(PartitionWindowTest, PollSeesOtherWritersAndFollowsTheTable) {
   EXPECT_EQ(device.Read(0, 1, got.data()), bios::kTimeout);
 }
 
+// A table we write ourselves (a partitioner's new sector 0) is followed at
+// the next poll, inside an operation's hold and outside one alike.
+TEST_F(PartitionWindowTest, OwnWriteOfTheTableIsFollowed) {
+  const std::string other = dir_ / "other.img";
+  std::filesystem::copy_file(image_, other);
+  hvtest::Sfdisk(other, "label: dos\nstart=4096, size=4096, type=e\nstart=10240, size=8192, type=83\n");
+  const std::string moved = hvtest::BytesAt(other, 0, 512);
+  const std::string original = hvtest::BytesAt(image_, 0, 512);
+
+  const auto disk = media::DiskImage::Open(image_);
+  media::PartitionWindow window(disk, 1);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "inside a hold" : "outside a hold");
+    const std::uint64_t media0 = window.MediaId();
+    {
+      bios::ImageLock::Guard hold;
+      if (held) hold = disk->Hold(bios::LockMode::kExclusive);
+      const std::string& next = window.Start() == kStart * 512 ? moved : original;
+      ASSERT_EQ(disk->Write(0, 512, reinterpret_cast<const std::uint8_t*>(next.data())), bios::kOk);
+      window.Poll();
+    }
+    EXPECT_NE(window.MediaId(), media0);
+    EXPECT_EQ(window.Start(), (held ? kStart : 4096u) * 512);
+  }
+}
+
+// Another program's write just after ours, within the same clock tick, is
+// still a change that the next operation sees, again and again.
+TEST_F(PartitionWindowTest, AnotherWriteRightAfterOursIsSeen) {
+  const auto disk = media::DiskImage::Open(image_);
+  fat::PartitionDevice device(media::PartitionWindow(disk, 1));
+  std::vector<std::uint8_t> got(512);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::uint64_t ours = 0;
+    {
+      const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kExclusive);
+      device.Poll();
+      const auto own = Bytes(Sector(std::uint8_t(round)));
+      ASSERT_EQ(device.Write(7, 1, own.data()), bios::kOk);
+      ours = device.Poll();
+    }
+    hvtest::PutBytes(image_, (kStart + 7) * 512, Sector(0xE0));
+    const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kShared);
+    EXPECT_NE(device.Poll(), ours);
+    ASSERT_EQ(device.Read(7, 1, got.data()), bios::kOk);
+    EXPECT_EQ(got, Bytes(Sector(0xE0)));
+  }
+}
+
 TEST_F(PartitionWindowTest, ImageReplacedGoneAndBack) {
   const auto disk = media::DiskImage::Open(image_);
   fat::PartitionDevice device(media::PartitionWindow(disk, 1));
