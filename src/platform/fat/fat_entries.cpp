@@ -51,8 +51,7 @@ std::vector<Volume::Slot> Volume::DirSlots(const Dir& dir) {
   return slots;
 }
 
-void Volume::FreeStrayLongNamesBefore(const Dir& dir, const Slot& slot) {
-  const std::vector<Slot> slots = DirSlots(dir);
+void Volume::FreeStrayLongNamesBefore(const std::vector<Slot>& slots, const Slot& slot) {
   for (auto it = std::find(slots.begin(), slots.end(), slot); it != slots.begin() && it != slots.end();) {
     --it;
     RawDirEntry raw;
@@ -90,7 +89,7 @@ std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
         data[slots[k + 1].index * sizeof(RawDirEntry)] = kEntryFree;
         WriteSector(slots[k + 1].lba, data.data());
       }
-      FreeStrayLongNamesBefore(dir, slots[runStart]);
+      FreeStrayLongNamesBefore(slots, slots[runStart]);
       return std::vector<Slot>(slots.begin() + long(runStart), slots.begin() + long(k) + 1);
     }
     // A FAT12 or FAT16 root cannot grow: it holds a fixed number of entries.

@@ -13,7 +13,24 @@ Volume::~Volume() = default;
 bios::ImageLock::Guard Volume::Hold(bios::LockMode mode) {
   bios::ImageLock::Guard hold = device_.Hold(mode);
   if (!hold.Held()) Fail(kSharingViolation, Problem::kImageInUse, device_.ImageName());
+  if (hold.Fresh()) {
+    settleAtHoldEnd_ = true;
+    hold.OnRelease([this] { EndOfHold(); });
+  }
   return hold;
+}
+
+void Volume::EndOfHold() {
+  settleAtHoldEnd_ = false;
+  if (!mounted_) return;
+  // Runs as the hold is released: a failure here cannot be reported, and
+  // leaves FSInfo saying unknown, which is never wrong.
+  try {
+    SettleFsInfo();
+    Synced();
+  } catch (...) {
+    mounted_.reset();
+  }
 }
 
 Volume::Mounted& Volume::Mount() {

@@ -106,6 +106,10 @@ class Volume {
   // Holds the disk for a span of several operations that no other
   // program's write may come between (the operations' own holds nest in
   // it). Raises kSharingViolation (Problem::kImageInUse, where: the image).
+  // Within a hold that takes the device's lock afresh, the FSInfo sector
+  // keeps the unknown count its first FAT write gave it until the hold
+  // ends, and takes the true count then, once for all the hold's changes.
+  // A hold must end before its volume goes.
   [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
 
   // Whether a FAT volume can be read from the device now. Never raises.
@@ -130,6 +134,12 @@ class Volume {
   // (the root has none: kAccessDenied).
   void SetStamp(const Path& path, DosStamp stamp);
   std::unique_ptr<File> Open(const Path& path, OpenMode mode);
+  // Makes the new file `path` holding `data` in one change: its data, then
+  // the FAT, then its directory entries, each written once, so that an
+  // interruption leaves at worst clusters no entry owns. False, and
+  // nothing changed, when the name is taken; otherwise the errors of Open
+  // and File::Write.
+  bool CreateFile(const Path& path, std::string_view data);
   void Remove(const Path& path);
   // Renames or moves a file or directory; the target must not exist
   // (kAccessDenied), nor lie inside the directory being moved.
@@ -162,6 +172,8 @@ class Volume {
   Mounted& Mount();
   void RequireWritable();
   void Synced();
+  // The end of a hold that took the device's lock afresh (see Hold).
+  void EndOfHold();
   DosStamp Now() const;
 
   // Reads the FSInfo sector of a FAT32 volume just mounted.
@@ -186,6 +198,15 @@ class Volume {
   void ReadRaw(const Slot& slot, RawDirEntry& out);
   void WriteRaw(const Slot& slot, const RawDirEntry& entry);
   void FlushFat();
+  // Links clusters[had..] after clusters[0..had) into one chain ending
+  // there (in the FAT held; FlushFat writes it).
+  void LinkClusters(const std::vector<std::uint32_t>& clusters, std::size_t had);
+  // Writes bytes [at, end) of a file whose clusters are `clusters` and
+  // whose old size is `oldSize`: `data` holds bytes [at, end), or is null
+  // for a gap of zeros. Bytes past the old end that a written sector
+  // carries are cleared; those before it are kept.
+  void WriteFileData(const std::vector<std::uint32_t>& clusters, const std::uint8_t* data, std::uint32_t at,
+                     std::uint32_t end, std::uint32_t oldSize);
 
   Dir RootDir();
   Dir DirOf(const RawDirEntry& entry);
@@ -234,8 +255,9 @@ class Volume {
   std::vector<Slot> DirSlots(const Dir& dir);
   // Long-name entries in use right before `slot` belong to no short entry
   // when `slot` is free or about to take a new one: an entry written there
-  // would go by their name. Marks them deleted.
-  void FreeStrayLongNamesBefore(const Dir& dir, const Slot& slot);
+  // would go by their name. Marks them deleted. `slots`: DirSlots of the
+  // directory.
+  void FreeStrayLongNamesBefore(const std::vector<Slot>& slots, const Slot& slot);
   // n consecutive free slots of the directory, growing a subdirectory by
   // clusters as needed, stray long-name entries before them freed;
   // kAccessDenied (Problem::kRootFull) when the root has no room.
@@ -269,6 +291,7 @@ class Volume {
   Clock clock_;
   std::unique_ptr<Mounted> mounted_;
   std::uint64_t mounts_ = 0;
+  bool settleAtHoldEnd_ = false;  // a hold of ours will settle FSInfo when it ends
 };
 
 // An open file of a volume (the volume must outlive it). Every call checks

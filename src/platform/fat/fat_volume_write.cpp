@@ -32,7 +32,8 @@ void Volume::Mutate(const std::function<void()>& change) {
   RequireWritable();
   try {
     change();
-    SettleFsInfo();
+    // Inside a longer hold of ours FSInfo stays unknown until that ends.
+    if (!settleAtHoldEnd_) SettleFsInfo();
     Synced();
   } catch (...) {
     mounted_.reset();
@@ -150,6 +151,30 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
   return std::unique_ptr<File>(new File(*this, slot.lba, slot.index, stored, mode, mounted_->mediaId, PathText(path)));
 }
 
+bool Volume::CreateFile(const Path& path, std::string_view data) {
+  if (data.size() > kMaxFileSize) Fail(kDiskFull, Problem::kFileTooLarge, PathText(path), kMaxFileSize);
+  bool taken = false;
+  Mutate([&] {
+    if (path.empty()) Fail(kAccessDenied);
+    const Dir parent = ResolveDir(ParentOf(path));
+    taken = Find(parent, path).has_value();
+    if (taken) return;
+    const NewName name = PlanName(parent, path.back());
+    // The slots first: growing the parent may take the cluster found next.
+    const std::vector<Slot> slots = FreeRun(parent, name.EntryCount());
+    const std::uint32_t size = std::uint32_t(data.size());
+    const std::vector<std::uint32_t> clusters =
+        mounted_->fat.FindFree(ClustersFor(size, mounted_->layout.ClusterBytes()));
+    WriteFileData(clusters, reinterpret_cast<const std::uint8_t*>(data.data()), 0, size, 0);
+    LinkClusters(clusters, 0);
+    FlushFat();
+    RawDirEntry entry = NewRawEntry(name.shortName, kAttrArchive, Now(), clusters.empty() ? 0 : clusters[0]);
+    entry.size.set(size);
+    WriteEntries(slots, name, entry);
+  });
+  return !taken;
+}
+
 void Volume::Remove(const Path& path) {
   Mutate([&] {
     if (path.empty()) Fail(kFileNotFound);
@@ -186,7 +211,7 @@ void Volume::Rename(const Path& from, const Path& to) {
       // In place: the short entry keeps its slot (and open files their
       // entry); long-name slots it no longer needs are freed first.
       for (std::size_t i = 0; i + needed < old.size(); ++i) MarkDeleted(old[i]);
-      if (needed == old.size()) FreeStrayLongNamesBefore(fromParent, old.front());
+      if (needed == old.size()) FreeStrayLongNamesBefore(DirSlots(fromParent), old.front());
       WriteEntries(std::vector<Slot>(old.end() - long(needed), old.end()), name, f->raw);
       return;
     }

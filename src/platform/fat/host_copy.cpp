@@ -12,6 +12,7 @@
 namespace fat {
 
 void PutFile(Volume& volume, const Path& name, std::string_view data) {
+  if (volume.CreateFile(name, data)) return;
   const std::optional<Entry> old = volume.Lookup(name);
   if (old && !(old->attr & (kAttrDirectory | kAttrReadOnly))) {
     const Space space = volume.FreeSpace();
@@ -19,19 +20,10 @@ void PutFile(Volume& volume, const Path& name, std::string_view data) {
     if (ClustersFor(data.size(), cluster) > std::uint64_t(space.freeClusters) + ClustersFor(old->size, cluster))
       Fail(kDiskFull);
   }
+  // What the old file held is gone once it is emptied: a write that fails
+  // after that leaves it empty.
   std::unique_ptr<File> f = volume.Open(name, OpenMode::Create);
-  try {
-    f->Write(data.data(), data.size());
-  } catch (const Error&) {
-    f.reset();
-    if (!old) {
-      try {
-        volume.Remove(name);
-      } catch (const Error&) {
-      }
-    }
-    throw;
-  }
+  f->Write(data.data(), data.size());
   f->Close();
 }
 

@@ -12,7 +12,8 @@ namespace fat {
 // Creates or replaces `name` with `data`. A file that is replaced is
 // touched only once the data is known to fit in the free space plus the
 // clusters the old file holds (kDiskFull otherwise, the old file as it
-// was); a new file that does not fit is removed again.
+// was); a new file is written whole before its entry (Volume::CreateFile),
+// so one that does not fit leaves nothing.
 void PutFile(Volume& volume, const Path& name, std::string_view data);
 
 // Copies `name` to the host file `hostPath` through a scratch file beside
