@@ -132,7 +132,7 @@ void Volume::ReadSectors(std::uint32_t lba, std::uint32_t count, std::uint8_t* o
 }
 
 void Volume::WriteSectors(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data) {
-  if (mounted_) NoteDirWrite(lba, count);
+  if (mounted_) NoteDirWrite(lba, count, data);
   if (const std::uint8_t s = device_.Write(lba, count, data)) Fail(ErrorOfBiosStatus(s, true));
   if (mounted_) mounted_->sectors.Update(lba, count, data);
 }

@@ -226,9 +226,11 @@ class Volume {
   // (where no long-name run is pending) into `into`.
   void ParseDir(const std::vector<std::uint32_t>& sectors, std::uint32_t maxEntries, std::uint32_t from,
                 ParsedDir& into);
-  // Sectors [lba, lba + count) are being written: directories kept with
-  // any of them are read again from there when next needed.
-  void NoteDirWrite(std::uint32_t lba, std::uint32_t count);
+  // Sectors [lba, lba + count) are being written with `data`: directories
+  // kept with any of them are read again, when next needed, from the first
+  // entry the write changes (from the sector's first when the sector cache
+  // does not hold what it replaces).
+  void NoteDirWrite(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data);
   // The entry the last name of `path` names in `dir` (the directory the
   // rest of `path` names), by the rules in name_lookup.cpp: an exact match
   // first, else the one entry equal without regard to case. Several equally

@@ -69,7 +69,7 @@ struct Volume::ParsedDir {
   std::vector<std::uint32_t> sectors;                          // in directory order
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byLba;  // (sector, its index), sorted
   std::vector<Found> entries;
-  std::uint32_t changedFrom = kUnchanged;                      // an index into sectors
+  std::uint32_t changedFrom = kUnchanged;                      // the first slot changed
   // Made when first asked for (a listing needs none), then kept with the
   // entries: entry indices by name in upper case (A-Z only): the long
   // name, a damaged long name, the 8.3 name as DecodeName gives it; and the
