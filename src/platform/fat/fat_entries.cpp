@@ -43,54 +43,53 @@ std::size_t Volume::NewName::EntryCount() const {
   return longName.empty() ? 1 : 1 + LongNameEntries(longName, 0).size();
 }
 
-std::vector<Volume::Slot> Volume::DirSlots(const Dir& dir) {
-  std::uint32_t maxEntries = 0;
-  std::vector<Slot> slots;
-  for (std::uint32_t lba : DirSectors(dir, maxEntries))
-    for (std::uint32_t i = 0; i < kEntriesPerSector && slots.size() < maxEntries; ++i) slots.push_back({lba, i});
-  return slots;
+Volume::Slot Volume::SlotAt(const std::vector<std::uint32_t>& sectors, std::uint32_t position) {
+  return {sectors[position / kEntriesPerSector], position % kEntriesPerSector};
 }
 
-void Volume::FreeStrayLongNamesBefore(const std::vector<Slot>& slots, const Slot& slot) {
-  for (auto it = std::find(slots.begin(), slots.end(), slot); it != slots.begin() && it != slots.end();) {
-    --it;
+void Volume::FreeStrayLongNamesBefore(const std::vector<std::uint32_t>& sectors, std::uint32_t position) {
+  while (position-- > 0) {
+    const Slot slot = SlotAt(sectors, position);
     RawDirEntry raw;
-    ReadRaw(*it, raw);
+    ReadRaw(slot, raw);
     if (raw.attr != kAttrLongName || raw.name[0] == kEntryDeleted || raw.name[0] == kEntryFree) return;
     raw.name[0] = kEntryDeleted;
-    WriteRaw(*it, raw);
+    WriteRaw(slot, raw);
   }
 }
 
 std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
   for (;;) {
-    const std::vector<Slot> slots = DirSlots(dir);
-    // The first byte of each slot, every sector read once.
-    std::vector<std::uint8_t> first;
-    SectorCache::Sector data;
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-      if (k == 0 || slots[k].lba != slots[k - 1].lba) ReadSectorTo(slots[k].lba, data.data());
-      first.push_back(data[slots[k].index * sizeof(RawDirEntry)]);
-    }
+    std::uint32_t maxEntries = 0;
+    const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
     // Every slot from the first never-used one on is free.
     bool pastEnd = false;
-    std::size_t runStart = 0, runLength = 0;
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-      pastEnd = pastEnd || first[k] == kEntryFree;
-      if (!pastEnd && first[k] != kEntryDeleted) {
+    std::uint32_t runStart = 0, runLength = 0;
+    SectorCache::Sector data;
+    for (std::uint32_t k = 0; k < maxEntries; ++k) {
+      if (k % kEntriesPerSector == 0) ReadSectorTo(sectors[k / kEntriesPerSector], data.data());
+      const std::uint8_t first = data[(k % kEntriesPerSector) * sizeof(RawDirEntry)];
+      pastEnd = pastEnd || first == kEntryFree;
+      if (!pastEnd && first != kEntryDeleted) {
         runLength = 0;
         continue;
       }
       if (runLength++ == 0) runStart = k;
       if (runLength < n) continue;
       // Used slots past the end mark stay out of sight behind a new one.
-      if (pastEnd && k + 1 < slots.size() && first[k + 1] != kEntryFree) {
-        std::vector<std::uint8_t> data = ReadSector(slots[k + 1].lba);
-        data[slots[k + 1].index * sizeof(RawDirEntry)] = kEntryFree;
-        WriteSector(slots[k + 1].lba, data.data());
+      if (pastEnd && k + 1 < maxEntries) {
+        const Slot next = SlotAt(sectors, k + 1);
+        RawDirEntry raw;
+        ReadRaw(next, raw);
+        if (raw.name[0] != kEntryFree) {
+          raw.name[0] = kEntryFree;
+          WriteRaw(next, raw);
+        }
       }
-      FreeStrayLongNamesBefore(slots, slots[runStart]);
-      return std::vector<Slot>(slots.begin() + long(runStart), slots.begin() + long(k) + 1);
+      FreeStrayLongNamesBefore(sectors, runStart);
+      std::vector<Slot> run;
+      for (std::uint32_t i = runStart; i <= k; ++i) run.push_back(SlotAt(sectors, i));
+      return run;
     }
     // A FAT12 or FAT16 root cannot grow: it holds a fixed number of entries.
     if (dir.root && !mounted_->layout.RootIsChain()) Fail(kAccessDenied, Problem::kRootFull, "\\", mounted_->layout.rootEntries);
@@ -123,7 +122,16 @@ void Volume::WriteEntries(const std::vector<Slot>& slots, const NewName& name, R
     }
     std::memcpy(it->second.data() + slots[k].index * sizeof(RawDirEntry), &all[k], sizeof(RawDirEntry));
   }
-  for (std::uint32_t lba : order) WriteSector(lba, sectors[lba].data());
+  // Sectors that follow one another on the disk go in one transfer.
+  std::vector<std::uint8_t> run;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::vector<std::uint8_t>& sector = sectors[order[k]];
+    run.insert(run.end(), sector.begin(), sector.end());
+    if (k + 1 < order.size() && order[k + 1] == order[k] + 1) continue;
+    const std::uint32_t count = std::uint32_t(run.size() / 512);
+    WriteSectors(order[k] + 1 - count, count, run.data());
+    run.clear();
+  }
 }
 
 Volume::Slot Volume::AddEntry(const Dir& dir, const NewName& name, const RawDirEntry& entry) {

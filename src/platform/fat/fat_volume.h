@@ -253,13 +253,13 @@ class Volume {
   // kPathNotFound for a name FAT cannot hold, kAccessDenied for a device.
   struct NewName;
   NewName PlanName(const Dir& dir, std::string_view name, const Found* renamed = nullptr);
-  // The slots of a directory in order, as many as it may hold.
-  std::vector<Slot> DirSlots(const Dir& dir);
-  // Long-name entries in use right before `slot` belong to no short entry
-  // when `slot` is free or about to take a new one: an entry written there
-  // would go by their name. Marks them deleted. `slots`: DirSlots of the
-  // directory.
-  void FreeStrayLongNamesBefore(const std::vector<Slot>& slots, const Slot& slot);
+  // Slot number `position` of a directory of `sectors`.
+  static Slot SlotAt(const std::vector<std::uint32_t>& sectors, std::uint32_t position);
+  // Long-name entries in use right before slot number `position` of a
+  // directory of `sectors` belong to no short entry when that slot is free
+  // or about to take a new one: an entry written there would go by their
+  // name. Marks them deleted.
+  void FreeStrayLongNamesBefore(const std::vector<std::uint32_t>& sectors, std::uint32_t position);
   // n consecutive free slots of the directory, growing a subdirectory by
   // clusters as needed, stray long-name entries before them freed;
   // kAccessDenied (Problem::kRootFull) when the root has no room.

@@ -211,7 +211,10 @@ void Volume::Rename(const Path& from, const Path& to) {
       // In place: the short entry keeps its slot (and open files their
       // entry); long-name slots it no longer needs are freed first.
       for (std::size_t i = 0; i + needed < old.size(); ++i) MarkDeleted(old[i]);
-      if (needed == old.size()) FreeStrayLongNamesBefore(DirSlots(fromParent), old.front());
+      if (needed == old.size()) {
+        std::uint32_t maxEntries = 0;
+        FreeStrayLongNamesBefore(DirSectors(fromParent, maxEntries), f->position - std::uint32_t(f->longSlots.size()));
+      }
       WriteEntries(std::vector<Slot>(old.end() - long(needed), old.end()), name, f->raw);
       return;
     }
