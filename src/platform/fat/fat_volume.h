@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,20 @@ class Volume {
   // nothing changed, when the name is taken; otherwise the errors of Open
   // and File::Write.
   bool CreateFile(const Path& path, std::string_view data);
+  // A file CreateFiles makes: its name in the directory, and its bytes.
+  struct NewFile {
+    std::string name;
+    std::string_view data;
+  };
+  // Makes new files in the directory `dir`, in order, each as CreateFile
+  // makes one, in one change: first the data of all of them (into clusters
+  // the FAT still calls free, in few transfers), then for one file after
+  // the other its FAT and its entries. An interruption so leaves the files
+  // before the one being made whole. Returns how many were made: it stops
+  // before a file whose name is taken, and before one that does not fit
+  // unless that is the first (which raises kDiskFull). Otherwise the errors
+  // of CreateFile, the files before the failing one made.
+  std::size_t CreateFiles(const Path& dir, std::span<const NewFile> files);
   void Remove(const Path& path);
   // Renames or moves a file or directory; the target must not exist
   // (kAccessDenied), nor lie inside the directory being moved.
@@ -207,6 +222,9 @@ class Volume {
   // carries are cleared; those before it are kept.
   void WriteFileData(const std::vector<std::uint32_t>& clusters, const std::uint8_t* data, std::uint32_t at,
                      std::uint32_t end, std::uint32_t oldSize);
+  // Writes new files' data into their clusters (clusters[k] for files[k]),
+  // runs of clusters that follow one another on the disk in one transfer.
+  void WriteNewData(std::span<const NewFile> files, const std::vector<std::vector<std::uint32_t>>& clusters);
 
   Dir RootDir();
   Dir DirOf(const RawDirEntry& entry);

@@ -122,6 +122,20 @@ struct Volume::Found::Query {
   bool upper;                       // name holds an upper-case letter
 };
 
+// A new short entry, its first cluster in both halves (on FAT12 and FAT16
+// the high one is 0).
+inline RawDirEntry NewRawEntry(const ShortName& name, std::uint8_t attr, DosStamp stamp, std::uint32_t cluster) {
+  RawDirEntry e{};
+  std::memcpy(e.name, name.data(), name.size());
+  e.attr = attr;
+  e.time.set(stamp.time);
+  e.date.set(stamp.date);
+  SetFirstCluster(e, cluster, 32);
+  return e;
+}
+
+inline Path ParentOf(const Path& path) { return Path(path.begin(), path.end() - 1); }
+
 // "." and "..".
 inline bool IsDotEntry(const RawDirEntry& raw) {
   return std::memcmp(raw.name, kDotName.data(), 11) == 0 || std::memcmp(raw.name, kDotDotName.data(), 11) == 0;

@@ -7,19 +7,6 @@ namespace fat {
 
 namespace {
 
-RawDirEntry NewRawEntry(const ShortName& name, std::uint8_t attr, DosStamp stamp, std::uint32_t cluster) {
-  RawDirEntry e{};
-  std::memcpy(e.name, name.data(), name.size());
-  e.attr = attr;
-  e.time.set(stamp.time);
-  e.date.set(stamp.date);
-  // Both halves: on FAT12 and FAT16 the high one is 0.
-  SetFirstCluster(e, cluster, 32);
-  return e;
-}
-
-Path ParentOf(const Path& path) { return Path(path.begin(), path.end() - 1); }
-
 // What the boot sector's label field holds on a disk without a label (the
 // value DOS and Windows write there).
 constexpr ShortName kNoLabel{'N', 'O', ' ', 'N', 'A', 'M', 'E', ' ', ' ', ' ', ' '};
@@ -149,30 +136,6 @@ std::unique_ptr<File> Volume::Open(const Path& path, OpenMode mode) {
     }
   });
   return std::unique_ptr<File>(new File(*this, slot.lba, slot.index, stored, mode, mounted_->mediaId, PathText(path)));
-}
-
-bool Volume::CreateFile(const Path& path, std::string_view data) {
-  if (data.size() > kMaxFileSize) Fail(kDiskFull, Problem::kFileTooLarge, PathText(path), kMaxFileSize);
-  bool taken = false;
-  Mutate([&] {
-    if (path.empty()) Fail(kAccessDenied);
-    const Dir parent = ResolveDir(ParentOf(path));
-    taken = Find(parent, path).has_value();
-    if (taken) return;
-    const NewName name = PlanName(parent, path.back());
-    // The slots first: growing the parent may take the cluster found next.
-    const std::vector<Slot> slots = FreeRun(parent, name.EntryCount());
-    const std::uint32_t size = std::uint32_t(data.size());
-    const std::vector<std::uint32_t> clusters =
-        mounted_->fat.FindFree(ClustersFor(size, mounted_->layout.ClusterBytes()));
-    WriteFileData(clusters, reinterpret_cast<const std::uint8_t*>(data.data()), 0, size, 0);
-    LinkClusters(clusters, 0);
-    FlushFat();
-    RawDirEntry entry = NewRawEntry(name.shortName, kAttrArchive, Now(), clusters.empty() ? 0 : clusters[0]);
-    entry.size.set(size);
-    WriteEntries(slots, name, entry);
-  });
-  return !taken;
 }
 
 void Volume::Remove(const Path& path) {

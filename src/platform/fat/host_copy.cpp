@@ -27,6 +27,18 @@ void PutFile(Volume& volume, const Path& name, std::string_view data) {
   f->Close();
 }
 
+void PutFiles(Volume& volume, const Path& dir, std::span<const Volume::NewFile> files) {
+  while (!files.empty()) {
+    files = files.subspan(volume.CreateFiles(dir, files));
+    if (files.empty()) return;
+    // Taken (to be replaced), or one that does not fit: as PutFile does.
+    Path path = dir;
+    path.push_back(files.front().name);
+    PutFile(volume, path, files.front().data);
+    files = files.subspan(1);
+  }
+}
+
 void GetFile(Volume& volume, const Path& name, const std::string& hostPath) {
   std::unique_ptr<File> f = volume.Open(name, OpenMode::Read);
   std::string scratch = hostPath + ".XXXXXX";

@@ -1,8 +1,8 @@
-// A tree of files put under one hold (as hvtool fat put -r puts one),
-// stopped after every number of disk writes in turn, as a kill or a lost
-// machine stops it: the files put before the stop are whole, the one being
-// put is whole or absent, the rest are absent, and fsck.fat finds nothing
-// worse than clusters no entry owns.
+// A tree of files put under one hold (as hvtool fat put -r puts one: the
+// files of a directory together, their data first), stopped after every
+// number of disk writes in turn, as a kill or a lost machine stops it: the
+// files there are the first ones of the tree, each whole, and fsck.fat
+// finds nothing worse than clusters no entry owns.
 #include <sstream>
 
 #include "platform/fat/fat_fixture.h"
@@ -73,65 +73,63 @@ std::vector<std::uint32_t> SecondFatNotJustBehind(const std::string& image) {
 
 class InterruptedTreeTest : public FatVolumeTest {
  protected:
-  // Puts the tree into a fresh image through a device that takes `writes`
-  // writes (all when negative); returns how many files were put whole and
-  // sets `writesMade`.
-  std::size_t PutTree(const std::vector<TreeFile>& tree, int writes, int& writesMade) {
+  // Puts the tree into a fresh image, each directory's files together as
+  // hvtool's put -r does, through a device that takes `writes` writes (all
+  // when negative); returns how many it took.
+  int PutTree(const std::vector<TreeFile>& tree, int writes) {
     EXPECT_TRUE(MakeVolume(image_, 40u << 20, {"-F", "32", "-S", "512", "-s", "1"}));
     fat::ImageFileDevice file;
     EXPECT_TRUE(file.Open(image_));
     RecordingDevice device(file, writes < 0 ? INT_MAX : writes);
-    std::size_t put = 0;
     {
       fat::Volume volume(device, [] { return PinnedTime(); });
       try {
         const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
-        for (const TreeFile& f : tree) {
-          const fat::Path path = P(f.path);
-          const fat::Path dir(path.begin(), path.end() - 1);
-          if (!volume.Lookup(dir)) volume.MakeDir(dir);
-          fat::PutFile(volume, path, f.data);
-          ++put;
+        for (std::size_t k = 0; k < tree.size();) {
+          const fat::Path dir = fat::Path{P(tree[k].path).front()};
+          std::vector<fat::Volume::NewFile> files;
+          for (; k < tree.size() && P(tree[k].path).front() == dir.front(); ++k)
+            files.push_back({P(tree[k].path).back(), tree[k].data});
+          volume.MakeDir(dir);
+          fat::PutFiles(volume, dir, files);
         }
       } catch (const fat::Error&) {
         EXPECT_TRUE(device.Stopped());
       }
     }
-    writesMade = device.Writes();
-    return put;
+    return device.Writes();
   }
 };
 
 TEST_F(InterruptedTreeTest, StoppedAnywhereTheFilesBeforeAreWholeAndNothingIsCrossed) {
   image_ = dir_ / "tree.img";
   const std::vector<TreeFile> tree = Tree();
-  int total = 0;
-  ASSERT_EQ(PutTree(tree, -1, total), tree.size());
+  const int total = PutTree(tree, -1);
   ExpectClean();
+  ASSERT_EQ(MtoolsTree(image_).size(), tree.size() + 2);
   for (int writes = 0; writes < total; ++writes) {
     SCOPED_TRACE("stopped after " + std::to_string(writes) + " of " + std::to_string(total) + " writes");
-    int made = 0;
-    // The last writes (FSInfo's count, as the hold ends) come after the
-    // last file is whole.
-    const std::size_t put = PutTree(tree, writes, made);
-    EXPECT_EQ(made, writes);
-    std::string report;
-    Fsck(image_, &report);
-    const std::string beingPut = put < tree.size() ? P(tree[put].path).back() : "";
-    EXPECT_TRUE(WorseThanLostClusters(report, beingPut).empty()) << report;
-    EXPECT_TRUE(SecondFatNotJustBehind(image_).empty());
+    EXPECT_EQ(PutTree(tree, writes), writes);
+    // The files there: the first ones of the tree, each whole.
     const std::vector<std::string> listed = MtoolsTree(image_);
+    std::size_t there = 0;
+    while (there < tree.size() && std::find(listed.begin(), listed.end(), "/" + tree[there].path) != listed.end())
+      ++there;
     for (std::size_t k = 0; k < tree.size(); ++k) {
-      const bool there = std::find(listed.begin(), listed.end(), "/" + tree[k].path) != listed.end();
       SCOPED_TRACE(tree[k].path);
-      if (k < put) ASSERT_TRUE(there);
-      if (k > put) EXPECT_FALSE(there);
       std::string read;
-      if (there) {
+      if (k < there) {
         ASSERT_TRUE(MtoolsRead(image_, "/" + tree[k].path, read));
         EXPECT_TRUE(read == tree[k].data);
+      } else {
+        EXPECT_TRUE(std::find(listed.begin(), listed.end(), "/" + tree[k].path) == listed.end());
       }
     }
+    std::string report;
+    Fsck(image_, &report);
+    const std::string beingPut = there < tree.size() ? P(tree[there].path).back() : "";
+    EXPECT_TRUE(WorseThanLostClusters(report, beingPut).empty()) << report;
+    EXPECT_TRUE(SecondFatNotJustBehind(image_).empty());
   }
 }
 
