@@ -70,9 +70,10 @@ int Ls(fat::Volume& volume, const fat::Path& dir) {
 // to the image.
 constexpr std::size_t kMapFrom = std::size_t(1) << 20;
 
-// Opens a host file to put: its descriptor and size, or -1 and the error's code.
-int OpenHostFile(const std::string& host, std::size_t& size, int& code) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens a host file to put (`host` relative to the directory `dirFd`, or
+// AT_FDCWD): its descriptor and size, or -1 and the error's code.
+int OpenHostFile(int dirFd, const char* host, std::size_t& size, int& code) {
+  const int fd = ::openat(dirFd, host, O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
@@ -103,7 +104,7 @@ bool ReadWhole(int fd, std::size_t size, std::vector<char>& bytes) {
 int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
   std::size_t size = 0;
   int code = 0;
-  const int fd = OpenHostFile(host, size, code);
+  const int fd = OpenHostFile(AT_FDCWD, host.c_str(), size, code);
   if (fd < 0) return Failed("fat put", code);
   if (size < kMapFrom) {
     std::vector<char> buffer;
@@ -173,6 +174,15 @@ int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::P
   std::error_code ec;
   if (!fs::is_directory(host, ec)) return Failed("fat put -r", 3);
   if (!volume.Lookup(name)) volume.MakeDir(name);
+  // Files are opened by their names in the directory: the path to it is
+  // looked up once.
+  struct DirFd {
+    int fd;
+    ~DirFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } dir{::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return Failed("fat put -r", 3);
   int status = 0;
   for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
     fat::Path target = name;
@@ -184,7 +194,7 @@ int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::P
     } else if (it->is_regular_file(ec)) {
       std::size_t size = 0;
       int code = 0;
-      const int fd = OpenHostFile(it->path().string(), size, code);
+      const int fd = OpenHostFile(dir.fd, it->path().filename().c_str(), size, code);
       if (fd < 0) {
         status |= Failed("fat put", code);
       } else if (size >= kMapFrom) {

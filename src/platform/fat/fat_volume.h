@@ -65,8 +65,9 @@ class File;
 // sector, when its signatures are right, gives the free cluster count and
 // where allocation starts; after every change it holds the true count, or
 // FFFFFFFFh (unknown) when no count is known: while the FAT is being
-// written, and when nothing counted the clusters since the volume was last
-// read from the device. The boot sector is written only for its label, and
+// written (within a hold of several changes, until the hold ends), and
+// when nothing counted the clusters since the volume was last read from
+// the device. The boot sector is written only for its label, and
 // then the FAT32 backup boot sector too, so the two stay equal.
 //
 // Changes are written in the order data, FAT (every copy), directory entry

@@ -15,6 +15,9 @@ namespace {
 // the same transfer (beyond that, two transfers cost less than the zeros).
 constexpr std::size_t kMaxRunBytes = std::size_t(1) << 20;
 constexpr std::size_t kMaxJoiningZeros = 8192;
+// A file from this size on goes to the disk straight from its bytes, in
+// transfers of its own: gathering it would copy more than it saves.
+constexpr std::size_t kStraightFrom = std::size_t(64) << 10;
 
 }  // namespace
 
@@ -78,7 +81,6 @@ void Volume::WriteNewData(std::span<const NewFile> files, const std::vector<std:
   // Whole clusters, zeros after each file's end; written up to the end of
   // the last sector that holds data.
   std::vector<std::uint8_t> run;
-  run.reserve(kMaxRunBytes);
   std::uint32_t runLba = 0;
   std::size_t used = 0;
   const auto write = [&] {
@@ -88,12 +90,21 @@ void Volume::WriteNewData(std::span<const NewFile> files, const std::vector<std:
   };
   for (std::size_t k = 0; k < files.size(); ++k) {
     const std::string_view data = files[k].data;
+    if (data.size() >= kStraightFrom) {
+      write();
+      WriteFileData(clusters[k], reinterpret_cast<const std::uint8_t*>(data.data()), 0,
+                    std::uint32_t(data.size()), 0);
+      continue;
+    }
     for (std::size_t i = 0; i < clusters[k].size(); ++i) {
       const std::uint32_t lba = l.ClusterLba(clusters[k][i]);
       const bool joins = lba == runLba + run.size() / 512 && run.size() + cb <= kMaxRunBytes &&
                          run.size() - used <= kMaxJoiningZeros;
       if (!run.empty() && !joins) write();
-      if (run.empty()) runLba = lba;
+      if (run.empty()) {
+        runLba = lba;
+        run.reserve(kMaxRunBytes);  // once: growing it would copy it again and again
+      }
       const std::size_t from = i * cb, n = std::min(cb, data.size() - from);
       const std::size_t at = run.size();
       run.resize(at + cb, 0);
