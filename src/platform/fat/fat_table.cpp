@@ -213,15 +213,19 @@ std::vector<std::uint32_t> FatTable::FindFree(std::uint32_t n) {
   // little must not make a disk with room look full.
   if (freeCounted_ && *freeCount_ < std::uint64_t(n) + reserved_.size()) Fail(kDiskFull);
   const std::uint32_t max = layout_.MaxCluster();
-  const bool fromHint = bits_ == 32 && nextFree_;
-  const std::uint32_t start = fromHint ? *nextFree_ : lowestMaybeFree_;
+  // Past the clusters just reserved rather than through them again; only
+  // a look from the lowest cluster that may be free finds a new lowest.
+  const bool fromReserved = !reserved_.empty();
+  const bool fromHint = !fromReserved && bits_ == 32 && nextFree_;
+  const bool fromLowest = !fromReserved && !fromHint;
+  const std::uint32_t start = fromReserved ? reservedLast_ : fromHint ? *nextFree_ : lowestMaybeFree_;
   // From `start` to the last cluster, then from cluster 2 up to `start`.
   // Reserved clusters are free all the same: they count as such.
   std::uint32_t c = std::clamp<std::uint32_t>(start, 2, max);
   std::uint64_t free = 0;
   for (std::uint64_t looked = 0; found.size() < n && looked < layout_.clusterCount; ++looked) {
     if (Get(c) == 0) {
-      if (free++ == 0 && !fromHint) lowestMaybeFree_ = c;
+      if (free++ == 0 && fromLowest) lowestMaybeFree_ = c;
       if (reserved_.empty() || !reserved_.count(c)) found.push_back(c);
     }
     c = c == max ? 2 : c + 1;
@@ -238,6 +242,9 @@ std::vector<std::uint32_t> FatTable::FindFree(std::uint32_t n) {
   return found;
 }
 
-void FatTable::Reserve(const std::vector<std::uint32_t>& clusters) { reserved_.insert(clusters.begin(), clusters.end()); }
+void FatTable::Reserve(const std::vector<std::uint32_t>& clusters) {
+  reserved_.insert(clusters.begin(), clusters.end());
+  if (!clusters.empty()) reservedLast_ = clusters.back();
+}
 
 }  // namespace fat

@@ -78,7 +78,8 @@ class FatTable {
   std::vector<std::uint32_t> FindFree(std::uint32_t n);
   // Keeps free clusters out of what FindFree finds until they are Set or
   // the reservations are dropped: clusters taken for data that is written
-  // before the FAT may say whose it is.
+  // before the FAT may say whose it is. While any are kept, FindFree looks
+  // on from the last cluster reserved.
   void Reserve(const std::vector<std::uint32_t>& clusters);
   void DropReservations() { reserved_.clear(); }
 
@@ -125,6 +126,7 @@ class FatTable {
   std::uint32_t lowestMaybeFree_ = 2;  // every cluster below it is in use
   std::function<void()> beforeWrite_;
   std::unordered_set<std::uint32_t> reserved_;
+  std::uint32_t reservedLast_ = 2;
 };
 
 // Brent's cycle finding: the walker compares each cluster with one it

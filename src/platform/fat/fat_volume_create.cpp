@@ -42,7 +42,13 @@ std::size_t Volume::CreateFiles(const Path& dir, std::span<const NewFile> files)
     // each with its clusters, held back from every other allocation.
     std::vector<std::vector<std::uint32_t>> clusters;
     for (const NewFile& f : files) {
-      if (Find(parent, pathOf(f))) break;
+      // A name that cannot be looked up (ambiguous, damaged) fails alone.
+      try {
+        if (Find(parent, pathOf(f))) break;
+      } catch (const Error&) {
+        if (clusters.empty()) throw;
+        break;
+      }
       if (f.data.size() > kMaxFileSize) {
         if (clusters.empty()) Fail(kDiskFull, Problem::kFileTooLarge, PathText(pathOf(f)), kMaxFileSize);
         break;
