@@ -3,6 +3,7 @@
 // entry owns; for several files at once, the data of all of them first.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/fat/fat_volume_internal.h"
 
@@ -39,8 +40,13 @@ std::size_t Volume::CreateFiles(const Path& dir, std::span<const NewFile> files)
       return path;
     };
     // The files up to the first whose name is taken or that does not fit,
-    // each with its clusters, held back from every other allocation.
+    // each with its clusters. The first file's slots are found before any
+    // cluster (growing the directory takes one); when there are several
+    // files, each one's clusters are held back from every other allocation
+    // until they are linked (one file alone has none to fear).
     std::vector<std::vector<std::uint32_t>> clusters;
+    std::optional<NewName> firstName;
+    std::vector<Slot> firstSlots;
     for (const NewFile& f : files) {
       // A name that cannot be looked up (ambiguous, damaged) fails alone.
       try {
@@ -53,22 +59,27 @@ std::size_t Volume::CreateFiles(const Path& dir, std::span<const NewFile> files)
         if (clusters.empty()) Fail(kDiskFull, Problem::kFileTooLarge, PathText(pathOf(f)), kMaxFileSize);
         break;
       }
+      if (!firstName) {
+        firstName = PlanName(parent, f.name);
+        firstSlots = FreeRun(parent, firstName->EntryCount());
+      }
       try {
         clusters.push_back(fat.FindFree(ClustersFor(f.data.size(), cb)));
       } catch (const Error& e) {
         if (e.code != kDiskFull || clusters.empty()) throw;
         break;
       }
-      fat.Reserve(clusters.back());
+      if (files.size() > 1) fat.Reserve(clusters.back());
     }
     WriteNewData(files.first(clusters.size()), clusters);
     for (; made < clusters.size(); ++made) {
       const NewFile& f = files[made];
       // A file made just before may have taken the name, as its alias.
       if (made > 0 && Find(parent, pathOf(f))) break;
-      const NewName name = PlanName(parent, f.name);
-      // The slots first: growing the directory takes a cluster of its own.
-      const std::vector<Slot> slots = FreeRun(parent, name.EntryCount());
+      const NewName name = made == 0 ? *firstName : PlanName(parent, f.name);
+      // The slots before the FAT: a directory that cannot grow fails the
+      // file before it takes any cluster.
+      const std::vector<Slot> slots = made == 0 ? firstSlots : FreeRun(parent, name.EntryCount());
       LinkClusters(clusters[made], 0);
       FlushFat();
       RawDirEntry entry =
