@@ -64,28 +64,50 @@ int Ls(fat::Volume& volume, const fat::Path& dir) {
   return 0;
 }
 
-int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+// A file up to this size is read in one call (mapping it would cost more
+// than it saves); a larger one mapped, its bytes going from the page cache
+// to the image.
+constexpr std::size_t kMapFrom = std::size_t(1) << 20;
+
+// Opens a host file to put (`host` relative to the directory `dirFd`, or
+// AT_FDCWD): its descriptor and size, or -1 and the error's code.
+int OpenHostFile(int dirFd, const char* host, std::size_t& size, int& code) {
+  const int fd = ::openat(dirFd, host, O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    return Failed("fat put", 2);
+    code = 2;
+    return -1;
   }
-  const std::size_t size = std::size_t(st.st_size);
-  // A small file is read in one call (mapping it would cost more than it
-  // saves); a large one mapped, its bytes going from the page cache to the image.
-  constexpr std::size_t kMapFrom = std::size_t(1) << 20;
+  size = std::size_t(st.st_size);
+  return fd;
+}
+
+// Appends all `size` bytes of the open file to `bytes` (nothing when they
+// cannot all be read) and closes it.
+bool ReadWhole(int fd, std::size_t size, std::vector<char>& bytes) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + size);
+  std::size_t got = 0;
+  for (ssize_t n; got < size && (n = ::read(fd, bytes.data() + at + got, size - got)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    got += std::size_t(n);
+  }
+  ::close(fd);
+  if (got == size) return true;
+  bytes.resize(at);
+  return false;
+}
+
+int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
+  std::size_t size = 0;
+  int code = 0;
+  const int fd = OpenHostFile(AT_FDCWD, host.c_str(), size, code);
+  if (fd < 0) return Failed("fat put", code);
   if (size < kMapFrom) {
-    static std::vector<char> buffer;
-    buffer.resize(size);
-    std::size_t got = 0;
-    for (ssize_t n; got < size && (n = ::read(fd, buffer.data() + got, size - got)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      got += std::size_t(n);
-    }
-    ::close(fd);
-    if (got != size) return Failed("fat put", 30);
+    std::vector<char> buffer;
+    if (!ReadWhole(fd, size, buffer)) return Failed("fat put", 30);
     const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
     fat::PutFile(volume, name, std::string_view(buffer.data(), size));
     return 0;
@@ -107,30 +129,90 @@ int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
   return 0;
 }
 
+// Small files of one host directory read ahead, to be put together
+// (fat::PutFiles writes their data in few transfers). One buffer serves a
+// whole tree: it is emptied before the files of another directory come.
+class SmallFiles {
+ public:
+  static constexpr std::size_t kMaxFiles = 512;
+  static constexpr std::size_t kMaxBytes = std::size_t(8) << 20;
+
+  // Room for the most it holds, taken once.
+  SmallFiles() { bytes_.reserve(kMaxBytes + kMapFrom); }
+
+  bool Full() const { return names_.size() >= kMaxFiles || bytes_.size() >= kMaxBytes; }
+  std::vector<char>& Bytes() { return bytes_; }
+  // The file whose bytes were just appended to Bytes().
+  void Named(std::string name) {
+    names_.push_back(std::move(name));
+    ends_.push_back(bytes_.size());
+  }
+  // Puts the files read into the volume directory `dir`, and forgets them.
+  void PutInto(fat::Volume& volume, const fat::Path& dir) {
+    std::vector<fat::Volume::NewFile> files;
+    for (std::size_t k = 0, from = 0; k < names_.size(); from = ends_[k++])
+      files.push_back({names_[k], std::string_view(bytes_.data() + from, ends_[k] - from)});
+    fat::PutFiles(volume, dir, files);
+    names_.clear();
+    ends_.clear();
+    bytes_.clear();
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::size_t> ends_;  // where each file's bytes end in bytes_
+  std::vector<char> bytes_;
+};
+
 // The files and directories below `host` into the volume directory `name`
 // (made when it is missing). Links to directories are not followed, and
 // what is neither a file nor a directory is left out: both are reported,
-// and the copy then fails.
-int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::Path& name) {
+// and the copy then fails. Files are put in the order the host lists them.
+int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::Path& name, SmallFiles& pending) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(host, ec)) return Failed("fat put -r", 3);
   if (!volume.Lookup(name)) volume.MakeDir(name);
+  // Files are opened by their names in the directory: the path to it is
+  // looked up once.
+  struct DirFd {
+    int fd;
+    ~DirFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } dir{::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return Failed("fat put -r", 3);
   int status = 0;
   for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
     fat::Path target = name;
     target.push_back(it->path().filename().string());
     const bool link = it->is_symlink(ec);
     if (!link && it->is_directory(ec)) {
-      status |= PutTree(volume, it->path(), target);
+      pending.PutInto(volume, name);
+      status |= PutTree(volume, it->path(), target, pending);
     } else if (it->is_regular_file(ec)) {
-      status |= Put(volume, it->path().string(), target);
+      std::size_t size = 0;
+      int code = 0;
+      const int fd = OpenHostFile(dir.fd, it->path().filename().c_str(), size, code);
+      if (fd < 0) {
+        status |= Failed("fat put", code);
+      } else if (size >= kMapFrom) {
+        ::close(fd);
+        pending.PutInto(volume, name);
+        status |= Put(volume, it->path().string(), target);
+      } else if (!ReadWhole(fd, size, pending.Bytes())) {
+        status |= Failed("fat put", 30);
+      } else {
+        pending.Named(target.back());
+        if (pending.Full()) pending.PutInto(volume, name);
+      }
     } else {
       std::fprintf(stderr, "hvtool fat put -r: %s left out: %s\n", it->path().c_str(),
                    link && it->is_directory(ec) ? "a link to a directory" : "not a file or directory");
       status = 1;
     }
   }
+  pending.PutInto(volume, name);
   if (ec) return Failed("fat put -r", 30);
   return status;
 }
@@ -173,7 +255,8 @@ int Fat(const std::vector<std::string>& args) {
       // One hold for the whole tree: no other program's write comes between
       // its files, and what the volume read of its directories stays good.
       const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
-      return PutTree(volume, args[3], ToPath(args[4]));
+      SmallFiles pending;
+      return PutTree(volume, args[3], ToPath(args[4]), pending);
     }
     if (op == "put") return Put(volume, args[2], ToPath(args[3]));
     if (op == "get") {

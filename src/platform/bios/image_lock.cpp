@@ -33,7 +33,11 @@ bool Unsupported(int err) { return err == EINVAL || err == ENOLCK || err == EOPN
 }  // namespace
 
 ImageLock::Guard::Guard(Guard&& other) noexcept
-    : lock_(other.lock_), mode_(other.mode_), status_(other.status_), fresh_(other.fresh_) {
+    : lock_(other.lock_),
+      mode_(other.mode_),
+      status_(other.status_),
+      fresh_(other.fresh_),
+      onRelease_(std::move(other.onRelease_)) {
   other.lock_ = nullptr;
 }
 
@@ -44,13 +48,28 @@ ImageLock::Guard& ImageLock::Guard::operator=(Guard&& other) noexcept {
     mode_ = other.mode_;
     status_ = other.status_;
     fresh_ = other.fresh_;
+    onRelease_ = std::move(other.onRelease_);
     other.lock_ = nullptr;
   }
   return *this;
 }
 
+void ImageLock::Guard::OnRelease(std::function<void()> fn) {
+  if (onRelease_)
+    fn = [first = std::move(fn), then = std::move(onRelease_)] {
+      first();
+      then();
+    };
+  onRelease_ = std::move(fn);
+}
+
 void ImageLock::Guard::Release() {
   if (!lock_) return;
+  if (onRelease_) {
+    const std::function<void()> last = std::move(onRelease_);
+    onRelease_ = nullptr;
+    last();
+  }
   ImageLock* lock = lock_;
   lock_ = nullptr;
   lock->ReleaseHold(mode_);

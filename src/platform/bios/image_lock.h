@@ -21,6 +21,7 @@
 // Within one process the holds of one lock also pass through one mutex,
 // so threads using the same image take turns; holds nest within a thread.
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace bios {
@@ -59,6 +60,10 @@ class ImageLock {
     // held when it was taken): another program may have changed the image
     // since this process last looked at it.
     bool Fresh() const { return fresh_; }
+    // Runs `fn` when the hold ends, while the lock is still held: work the
+    // holder put off until the end of its span (it must not throw). Only a
+    // held guard runs it; several run the last given first.
+    void OnRelease(std::function<void()> fn);
     void Release();
 
    private:
@@ -69,6 +74,7 @@ class ImageLock {
     LockMode mode_ = LockMode::kShared;
     LockStatus status_ = LockStatus::kHeld;
     bool fresh_ = false;
+    std::function<void()> onRelease_;
   };
 
   ImageLock() = default;

@@ -106,7 +106,7 @@ Volume::ParsedDir& Volume::ParsedEntry(const Dir& dir) {
     const bool grown = sectors.size() > it->sectors.size() &&
                        std::equal(it->sectors.begin(), it->sectors.end(), sectors.begin());
     if (grown) {
-      it->changedFrom = std::min(it->changedFrom, std::uint32_t(it->sectors.size()));
+      it->changedFrom = std::min(it->changedFrom, std::uint32_t(it->sectors.size() * kEntriesPerSector));
       it->SetSectors(std::move(sectors));
     } else {
       kept.erase(it);
@@ -124,10 +124,10 @@ Volume::ParsedDir& Volume::ParsedEntry(const Dir& dir) {
   kept.splice(kept.begin(), kept, it);
   ParsedDir& p = kept.front();
   if (p.changedFrom != ParsedDir::kUnchanged) {
-    // Entries whose short entry lies before the first sector written stay
-    // as they are; reading resumes right after the last of them, where no
+    // Entries whose short entry lies before the first slot written stay as
+    // they are; reading resumes right after the last of them, where no
     // long-name run can be pending.
-    const std::uint32_t changed = p.changedFrom * kEntriesPerSector;
+    const std::uint32_t changed = p.changedFrom;
     const auto firstChanged = std::find_if(p.entries.begin(), p.entries.end(),
                                            [&](const Found& f) { return f.position >= changed; });
     const std::uint32_t from = firstChanged == p.entries.begin() ? 0 : std::prev(firstChanged)->position + 1;
@@ -217,12 +217,30 @@ void Volume::ParsedDir::SetSectors(std::vector<std::uint32_t> list) {
   std::sort(byLba.begin(), byLba.end());
 }
 
-void Volume::NoteDirWrite(std::uint32_t lba, std::uint32_t count) {
+namespace {
+
+// The first slot of a directory sector that `written` changes (a full
+// sector's worth when it changes none); 0 when `held` is unknown.
+std::uint32_t FirstChangedSlot(const SectorCache::Sector* held, const std::uint8_t* written) {
+  if (!held) return 0;
+  std::uint32_t slot = 0;
+  while (slot < kEntriesPerSector && std::memcmp(held->data() + slot * sizeof(RawDirEntry),
+                                                 written + slot * sizeof(RawDirEntry), sizeof(RawDirEntry)) == 0)
+    ++slot;
+  return slot;
+}
+
+}  // namespace
+
+void Volume::NoteDirWrite(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data) {
   const std::uint64_t end = std::uint64_t(lba) + count;
   for (ParsedDir& p : mounted_->parsed)
     for (auto it = std::lower_bound(p.byLba.begin(), p.byLba.end(), std::make_pair(lba, 0u));
-         it != p.byLba.end() && it->first < end; ++it)
-      p.changedFrom = std::min(p.changedFrom, it->second);
+         it != p.byLba.end() && it->first < end; ++it) {
+      const std::uint32_t slot =
+          FirstChangedSlot(mounted_->sectors.Find(it->first), data + std::size_t(it->first - lba) * 512);
+      if (slot < kEntriesPerSector) p.changedFrom = std::min(p.changedFrom, it->second * kEntriesPerSector + slot);
+    }
 }
 
 void Volume::Scan(const Dir& dir, const std::function<bool(const Found&)>& fn) {

@@ -43,55 +43,53 @@ std::size_t Volume::NewName::EntryCount() const {
   return longName.empty() ? 1 : 1 + LongNameEntries(longName, 0).size();
 }
 
-std::vector<Volume::Slot> Volume::DirSlots(const Dir& dir) {
-  std::uint32_t maxEntries = 0;
-  std::vector<Slot> slots;
-  for (std::uint32_t lba : DirSectors(dir, maxEntries))
-    for (std::uint32_t i = 0; i < kEntriesPerSector && slots.size() < maxEntries; ++i) slots.push_back({lba, i});
-  return slots;
+Volume::Slot Volume::SlotAt(const std::vector<std::uint32_t>& sectors, std::uint32_t position) {
+  return {sectors[position / kEntriesPerSector], position % kEntriesPerSector};
 }
 
-void Volume::FreeStrayLongNamesBefore(const Dir& dir, const Slot& slot) {
-  const std::vector<Slot> slots = DirSlots(dir);
-  for (auto it = std::find(slots.begin(), slots.end(), slot); it != slots.begin() && it != slots.end();) {
-    --it;
+void Volume::FreeStrayLongNamesBefore(const std::vector<std::uint32_t>& sectors, std::uint32_t position) {
+  while (position-- > 0) {
+    const Slot slot = SlotAt(sectors, position);
     RawDirEntry raw;
-    ReadRaw(*it, raw);
+    ReadRaw(slot, raw);
     if (raw.attr != kAttrLongName || raw.name[0] == kEntryDeleted || raw.name[0] == kEntryFree) return;
     raw.name[0] = kEntryDeleted;
-    WriteRaw(*it, raw);
+    WriteRaw(slot, raw);
   }
 }
 
 std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
   for (;;) {
-    const std::vector<Slot> slots = DirSlots(dir);
-    // The first byte of each slot, every sector read once.
-    std::vector<std::uint8_t> first;
-    SectorCache::Sector data;
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-      if (k == 0 || slots[k].lba != slots[k - 1].lba) ReadSectorTo(slots[k].lba, data.data());
-      first.push_back(data[slots[k].index * sizeof(RawDirEntry)]);
-    }
+    std::uint32_t maxEntries = 0;
+    const std::vector<std::uint32_t> sectors = DirSectors(dir, maxEntries);
     // Every slot from the first never-used one on is free.
     bool pastEnd = false;
-    std::size_t runStart = 0, runLength = 0;
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-      pastEnd = pastEnd || first[k] == kEntryFree;
-      if (!pastEnd && first[k] != kEntryDeleted) {
+    std::uint32_t runStart = 0, runLength = 0;
+    SectorCache::Sector data;
+    for (std::uint32_t k = 0; k < maxEntries; ++k) {
+      if (k % kEntriesPerSector == 0) ReadSectorTo(sectors[k / kEntriesPerSector], data.data());
+      const std::uint8_t first = data[(k % kEntriesPerSector) * sizeof(RawDirEntry)];
+      pastEnd = pastEnd || first == kEntryFree;
+      if (!pastEnd && first != kEntryDeleted) {
         runLength = 0;
         continue;
       }
       if (runLength++ == 0) runStart = k;
       if (runLength < n) continue;
       // Used slots past the end mark stay out of sight behind a new one.
-      if (pastEnd && k + 1 < slots.size() && first[k + 1] != kEntryFree) {
-        std::vector<std::uint8_t> data = ReadSector(slots[k + 1].lba);
-        data[slots[k + 1].index * sizeof(RawDirEntry)] = kEntryFree;
-        WriteSector(slots[k + 1].lba, data.data());
+      if (pastEnd && k + 1 < maxEntries) {
+        const Slot next = SlotAt(sectors, k + 1);
+        RawDirEntry raw;
+        ReadRaw(next, raw);
+        if (raw.name[0] != kEntryFree) {
+          raw.name[0] = kEntryFree;
+          WriteRaw(next, raw);
+        }
       }
-      FreeStrayLongNamesBefore(dir, slots[runStart]);
-      return std::vector<Slot>(slots.begin() + long(runStart), slots.begin() + long(k) + 1);
+      FreeStrayLongNamesBefore(sectors, runStart);
+      std::vector<Slot> run;
+      for (std::uint32_t i = runStart; i <= k; ++i) run.push_back(SlotAt(sectors, i));
+      return run;
     }
     // A FAT12 or FAT16 root cannot grow: it holds a fixed number of entries.
     if (dir.root && !mounted_->layout.RootIsChain()) Fail(kAccessDenied, Problem::kRootFull, "\\", mounted_->layout.rootEntries);
@@ -127,7 +125,23 @@ void Volume::WriteEntries(const std::vector<Slot>& slots, const NewName& name, R
     }
     std::memcpy(it->second.data() + slots[k].index * sizeof(RawDirEntry), &all[k], sizeof(RawDirEntry));
   }
-  for (auto it = order.rbegin(); it != order.rend(); ++it) WriteSector(*it, sectors[*it].data());
+  // Sectors that follow one another on the disk go in one transfer; the
+  // runs are written last first, so the short entry's sector is on the disk
+  // before its long name's: an interruption leaves no orphaned long name.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // [first, last] indexes into order
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (!runs.empty() && order[k] == order[runs.back().second] + 1)
+      runs.back().second = k;
+    else
+      runs.push_back({k, k});
+  }
+  std::vector<std::uint8_t> run;
+  for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+    run.clear();
+    for (std::size_t k = r->first; k <= r->second; ++k)
+      run.insert(run.end(), sectors[order[k]].begin(), sectors[order[k]].end());
+    WriteSectors(order[r->first], std::uint32_t(r->second - r->first + 1), run.data());
+  }
 }
 
 Volume::Slot Volume::AddEntry(const Dir& dir, const NewName& name, const RawDirEntry& entry) {

@@ -36,6 +36,39 @@ void ForEachRun(const VolumeLayout& l, const std::vector<std::uint32_t>& chain, 
 
 }  // namespace
 
+void Volume::WriteFileData(const std::vector<std::uint32_t>& clusters, const std::uint8_t* data, std::uint32_t at,
+                           std::uint32_t end, std::uint32_t oldSize) {
+  const std::uint32_t from = std::min(at, oldSize);
+  std::vector<std::uint8_t> run;
+  ForEachRun(mounted_->layout, clusters, from, end, [&](std::uint64_t offset, std::uint32_t lba, std::uint32_t sectors) {
+    const std::uint64_t runEnd = offset + std::uint64_t(sectors) * 512;
+    if (data && offset >= at && runEnd <= end) {  // whole sectors of data: written as they are
+      WriteSectors(lba, sectors, data + (offset - at));
+      return;
+    }
+    run.assign(std::size_t(sectors) * 512, 0);
+    // Only a run's first and last sector can hold old bytes that stay.
+    for (std::uint32_t k : {0u, sectors - 1}) {
+      const std::uint64_t s = offset + std::uint64_t(k) * 512;
+      const bool covered = data && at <= s && s + 512 <= end;
+      if (s >= oldSize || covered) continue;
+      std::uint8_t* sector = run.data() + std::size_t(k) * 512;
+      ReadSectors(lba + k, 1, sector);
+      if (oldSize < s + 512) std::fill(sector + (oldSize - s), sector + 512, 0);
+    }
+    const std::uint64_t lo = std::max<std::uint64_t>(offset, at), hi = std::min<std::uint64_t>(runEnd, end);
+    if (data && lo < hi) std::memcpy(run.data() + (lo - offset), data + (lo - at), hi - lo);
+    WriteSectors(lba, sectors, run.data());
+  });
+}
+
+void Volume::LinkClusters(const std::vector<std::uint32_t>& clusters, std::size_t had) {
+  FatTable& fat = mounted_->fat;
+  for (std::size_t i = had; i < clusters.size(); ++i)
+    fat.Set(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : fat.EndOfChain());
+  if (had > 0 && had < clusters.size()) fat.Set(clusters[had - 1], clusters[had]);
+}
+
 File::File(Volume& volume, std::uint32_t slotLba, std::uint32_t slotIndex, const ShortName& name, OpenMode mode,
            std::uint64_t mediaId, std::string path)
     : volume_(volume),
@@ -207,35 +240,11 @@ void File::Resize(const std::uint8_t* data, std::uint32_t at, std::uint32_t n) {
       clusters.insert(clusters.end(), fresh.begin(), fresh.end());
     }
     // 1. Data: from the old end (the gap reads as zeros) or from `at`, to
-    // the end of what is written. Bytes past the old end that a sector
-    // carries are stale and are cleared.
-    const std::uint32_t from = std::min(at, oldSize);
-    std::vector<std::uint8_t> run;
-    ForEachRun(l, clusters, from, end, [&](std::uint64_t offset, std::uint32_t lba, std::uint32_t sectors) {
-      const std::uint64_t runEnd = offset + std::uint64_t(sectors) * 512;
-      if (data && offset >= at && runEnd <= end) {  // whole sectors of data: written as they are
-        volume_.WriteSectors(lba, sectors, data + (offset - at));
-        return;
-      }
-      run.assign(std::size_t(sectors) * 512, 0);
-      // Only a run's first and last sector can hold old bytes that stay.
-      for (std::uint32_t k : {0u, sectors - 1}) {
-        const std::uint64_t s = offset + std::uint64_t(k) * 512;
-        const bool covered = data && at <= s && s + 512 <= end;
-        if (s >= oldSize || covered) continue;
-        std::uint8_t* sector = run.data() + std::size_t(k) * 512;
-        volume_.ReadSectors(lba + k, 1, sector);
-        if (oldSize < s + 512) std::fill(sector + (oldSize - s), sector + 512, 0);
-      }
-      const std::uint64_t lo = std::max<std::uint64_t>(offset, at), hi = std::min<std::uint64_t>(runEnd, end);
-      if (data && lo < hi) std::memcpy(run.data() + (lo - offset), data + (lo - at), hi - lo);
-      volume_.WriteSectors(lba, sectors, run.data());
-    });
+    // the end of what is written.
+    volume_.WriteFileData(clusters, data, at, end, oldSize);
     // 2. The FAT, every copy.
     if (clusters.size() > had) {
-      for (std::size_t i = had; i < clusters.size(); ++i)
-        m.fat.Set(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : m.fat.EndOfChain());
-      if (had > 0) m.fat.Set(clusters[had - 1], clusters[had]);
+      volume_.LinkClusters(clusters, had);
       volume_.FlushFat();
     }
     KeepClusters(clusters);

@@ -152,6 +152,7 @@ void FatTable::Set(std::uint32_t cluster, std::uint32_t value) {
   chunk.dirty |= std::uint64_t(1) << (offset / 512);
   chunk.dirty |= std::uint64_t(1) << ((offset + bytes - 1) / 512);
   ++version_;
+  if (!reserved_.empty()) reserved_.erase(cluster);
   value &= kEndMark[Width()];
   // A count that would leave its range was a hint that lied: unknown now.
   if (old == 0 && value != 0) {
@@ -210,29 +211,40 @@ std::vector<std::uint32_t> FatTable::FindFree(std::uint32_t n) {
   if (n == 0) return found;
   // Only a count of our own is believed here: an FSInfo hint that says too
   // little must not make a disk with room look full.
-  if (freeCounted_ && *freeCount_ < n) Fail(kDiskFull);
+  if (freeCounted_ && *freeCount_ < std::uint64_t(n) + reserved_.size()) Fail(kDiskFull);
   const std::uint32_t max = layout_.MaxCluster();
-  const bool fromHint = bits_ == 32 && nextFree_;
-  const std::uint32_t start = fromHint ? *nextFree_ : lowestMaybeFree_;
+  // Past the clusters just reserved rather than through them again; only
+  // a look from the lowest cluster that may be free finds a new lowest.
+  const bool fromReserved = !reserved_.empty();
+  const bool fromHint = !fromReserved && bits_ == 32 && nextFree_;
+  const bool fromLowest = !fromReserved && !fromHint;
+  const std::uint32_t start = fromReserved ? reservedLast_ : fromHint ? *nextFree_ : lowestMaybeFree_;
   // From `start` to the last cluster, then from cluster 2 up to `start`.
+  // Reserved clusters are free all the same: they count as such.
   std::uint32_t c = std::clamp<std::uint32_t>(start, 2, max);
+  std::uint64_t free = 0;
   for (std::uint64_t looked = 0; found.size() < n && looked < layout_.clusterCount; ++looked) {
     if (Get(c) == 0) {
-      if (found.empty() && !fromHint) lowestMaybeFree_ = c;
-      found.push_back(c);
+      if (free++ == 0 && fromLowest) lowestMaybeFree_ = c;
+      if (reserved_.empty() || !reserved_.count(c)) found.push_back(c);
     }
     c = c == max ? 2 : c + 1;
   }
   // More free clusters than a hint says: it lied, and the count is unknown.
-  if (!freeCounted_ && freeCount_ && found.size() > *freeCount_) freeCount_.reset();
+  if (!freeCounted_ && freeCount_ && free > *freeCount_) freeCount_.reset();
   if (found.size() < n) {
     // The whole volume was looked at: its free count is known now, whatever
     // a hint said.
-    freeCount_ = std::uint32_t(found.size());
+    freeCount_ = std::uint32_t(free);
     freeCounted_ = true;
     Fail(kDiskFull);
   }
   return found;
+}
+
+void FatTable::Reserve(const std::vector<std::uint32_t>& clusters) {
+  reserved_.insert(clusters.begin(), clusters.end());
+  if (!clusters.empty()) reservedLast_ = clusters.back();
 }
 
 }  // namespace fat

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fat/block_device.h"
@@ -72,9 +73,15 @@ class FatTable {
   std::optional<std::uint32_t> NextFreeHint() const { return nextFree_; }
   // Takes an FSInfo sector's hints.
   void SeedHints(const FsInfoHints& hints);
-  // n free clusters in allocation order; raises kDiskFull when there are
-  // fewer. Nothing is marked.
+  // n free clusters in allocation order, none of them reserved; raises
+  // kDiskFull when there are fewer. Nothing is marked.
   std::vector<std::uint32_t> FindFree(std::uint32_t n);
+  // Keeps free clusters out of what FindFree finds until they are Set or
+  // the reservations are dropped: clusters taken for data that is written
+  // before the FAT may say whose it is. While any are kept, FindFree looks
+  // on from the last cluster reserved.
+  void Reserve(const std::vector<std::uint32_t>& clusters);
+  void DropReservations() { reserved_.clear(); }
 
   // Writes every changed sector (see above).
   void Flush();
@@ -118,6 +125,8 @@ class FatTable {
   std::optional<std::uint32_t> nextFree_;
   std::uint32_t lowestMaybeFree_ = 2;  // every cluster below it is in use
   std::function<void()> beforeWrite_;
+  std::unordered_set<std::uint32_t> reserved_;
+  std::uint32_t reservedLast_ = 2;
 };
 
 // Brent's cycle finding: the walker compares each cluster with one it

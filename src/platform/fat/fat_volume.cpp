@@ -13,7 +13,24 @@ Volume::~Volume() = default;
 bios::ImageLock::Guard Volume::Hold(bios::LockMode mode) {
   bios::ImageLock::Guard hold = device_.Hold(mode);
   if (!hold.Held()) Fail(kSharingViolation, Problem::kImageInUse, device_.ImageName());
+  if (hold.Fresh()) {
+    settleAtHoldEnd_ = true;
+    hold.OnRelease([this] { EndOfHold(); });
+  }
   return hold;
+}
+
+void Volume::EndOfHold() {
+  settleAtHoldEnd_ = false;
+  if (!mounted_) return;
+  // Runs as the hold is released: a failure here cannot be reported, and
+  // leaves FSInfo saying unknown, which is never wrong.
+  try {
+    SettleFsInfo();
+    Synced();
+  } catch (...) {
+    mounted_.reset();
+  }
 }
 
 Volume::Mounted& Volume::Mount() {
@@ -115,7 +132,7 @@ void Volume::ReadSectors(std::uint32_t lba, std::uint32_t count, std::uint8_t* o
 }
 
 void Volume::WriteSectors(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data) {
-  if (mounted_) NoteDirWrite(lba, count);
+  if (mounted_) NoteDirWrite(lba, count, data);
   if (const std::uint8_t s = device_.Write(lba, count, data)) Fail(ErrorOfBiosStatus(s, true));
   if (mounted_) mounted_->sectors.Update(lba, count, data);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,9 @@ class File;
 // sector, when its signatures are right, gives the free cluster count and
 // where allocation starts; after every change it holds the true count, or
 // FFFFFFFFh (unknown) when no count is known: while the FAT is being
-// written, and when nothing counted the clusters since the volume was last
-// read from the device. The boot sector is written only for its label, and
+// written (within a hold of several changes, until the hold ends), and
+// when nothing counted the clusters since the volume was last read from
+// the device. The boot sector is written only for its label, and
 // then the FAT32 backup boot sector too, so the two stay equal.
 //
 // Changes are written in the order data, FAT (every copy), directory entry
@@ -106,6 +108,10 @@ class Volume {
   // Holds the disk for a span of several operations that no other
   // program's write may come between (the operations' own holds nest in
   // it). Raises kSharingViolation (Problem::kImageInUse, where: the image).
+  // Within a hold that takes the device's lock afresh, the FSInfo sector
+  // keeps the unknown count its first FAT write gave it until the hold
+  // ends, and takes the true count then, once for all the hold's changes.
+  // A hold must end before its volume goes.
   [[nodiscard]] bios::ImageLock::Guard Hold(bios::LockMode mode);
 
   // Whether a FAT volume can be read from the device now. Never raises.
@@ -130,6 +136,26 @@ class Volume {
   // (the root has none: kAccessDenied).
   void SetStamp(const Path& path, DosStamp stamp);
   std::unique_ptr<File> Open(const Path& path, OpenMode mode);
+  // Makes the new file `path` holding `data` in one change: its data, then
+  // the FAT, then its directory entries, each written once, so that an
+  // interruption leaves at worst clusters no entry owns. False, and
+  // nothing changed, when the name is taken; otherwise the errors of Open
+  // and File::Write.
+  bool CreateFile(const Path& path, std::string_view data);
+  // A file CreateFiles makes: its name in the directory, and its bytes.
+  struct NewFile {
+    std::string name;
+    std::string_view data;
+  };
+  // Makes new files in the directory `dir`, in order, each as CreateFile
+  // makes one, in one change: first the data of all of them (into clusters
+  // the FAT still calls free, in few transfers), then for one file after
+  // the other its FAT and its entries. An interruption so leaves the files
+  // before the one being made whole. Returns how many were made: it stops
+  // before a file whose name is taken, and before one that does not fit
+  // unless that is the first (which raises kDiskFull). Otherwise the errors
+  // of CreateFile, the files before the failing one made.
+  std::size_t CreateFiles(const Path& dir, std::span<const NewFile> files);
   void Remove(const Path& path);
   // Renames or moves a file or directory; the target must not exist
   // (kAccessDenied), nor lie inside the directory being moved.
@@ -162,6 +188,8 @@ class Volume {
   Mounted& Mount();
   void RequireWritable();
   void Synced();
+  // The end of a hold that took the device's lock afresh (see Hold).
+  void EndOfHold();
   DosStamp Now() const;
 
   // Reads the FSInfo sector of a FAT32 volume just mounted.
@@ -186,6 +214,18 @@ class Volume {
   void ReadRaw(const Slot& slot, RawDirEntry& out);
   void WriteRaw(const Slot& slot, const RawDirEntry& entry);
   void FlushFat();
+  // Links clusters[had..] after clusters[0..had) into one chain ending
+  // there (in the FAT held; FlushFat writes it).
+  void LinkClusters(const std::vector<std::uint32_t>& clusters, std::size_t had);
+  // Writes bytes [at, end) of a file whose clusters are `clusters` and
+  // whose old size is `oldSize`: `data` holds bytes [at, end), or is null
+  // for a gap of zeros. Bytes past the old end that a written sector
+  // carries are cleared; those before it are kept.
+  void WriteFileData(const std::vector<std::uint32_t>& clusters, const std::uint8_t* data, std::uint32_t at,
+                     std::uint32_t end, std::uint32_t oldSize);
+  // Writes new files' data into their clusters (clusters[k] for files[k]),
+  // runs of clusters that follow one another on the disk in one transfer.
+  void WriteNewData(std::span<const NewFile> files, const std::vector<std::vector<std::uint32_t>>& clusters);
 
   Dir RootDir();
   Dir DirOf(const RawDirEntry& entry);
@@ -205,9 +245,11 @@ class Volume {
   // (where no long-name run is pending) into `into`.
   void ParseDir(const std::vector<std::uint32_t>& sectors, std::uint32_t maxEntries, std::uint32_t from,
                 ParsedDir& into);
-  // Sectors [lba, lba + count) are being written: directories kept with
-  // any of them are read again from there when next needed.
-  void NoteDirWrite(std::uint32_t lba, std::uint32_t count);
+  // Sectors [lba, lba + count) are being written with `data`: directories
+  // kept with any of them are read again, when next needed, from the first
+  // entry the write changes (from the sector's first when the sector cache
+  // does not hold what it replaces).
+  void NoteDirWrite(std::uint32_t lba, std::uint32_t count, const std::uint8_t* data);
   // The entry the last name of `path` names in `dir` (the directory the
   // rest of `path` names), by the rules in name_lookup.cpp: an exact match
   // first, else the one entry equal without regard to case. Several equally
@@ -230,12 +272,13 @@ class Volume {
   // kPathNotFound for a name FAT cannot hold, kAccessDenied for a device.
   struct NewName;
   NewName PlanName(const Dir& dir, std::string_view name, const Found* renamed = nullptr);
-  // The slots of a directory in order, as many as it may hold.
-  std::vector<Slot> DirSlots(const Dir& dir);
-  // Long-name entries in use right before `slot` belong to no short entry
-  // when `slot` is free or about to take a new one: an entry written there
-  // would go by their name. Marks them deleted.
-  void FreeStrayLongNamesBefore(const Dir& dir, const Slot& slot);
+  // Slot number `position` of a directory of `sectors`.
+  static Slot SlotAt(const std::vector<std::uint32_t>& sectors, std::uint32_t position);
+  // Long-name entries in use right before slot number `position` of a
+  // directory of `sectors` belong to no short entry when that slot is free
+  // or about to take a new one: an entry written there would go by their
+  // name. Marks them deleted.
+  void FreeStrayLongNamesBefore(const std::vector<std::uint32_t>& sectors, std::uint32_t position);
   // n consecutive free slots of the directory, growing a subdirectory by
   // clusters as needed, stray long-name entries before them freed;
   // kAccessDenied (Problem::kRootFull) when the root has no room.
@@ -269,6 +312,7 @@ class Volume {
   Clock clock_;
   std::unique_ptr<Mounted> mounted_;
   std::uint64_t mounts_ = 0;
+  bool settleAtHoldEnd_ = false;  // a hold of ours will settle FSInfo when it ends
 };
 
 // An open file of a volume (the volume must outlive it). Every call checks

@@ -69,7 +69,7 @@ struct Volume::ParsedDir {
   std::vector<std::uint32_t> sectors;                          // in directory order
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byLba;  // (sector, its index), sorted
   std::vector<Found> entries;
-  std::uint32_t changedFrom = kUnchanged;                      // an index into sectors
+  std::uint32_t changedFrom = kUnchanged;                      // the first slot changed
   // Made when first asked for (a listing needs none), then kept with the
   // entries: entry indices by name in upper case (A-Z only): the long
   // name, a damaged long name, the 8.3 name as DecodeName gives it; and the
@@ -121,6 +121,20 @@ struct Volume::Found::Query {
   std::optional<ShortName> stored;  // LookupName(name)
   bool upper;                       // name holds an upper-case letter
 };
+
+// A new short entry, its first cluster in both halves (on FAT12 and FAT16
+// the high one is 0).
+inline RawDirEntry NewRawEntry(const ShortName& name, std::uint8_t attr, DosStamp stamp, std::uint32_t cluster) {
+  RawDirEntry e{};
+  std::memcpy(e.name, name.data(), name.size());
+  e.attr = attr;
+  e.time.set(stamp.time);
+  e.date.set(stamp.date);
+  SetFirstCluster(e, cluster, 32);
+  return e;
+}
+
+inline Path ParentOf(const Path& path) { return Path(path.begin(), path.end() - 1); }
 
 // "." and "..".
 inline bool IsDotEntry(const RawDirEntry& raw) {

@@ -7,18 +7,6 @@ namespace fat {
 
 namespace {
 
-RawDirEntry NewRawEntry(const ShortName& name, std::uint8_t attr, DosStamp stamp, std::uint32_t cluster) {
-  RawDirEntry e{};
-  std::memcpy(e.name, name.data(), name.size());
-  e.attr = attr;
-  e.time.set(stamp.time);
-  e.date.set(stamp.date);
-  // Both halves: on FAT12 and FAT16 the high one is 0.
-  SetFirstCluster(e, cluster, 32);
-  return e;
-}
-
-Path ParentOf(const Path& path) { return Path(path.begin(), path.end() - 1); }
 
 }  // namespace
 
@@ -28,7 +16,8 @@ void Volume::Mutate(const std::function<void()>& change) {
   RequireWritable();
   try {
     change();
-    SettleFsInfo();
+    // Inside a longer hold of ours FSInfo stays unknown until that ends.
+    if (!settleAtHoldEnd_) SettleFsInfo();
     Synced();
   } catch (...) {
     mounted_.reset();
@@ -182,7 +171,10 @@ void Volume::Rename(const Path& from, const Path& to) {
       // In place: the short entry keeps its slot (and open files their
       // entry); long-name slots it no longer needs are freed first.
       for (std::size_t i = 0; i + needed < old.size(); ++i) MarkDeleted(old[i]);
-      if (needed == old.size()) FreeStrayLongNamesBefore(fromParent, old.front());
+      if (needed == old.size()) {
+        std::uint32_t maxEntries = 0;
+        FreeStrayLongNamesBefore(DirSectors(fromParent, maxEntries), f->position - std::uint32_t(f->longSlots.size()));
+      }
       WriteEntries(std::vector<Slot>(old.end() - long(needed), old.end()), name, f->raw);
       return;
     }

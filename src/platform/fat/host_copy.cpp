@@ -12,6 +12,7 @@
 namespace fat {
 
 void PutFile(Volume& volume, const Path& name, std::string_view data) {
+  if (volume.CreateFile(name, data)) return;
   const std::optional<Entry> old = volume.Lookup(name);
   if (old && !(old->attr & (kAttrDirectory | kAttrReadOnly))) {
     const Space space = volume.FreeSpace();
@@ -19,20 +20,23 @@ void PutFile(Volume& volume, const Path& name, std::string_view data) {
     if (ClustersFor(data.size(), cluster) > std::uint64_t(space.freeClusters) + ClustersFor(old->size, cluster))
       Fail(kDiskFull);
   }
+  // What the old file held is gone once it is emptied: a write that fails
+  // after that leaves it empty.
   std::unique_ptr<File> f = volume.Open(name, OpenMode::Create);
-  try {
-    f->Write(data.data(), data.size());
-  } catch (const Error&) {
-    f.reset();
-    if (!old) {
-      try {
-        volume.Remove(name);
-      } catch (const Error&) {
-      }
-    }
-    throw;
-  }
+  f->Write(data.data(), data.size());
   f->Close();
+}
+
+void PutFiles(Volume& volume, const Path& dir, std::span<const Volume::NewFile> files) {
+  while (!files.empty()) {
+    files = files.subspan(volume.CreateFiles(dir, files));
+    if (files.empty()) return;
+    // Taken (to be replaced), or one that does not fit: as PutFile does.
+    Path path = dir;
+    path.push_back(files.front().name);
+    PutFile(volume, path, files.front().data);
+    files = files.subspan(1);
+  }
 }
 
 void GetFile(Volume& volume, const Path& name, const std::string& hostPath) {

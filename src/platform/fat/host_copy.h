@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,13 @@ namespace fat {
 // Creates or replaces `name` with `data`. A file that is replaced is
 // touched only once the data is known to fit in the free space plus the
 // clusters the old file holds (kDiskFull otherwise, the old file as it
-// was); a new file that does not fit is removed again.
+// was); a new file is written whole before its entry (Volume::CreateFile),
+// so one that does not fit leaves nothing.
 void PutFile(Volume& volume, const Path& name, std::string_view data);
+
+// Creates or replaces the files in the volume directory `dir`, in order,
+// as PutFile does each: new ones made together (Volume::CreateFiles).
+void PutFiles(Volume& volume, const Path& dir, std::span<const Volume::NewFile> files);
 
 // Copies `name` to the host file `hostPath` through a scratch file beside
 // it that takes the name only once every byte was read and written: a

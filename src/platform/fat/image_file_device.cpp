@@ -61,16 +61,15 @@ void ImageFileDevice::TakeStamp() {
   ownWrite_ = false;
 }
 
-std::uint64_t ImageFileDevice::Poll() {
-  // Under a hold our own writes are the only ones: the file's new stamp is
-  // taken before the hold ends, so the next one can tell another's.
-  if (ownWrite_ && lock_.HeldHere()) TakeStamp();
-  return changes_;
-}
 
 bios::ImageLock::Guard ImageFileDevice::Hold(bios::LockMode mode) {
   bios::ImageLock::Guard hold = lock_.Hold(mode);
   if (!hold.Held() || !hold.Fresh() || fd_ < 0) return hold;
+  // Under a hold our own writes are the only ones: the file's new stamp is
+  // taken as the hold ends, so the next one can tell another's.
+  hold.OnRelease([this] {
+    if (ownWrite_) TakeStamp();
+  });
   // Taken afresh: the image is as it was only when its stamp says so and
   // can tell (see ImageStamp::settled).
   const bios::ImageStamp now = bios::StampOf(fd_);

@@ -29,7 +29,7 @@ class ImageFileDevice final : public BlockDevice {
   bool Present() override { return fd_ >= 0; }
   bool WriteProtected() override { return readOnly_; }
   std::uint32_t SectorCount() override { return sectors_; }
-  std::uint64_t Poll() override;
+  std::uint64_t Poll() override { return changes_; }
   std::uint64_t MediaId() override { return 1; }
   bios::ImageLock::Guard Hold(bios::LockMode mode) override;
   std::string ImageName() override { return path_; }

@@ -126,6 +126,26 @@ TEST_F(ImageLockTest, NestedHoldsKeepTheStrongestLockUntilTheyEnd) {
   EXPECT_TRUE(CanHold(*second, LockMode::kExclusive));
 }
 
+TEST_F(ImageLockTest, WorkPutOffToTheEndOfAHoldRunsOnceWhileTheLockIsStillHeld) {
+  auto first = UnitOn(image_), second = UnitOn(image_);
+  std::vector<std::string> ran;
+  {
+    bios::ImageLock::Guard hold = first->Hold(LockMode::kExclusive);
+    ASSERT_TRUE(hold.Held());
+    hold.OnRelease([&] { ran.push_back("given first"); });
+    hold.OnRelease([&] {
+      ran.push_back("given last");
+      // Still held: no other writer may come in before the work is done.
+      EXPECT_FALSE(CanHold(*second, LockMode::kShared));
+    });
+    const bios::ImageLock::Guard moved = std::move(hold);
+    hold.Release();  // the moved-from guard runs nothing
+    EXPECT_TRUE(ran.empty());
+  }
+  EXPECT_EQ(ran, (std::vector<std::string>{"given last", "given first"}));
+  EXPECT_TRUE(CanHold(*second, LockMode::kExclusive));
+}
+
 TEST_F(ImageLockTest, AnUpgradeIsRefusedWhileAnotherReaderStaysButKeepsTheSharedHold) {
   auto first = UnitOn(image_), second = UnitOn(image_);
   const bios::ImageLock::Guard reader = second->Hold(LockMode::kShared);
