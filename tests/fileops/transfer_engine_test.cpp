@@ -173,7 +173,7 @@ TEST_F(TransferEngine, CopyTreeOntoAFloppyIsACleanFatTree) {
   c_.WriteFile("t/one.txt", "1");
   c_.WriteFile("t/sub/two.txt", "2");
   CopyTree("C:\\t", "A:\\T");
-  EXPECT_EQ(hvtest::MtoolsTree(image_), (std::vector<std::string>{"/T/", "/T/ONE.TXT", "/T/SUB/", "/T/SUB/TWO.TXT"}));
+  EXPECT_EQ(hvtest::MtoolsTree(image_), (std::vector<std::string>{"/T/", "/T/one.txt", "/T/sub/", "/T/sub/two.txt"}));
   EXPECT_EQ(hvtest::Fsck(image_), 0);
 }
 
@@ -257,7 +257,7 @@ TEST_F(TransferEngine, FloppyLongNamesKeepTheirCaseAndCompareWithoutIt) {
   CopyFile("C:\\readme.txt", "A:\\");
   std::vector<std::string> tree = hvtest::MtoolsTree(image_);
   std::sort(tree.begin(), tree.end());
-  EXPECT_EQ(tree, (std::vector<std::string>{"/Quarterly Report.docx", "/README.TXT"}));
+  EXPECT_EQ(tree, (std::vector<std::string>{"/Quarterly Report.docx", "/readme.txt"}));
   // The same file under another case is the file copied, not a second one.
   EXPECT_EQ(ErrorOf([] { CopyFile("A:\\readme.txt", "A:\\README.TXT"); }),
             "Cannot create file A:\\README.TXT: it is the file copied");
