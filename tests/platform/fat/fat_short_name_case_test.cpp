@@ -3,6 +3,7 @@
 // case by a long name, exactly as mtools and Linux vfat store them; the
 // flags other systems write are read back; a label keeps its bytes.
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/fat/fat_fixture.h"
 #include "platform/fat/raw_entries.h"
