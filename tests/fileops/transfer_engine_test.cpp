@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "browse/directory_reader.h"
 #include "fileops/file_copy.h"
 #include "fileops/transfer_engine.h"
 #include "fileops/transfer_host.h"
@@ -177,7 +178,49 @@ TEST_F(TransferEngine, CopyTreeOntoAFloppyIsACleanFatTree) {
   c_.WriteFile("t/one.txt", "1");
   c_.WriteFile("t/sub/two.txt", "2");
   CopyTree("C:\\t", "A:\\T");
-  EXPECT_EQ(hvtest::MtoolsTree(image_), (std::vector<std::string>{"/T/", "/T/ONE.TXT", "/T/SUB/", "/T/SUB/TWO.TXT"}));
+  EXPECT_EQ(hvtest::MtoolsTree(image_), (std::vector<std::string>{"/T/", "/T/one.txt", "/T/sub/", "/T/sub/two.txt"}));
+  EXPECT_EQ(hvtest::Fsck(image_), 0);
+}
+
+// Host files copied onto A: keep their names as typed for other systems
+// (8.3 names by the entries' case flags, others by long names), while the
+// window lists them as it always has: an 8.3 name all in upper case in
+// lower case, any other as it stands.
+TEST_F(TransferEngine, CopiesOntoAFloppyKeepTheNamesAsTypedAndListAsBefore) {
+  struct Case {
+    const char* name;
+    const char* listed;  // as the window shows it
+  };
+  const std::vector<Case> cases{
+      {"notes.txt", "notes.txt"}, {"LOUD.TXT", "loud.txt"}, {"read.TXT", "read.TXT"},
+      {"Mixed.txt", "Mixed.txt"}, {"gone", "gone"},         {"a long name.text", "a long name.text"},
+  };
+  std::vector<std::string> typed, listed;
+  for (const Case& c : cases) {
+    c_.WriteFile(std::string("in/") + c.name, c.name);
+    CopyFile("C:\\in\\" + std::string(c.name), "A:\\");
+    typed.push_back(c.name);
+    listed.push_back(c.listed);
+  }
+  std::sort(typed.begin(), typed.end());
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> tree = hvtest::MtoolsTree(image_);
+  for (std::string& p : tree) p.erase(0, 1);
+  std::sort(tree.begin(), tree.end());
+  EXPECT_EQ(tree, typed);
+  std::string mdir;
+  ASSERT_EQ(hvtest::RunTool({"mdir", "-a", "-i", image_, "::/"}, &mdir), 0);
+  for (const char* shown : {"notes    txt", "LOUD     TXT", "read     TXT", "Mixed.txt", "gone  "})
+    EXPECT_NE(mdir.find(shown), std::string::npos) << shown << " in\n" << mdir;
+  dos::ChDir("A:\\");
+  std::vector<std::string> window;
+  for (const TListEntry& e : ScanCurrentDirectory(dos::faAnyFile, "*.*", 0, 0)) window.push_back(e.Info.Name);
+  std::sort(window.begin(), window.end());
+  EXPECT_EQ(window, listed);
+  const std::string back = d_ / "back";
+  fs::create_directory(back);
+  ASSERT_EQ(hvtest::RunTool({"mcopy", "-s", "-n", "-i", image_, "::/*", back}), 0);
+  EXPECT_EQ(hvtest::SortedNames(back), typed);
   EXPECT_EQ(hvtest::Fsck(image_), 0);
 }
 
@@ -261,7 +304,7 @@ TEST_F(TransferEngine, FloppyLongNamesKeepTheirCaseAndCompareWithoutIt) {
   CopyFile("C:\\readme.txt", "A:\\");
   std::vector<std::string> tree = hvtest::MtoolsTree(image_);
   std::sort(tree.begin(), tree.end());
-  EXPECT_EQ(tree, (std::vector<std::string>{"/Quarterly Report.docx", "/README.TXT"}));
+  EXPECT_EQ(tree, (std::vector<std::string>{"/Quarterly Report.docx", "/readme.txt"}));
   // The same file under another case is the file copied, not a second one.
   EXPECT_EQ(ErrorOf([] { CopyFile("A:\\readme.txt", "A:\\README.TXT"); }),
             "Cannot create file A:\\README.TXT: it is the file copied");

@@ -86,11 +86,11 @@ TEST(HvtoolFatVolume, VolumeImagesOfAnySizeAreServedFromTheirFirstSector) {
     EXPECT_NE(tree.output.find("linked left out: a link to a directory"), std::string::npos) << tree.output;
     ASSERT_EQ(Hvtool({"fat", image, "put", t / "tree/top file.txt", "Copied Tree/second name.txt"}).exitCode, 0);
     ASSERT_EQ(Hvtool({"fat", image, "rm", "Copied Tree/top file.txt"}).exitCode, 0);
-    // inner.bin is a plain 8.3 name in one case: stored upper case.
+    // inner.bin is a plain 8.3 name in one case: kept as typed by the case flags.
     EXPECT_EQ(MtoolsTree(image), (std::vector<std::string>{"/Copied Tree/", "/Copied Tree/Sub Directory/",
                                                            "/Copied Tree/second name.txt",
                                                            "/Copied Tree/Sub Directory/Empty One/",
-                                                           "/Copied Tree/Sub Directory/INNER.BIN"}));
+                                                           "/Copied Tree/Sub Directory/inner.bin"}));
     ASSERT_EQ(Hvtool({"fat", image, "get", "Copied Tree/Sub Directory/inner.bin", t / "got"}).exitCode, 0);
     EXPECT_EQ(ReadFile(t / "got"), std::string(70000, 'i'));
     const ProgramResult ls = Hvtool({"fat", image, "ls", "Copied Tree"});

@@ -82,7 +82,7 @@ TEST_P(PartitionedImage, ATreeAndALongNamePutToPartitionTwoReadBackWithOtherTool
   std::vector<std::string> tree = MtoolsTree(volume);
   std::sort(tree.begin(), tree.end());
   EXPECT_EQ(tree, (std::vector<std::string>{"/A file with a rather long name.text", "/Tree/", "/Tree/Sub Directory/",
-                                            "/Tree/Sub Directory/Empty/", "/Tree/Sub Directory/INNER.BIN",
+                                            "/Tree/Sub Directory/Empty/", "/Tree/Sub Directory/inner.bin",
                                             "/Tree/Top level file.txt"}));
   std::string contents;
   ASSERT_TRUE(MtoolsRead(volume, "/Tree/Sub Directory/inner.bin", contents));

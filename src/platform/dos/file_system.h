@@ -18,7 +18,7 @@ using RelPath = std::vector<std::string>;
 
 // One directory entry as the file system reports it.
 struct DirEntry {
-  std::string name;              // as stored (FAT: upper-case 8.3)
+  std::string name;              // as stored (FAT: 8.3 in the case its flags give)
   std::uint8_t attr = 0;         // fa* bits
   std::int64_t size = 0;         // bytes; 0 for directories
   PackedDateTime time = 0;       // DOS packed local date and time

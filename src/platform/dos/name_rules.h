@@ -7,8 +7,8 @@ namespace dos {
 // How a drive's file system treats names. Host drives keep names exactly as
 // the file system has them (long, case preserved, case significant). FAT
 // drives hold long names too (VFAT): names compare without regard to case
-// and keep their case, except that a plain 8.3 name is stored upper case
-// and shown lower case. Every "same name?" and "how is it shown?" question
+// and keep their case (a plain 8.3 name by the entry's case flags), and an
+// 8.3 name in upper case is shown lower case. Every "same name?" and "how is it shown?" question
 // goes through here, never through scattered case conditions.
 struct NameRules {
   bool caseSensitive = true;   // two names differing only in case are two entries

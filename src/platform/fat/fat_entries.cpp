@@ -16,6 +16,7 @@ Volume::NewName Volume::PlanName(const Dir& dir, std::string_view name, const Fo
     const std::optional<ShortName> n = NewEntryName(name, error);
     if (!n) Fail(error);
     plan.shortName = *n;
+    plan.caseFlags = *CaseFlagsOf(name);
     return plan;
   }
   if (!IsValidLongName(name)) Fail(kPathNotFound, Problem::kInvalidName, std::string(name));
@@ -100,7 +101,7 @@ std::vector<Volume::Slot> Volume::FreeRun(const Dir& dir, std::size_t n) {
 
 void Volume::WriteEntries(const std::vector<Slot>& slots, const NewName& name, RawDirEntry entry) {
   std::memcpy(entry.name, name.shortName.data(), name.shortName.size());
-  entry.ntFlags = 0;  // the case is the long name's, or upper case
+  entry.ntFlags = name.caseFlags;  // with a long name: 0, the case is the long name's
   std::vector<RawDirEntry> all;
   if (!name.longName.empty()) {
     for (const RawLongNameEntry& ln : LongNameEntries(name.longName, LongNameChecksum(entry.name))) {

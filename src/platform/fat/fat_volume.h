@@ -81,9 +81,10 @@ class File;
 // exactly as an entry's picks that entry; only without one does the name
 // compare without regard to case (ASCII letters), and when it then matches
 // several entries (other systems write names that differ only in case) it
-// is refused as ambiguous. A new name that is a plain 8.3 name in one case is
-// stored as an 8.3 entry, upper case; any other name as VFAT long-name
-// entries before a generated unique 8.3 alias. Deleting and renaming keep
+// is refused as ambiguous. A new name that is a plain 8.3 name with its base
+// and extension each in one case is stored as an 8.3 entry, upper case, with
+// Windows NT's flags for a part in lower case; any other name as VFAT
+// long-name entries before a generated unique 8.3 alias. Deleting and renaming keep
 // the long-name entries with their short entry. Entries whose name is no
 // FAT name, and directories that lead back into themselves, are damage:
 // listing them fails (Problem in the error) and they are never followed; a

@@ -26,6 +26,7 @@ struct Volume::Slot {
 struct Volume::NewName {
   ShortName shortName{};
   std::string longName;  // "" when the 8.3 name is the whole name
+  std::uint8_t caseFlags = 0;  // of the 8.3 entry: its lower-case parts, without a long name
   std::size_t EntryCount() const;
 };
 
@@ -45,8 +46,12 @@ struct Volume::Found {
   std::string damagedLongName;  // what a long name refused as damaged spells, when it decodes
 
   // The name the entry goes by: its long name, else its 8.3 name (in the
-  // lower case Windows NT and mtools mark for a base or extension).
-  std::string Name() const { return longName.empty() ? DecodeName(raw.name, raw.ntFlags) : longName; }
+  // lower case Windows NT and mtools mark for a base or extension; a label
+  // has no such marks and keeps its case as stored).
+  std::string Name() const {
+    if (!longName.empty()) return longName;
+    return DecodeName(raw.name, (raw.attr & kAttrVolumeLabel) ? 0 : raw.ntFlags);
+  }
   // The name messages give the entry: Name(), for a damaged entry its long
   // name when that is valid, else its 8.3 name with odd bytes escaped.
   std::string MessageName() const;

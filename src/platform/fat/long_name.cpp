@@ -131,13 +131,27 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 bool NeedsLongName(std::string_view name) {
   int error = 0;
   if (!NewEntryName(name, error) && error != kAccessDenied) return true;
-  bool lower = false, upper = false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-    lower = lower || (c >= 'a' && c <= 'z');
-    upper = upper || (c >= 'A' && c <= 'Z');
+  for (unsigned char c : name)
+    if (c >= 0x80) return true;
+  return !CaseFlagsOf(name);
+}
+
+std::optional<std::uint8_t> CaseFlagsOf(std::string_view name) {
+  // The extension is what follows the dot (an 8.3 name has one at most).
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  std::uint8_t flags = 0;
+  for (const auto& [part, flag] : {std::pair{base, kNtLowerBase}, std::pair{ext, kNtLowerExtension}}) {
+    bool lower = false, upper = false;
+    for (char c : part) {
+      lower = lower || (c >= 'a' && c <= 'z');
+      upper = upper || (c >= 'A' && c <= 'Z');
+    }
+    if (lower && upper) return std::nullopt;
+    if (lower) flags |= flag;
   }
-  return lower && upper;
+  return flags;
 }
 
 std::optional<ShortName> MakeAlias(std::string_view longName, const std::function<bool(const ShortName&)>& taken) {

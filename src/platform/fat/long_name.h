@@ -32,10 +32,18 @@ std::optional<std::size_t> LongNameUnits(std::string_view name);
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // How a name is stored: as an 8.3 entry alone when it is a valid DOS name
-// of ASCII characters in one case (upper or lower: it is stored upper
-// case), otherwise as long-name entries before an 8.3 alias. (A device
-// name fits 8.3 and is refused as such.)
+// of ASCII characters whose base and extension are each in one case (upper
+// or lower: it is stored upper case, with Windows NT's flags for a part in
+// lower case), otherwise as long-name entries before an 8.3 alias. (A
+// device name fits 8.3 and is refused as such.)
 bool NeedsLongName(std::string_view name);
+
+// The case flags of an 8.3 entry that keep `name`'s case (kNtLowerBase,
+// kNtLowerExtension: a part without letters counts as upper case);
+// nothing when the base or the extension mixes cases, which only a long
+// name keeps. The flags are all an 8.3 name keeps of its case: Linux vfat,
+// mtools and Windows NT write and read them so.
+std::optional<std::uint8_t> CaseFlagsOf(std::string_view name);
 
 // The alias of a long name among the short names a directory holds
 // (those `taken` says are): the name upper-cased with blanks and leading dots dropped,

@@ -37,10 +37,10 @@ void Volume::Found::FailDamaged(const Path& dir) const {
 // flags show it, byte for byte (a damaged long name that still decodes
 // counts: the entry holds that name).
 // Lower-case short: a name in lower case that would be stored as this
-// entry's 8.3 name, on an entry without a long name. A one-case 8.3 name is
-// stored upper case with no long name ("readme.txt" as README.TXT), and
-// such entries are listed in lower case, so that form names the entry as
-// exactly as its stored form.
+// entry's 8.3 name, on an entry without a long name. DOS (and any system
+// that writes no case flags) stores such a name upper case alone
+// ("readme.txt" as README.TXT), and the window lists those entries in lower
+// case, so that form names the entry as exactly as its stored form.
 // Folded: the long name or the 8.3 name, without regard to case.
 Volume::Found::Query::Query(std::string_view n) : name(n), stored(LookupName(n)), upper(HasUpperCase(n)) {}
 

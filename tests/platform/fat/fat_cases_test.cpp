@@ -135,7 +135,7 @@ TEST_F(FatVolumeTest, RenameMovesFilesAndDirectoriesAcrossDirectories) {
   EXPECT_EQ(tree, (std::vector<std::string>{"/A/", "/B/", "/C2/", "/C2/MOVED.TXT", "/C2/TREE/", "/C2/TREE/IN.TXT"}));
   // Only the name's case differs: the same entry, renamed in place.
   Vol().Rename(P("C2/MOVED.TXT"), P("C2/moved.txt"));
-  EXPECT_EQ(Names(Vol().List(P("C2"))), (std::vector<std::string>{"MOVED.TXT", "TREE"}));
+  EXPECT_EQ(Names(Vol().List(P("C2"))), (std::vector<std::string>{"moved.txt", "TREE"}));
 }
 
 TEST_F(FatVolumeTest, NamesFollowDosRules) {
@@ -147,7 +147,7 @@ TEST_F(FatVolumeTest, NamesFollowDosRules) {
   std::string bytes = ReadFile(image_);
   bytes.replace(19 * 512 + 64, 32, std::string("\x05X      TXT\x20", 12) + std::string(20, '\0'));
   TempDir::WriteTo(image_, bytes);
-  EXPECT_EQ(Names(Vol().List({})), (std::vector<std::string>{"MIXED.TXT", "VERYLONG.TEX", "\xE5X.TXT"}));
+  EXPECT_EQ(Names(Vol().List({})), (std::vector<std::string>{"mixed.txt", "VERYLONG.TEX", "\xE5X.TXT"}));
   EXPECT_EQ(Get("MiXeD.tXt"), "1");
   EXPECT_TRUE(Vol().Lookup(P("\xE5x.txt")));
   // A name longer than 8.3 is never taken for the 8.3 name it starts with.

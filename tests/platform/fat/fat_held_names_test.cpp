@@ -93,7 +93,7 @@ TEST_F(FatHeldNamesTest, ANewEntryNeverTakesTheNameOfLongNameEntriesLeftWithoutT
       {"file where the short entry was deleted", "NEW     TXT", deleted, [this] { Put("NEW.TXT", "n"); }, "NEW.TXT",
        "/NEW.TXT"},
       {"file where the directory ended", "NEW     TXT", std::string(32, '\0'), [this] { Put("new.txt", "n"); },
-       "NEW.TXT", "/NEW.TXT"},
+       "new.txt", "/new.txt"},
       {"directory", "NEW        ", deleted, [this] { Vol().MakeDir(P("NEW")); }, "NEW", "/NEW/"},
       {"long name", "NEW     TXT", deleted, [this] { Put("A New Name.txt", "n"); }, "A New Name.txt",
        "/A New Name.txt"},

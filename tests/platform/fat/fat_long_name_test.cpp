@@ -34,7 +34,7 @@ TEST_F(FatVolumeTest, NamesThatAreNot83GetLongNamesAndUniqueAliases) {
   };
   const std::string forty(40, 'w');
   const std::vector<Case> cases{
-      {"readme.txt", "README.TXT", "README.TXT"},  // plain 8.3: no long name
+      {"readme.txt", "readme.txt", "README.TXT"},  // plain 8.3: no long name, its case in the entry's flags
       {"DATA.BIN", "DATA.BIN", "DATA.BIN"},
       {"Notes.txt", "Notes.txt", "NOTES.TXT"},  // mixed case is kept, its alias needs no tail
       {"report_2023.txt", "report_2023.txt", "REPORT~1.TXT"},
@@ -174,17 +174,15 @@ TEST_F(FatVolumeTest, RenameRewritesTheLongNameEntries) {
 TEST_F(FatVolumeTest, LongNamesSpanClustersOfASubdirectory) {
   Format(360);  // 1024-byte clusters: 32 entries each
   Vol().MakeDir(P("sub"));
-  std::vector<std::string> expected{"/SUB/"};
   for (int i = 0; i < 12; ++i) {
     const std::string name = "a name of some forty characters, number " + std::to_string(i);
     Put("sub/" + name, name);
-    expected.push_back("/SUB/" + name);
   }
   EXPECT_GT(Vol().FreeSpace().totalClusters - Vol().FreeSpace().freeClusters, 12u + 1u);  // SUB grew
   for (int i = 0; i < 12; i += 2) Vol().Remove(P("sub/a name of some forty characters, number " + std::to_string(i)));
   ExpectClean();
-  std::vector<std::string> left{"/SUB/"};
-  for (int i = 1; i < 12; i += 2) left.push_back("/SUB/a name of some forty characters, number " + std::to_string(i));
+  std::vector<std::string> left{"/sub/"};
+  for (int i = 1; i < 12; i += 2) left.push_back("/sub/a name of some forty characters, number " + std::to_string(i));
   EXPECT_EQ(Sorted(MtoolsTree(image_)), Sorted(left));
 }
 

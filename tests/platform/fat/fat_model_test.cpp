@@ -17,21 +17,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// How the volume shows a name it was given: an ASCII 8.3 name in one case
-// upper case (stored as a plain 8.3 entry), any other name as typed.
-std::string ShownAs(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  const std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  bool lower = false, upper = false, fits = !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
-                                            (dot == std::string::npos || ext.find('.') == std::string::npos);
-  for (unsigned char c : name) {
-    lower = lower || (c >= 'a' && c <= 'z');
-    upper = upper || (c >= 'A' && c <= 'Z');
-    fits = fits && c < 0x80 && c != ' ' && c != '+' && c != '[' && c != ']' && c != ';' && c != ',' && c != '=';
-  }
-  return fits && !(lower && upper) ? Upper(name) : name;
-}
-
 // Files and directories by full path folded to upper case ("SUB/A.TXT";
 // the root is ""), with the name each entry is shown under.
 struct Model {
@@ -154,7 +139,7 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
       code = CodeOf([&] {
         auto f = Vol().Open(P(typed), fat::OpenMode::Create);
         model.files[path] = "";
-        if (!existed) model.shownName[path] = ShownAs(name);
+        if (!existed) model.shownName[path] = name;
         f->Write(data.data(), data.size());
         model.files[path] = data;
       });
@@ -198,7 +183,7 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
         EXPECT_EQ(code, fat::kAccessDenied) << path;
       } else if (code == 0) {
         model.dirs.insert(path);
-        model.shownName[path] = ShownAs(name);
+        model.shownName[path] = name;
       }
     } else if (op == 7 && model.dirs.size() > 1) {  // remove a directory
       std::string d;
@@ -234,7 +219,7 @@ TEST_P(FatModelTest, RandomOperationsMatchTheModelAndStayClean) {
         moved.dirs.clear();
         for (const std::string& d : model.dirs) moved.dirs.insert(move(d));
         for (const auto& [p, n] : model.shownName) moved.shownName[move(p)] = n;
-        moved.shownName[path] = ShownAs(name);
+        moved.shownName[path] = name;
         model = moved;
       }
     }

@@ -83,6 +83,11 @@ printf 'naïve\n' >"$src/Ünïcode naïve.txt"
 head -c 150000 /dev/urandom >"$src/Deep Folder/Inner dir/random data.bin"
 echo short >"$src/SHORT.TXT"
 echo bye >"$src/gone/sub/x.txt"
+# Names that fit 8.3, each part in one case: kept as written, not upper-cased.
+mkdir -p "$src/Deep Folder/docs"
+echo notes >"$src/Deep Folder/notes.txt"
+echo read >"$src/Deep Folder/docs/read.TXT"
+echo data >"$src/Deep Folder/Inner dir/data.bin"
 touch -d '2004-05-06 07:08:10' "$src/Deep Folder/Inner dir/random data.bin" "$src/Deep Folder/Inner dir"
 expected=$work/expected
 cp -r "$src" "$expected"
@@ -109,14 +114,19 @@ check "the mount reads back what was written" t diff -r "$expected" "$mnt/tree"
 check "cp -a onto the mount, times kept" t cp -a "$src/Deep Folder" "$mnt/kept"
 # rsync writes each file to a temporary name and renames it into place;
 # FAT holds no owners (left out) and times to 2 seconds, so a second run
-# that allows for that finds nothing to send. (Long names: a name that
-# fits 8.3 is stored in upper case, as the names of the source would not.)
+# that allows for that finds nothing to send, lower-case 8.3 names and
+# long names alike.
 check "rsync -a --no-owner --no-group onto the mount" t rsync -a --no-owner --no-group "$src/Deep Folder/" "$mnt/rsynced/"
 check "rsync's copy reads back" t diff -r "$src/Deep Folder" "$mnt/rsynced"
 resent=$(t rsync -a --no-owner --no-group --modify-window=1 -i "$src/Deep Folder/" "$mnt/rsynced/" 2>&1)
 status=$?
 check "rsync again sends no file and fails on nothing ($status): $resent" \
   bash -c '[ "$2" = 0 ] && ! grep -q "^[<>]f" <<<"$1"' _ "$resent" "$status"
+check "a copy back from the mount is the source, names in their case" \
+  bash -c 'rm -rf "$3" && cp -r "$2" "$3" && diff -r "$1" "$3"' _ "$src/Deep Folder" "$mnt/rsynced" "$work/copied_back"
+listing=$(ls "$mnt/rsynced" "$mnt/rsynced/docs" "$mnt/rsynced/Inner dir")
+check "the mount lists the lower-case 8.3 names as written: $listing" \
+  bash -c 'grep -qx notes.txt <<<"$1" && grep -qx read.TXT <<<"$1" && grep -qx data.bin <<<"$1" && grep -qx docs <<<"$1"' _ "$listing"
 check "rsync kept the file's time" test "$(stat -c %Y "$mnt/rsynced/Inner dir/random data.bin")" = \
   "$(stat -c %Y "$src/Deep Folder/Inner dir/random data.bin")"
 check "touch -d of a directory" t touch -d '2002-03-04 05:06:08' "$mnt/tree/Deep Folder"
@@ -154,6 +164,9 @@ check "cp -a kept the file's and the directory's times: $kept" bash -c '[ "$(gre
 check "no scratch file of the save is left" bash -c '! mdir -/ -i "$1" :: 2>&1 | grep -q "tmp~"' _ "$img"
 check "mcopy reads rsync's copy back, long names kept" t mcopy -s -n -i "$img" ::/rsynced "$out/"
 check "rsync's copy on the disk is the source" diff -r "$src/Deep Folder" "$out/rsynced"
+shown=$(mdir -/ -b -i "$img" ::/rsynced 2>&1)
+check "mdir shows the 8.3 names as written: $shown" \
+  bash -c 'grep -qx "::/rsynced/notes.txt" <<<"$1" && grep -qx "::/rsynced/docs/read.TXT" <<<"$1"' _ "$shown"
 check "no temporary file of rsync is left" bash -c '! mdir -/ -b -a -i "$1" ::/rsynced 2>&1 | grep -q "/\.[^./]"' _ "$img"
 clean_fsck "$img"
 
