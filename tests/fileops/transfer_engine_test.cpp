@@ -212,9 +212,8 @@ TEST_F(TransferEngine, CopiesOntoAFloppyKeepTheNamesAsTypedAndListAsBefore) {
   ASSERT_EQ(hvtest::RunTool({"mdir", "-a", "-i", image_, "::/"}, &mdir), 0);
   for (const char* shown : {"notes    txt", "LOUD     TXT", "read     TXT", "Mixed.txt", "gone  "})
     EXPECT_NE(mdir.find(shown), std::string::npos) << shown << " in\n" << mdir;
-  dos::ChDir("A:\\");
   std::vector<std::string> window;
-  for (const TListEntry& e : ScanCurrentDirectory(dos::faAnyFile, "*.*", 0, 0)) window.push_back(e.Info.Name);
+  for (const TListEntry& e : ReadDirectory("A:\\", dos::faAnyFile, "*.*", 0, 0)) window.push_back(e.Info.Name);
   std::sort(window.begin(), window.end());
   EXPECT_EQ(window, listed);
   const std::string back = d_ / "back";
