@@ -65,6 +65,25 @@ TEST_F(HvtoolFat, AnImageCutShortIsReportedAndLeftAlone) {
   EXPECT_TRUE(ReadFile(image_) == before);
 }
 
+TEST_F(HvtoolFat, HostFilesThatCannotBeReadAreNamedAndNothingIsWritten) {
+  const std::string before = ReadFile(image_);
+  const std::string missing = t_ / "missing", file = t_ / "one";
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {{{"put", missing, "NEW.TXT"}, missing + ": File not found"},
+               {{"put", "-r", missing, "NEW"}, missing + ": no such file or directory"},
+               {{"put", "-r", file, "NEW"}, file + ": not a directory"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"fat", image_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = Hvtool(args);
+    EXPECT_EQ(r.exitCode, 1) << c.said;
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+  }
+  EXPECT_TRUE(ReadFile(image_) == before);
+}
+
 TEST(HvtoolFatVolume, VolumeImagesOfAnySizeAreServedFromTheirFirstSector) {
   const struct {
     const char* what;

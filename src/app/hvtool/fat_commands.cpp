@@ -48,6 +48,12 @@ int Failed(const char* what, int code) {
   return 1;
 }
 
+// A host file or directory that could not be read, named.
+int Failed(const char* what, const std::string& host, int code) {
+  std::fprintf(stderr, "hvtool %s: %s: %s\n", what, host.c_str(), dos::InOutErrorMessage(code).c_str());
+  return 1;
+}
+
 // `drive` names the volume in messages.
 int Failed(const char* what, const fat::Error& e, const std::string& drive) {
   std::fprintf(stderr, "hvtool %s: %s\n", what, hvtool::VolumeErrorText(e, drive).c_str());
@@ -104,17 +110,17 @@ int Put(fat::Volume& volume, const std::string& host, const fat::Path& name) {
   std::size_t size = 0;
   int code = 0;
   const int fd = OpenHostFile(AT_FDCWD, host.c_str(), size, code);
-  if (fd < 0) return Failed("fat put", code);
+  if (fd < 0) return Failed("fat put", host, code);
   if (size < kMapFrom) {
     std::vector<char> buffer;
-    if (!ReadWhole(fd, size, buffer)) return Failed("fat put", 30);
+    if (!ReadWhole(fd, size, buffer)) return Failed("fat put", host, 30);
     const bios::ImageLock::Guard hold = volume.Hold(bios::LockMode::kExclusive);
     fat::PutFile(volume, name, std::string_view(buffer.data(), size));
     return 0;
   }
   void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   ::close(fd);
-  if (map == MAP_FAILED) return Failed("fat put", 30);
+  if (map == MAP_FAILED) return Failed("fat put", host, 30);
   struct Unmap {
     void* p;
     std::size_t n;
@@ -171,7 +177,11 @@ class SmallFiles {
 int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::Path& name, SmallFiles& pending) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(host, ec)) return Failed("fat put -r", 3);
+  if (!fs::is_directory(host, ec)) {
+    std::fprintf(stderr, "hvtool fat put -r: %s: %s\n", host.c_str(),
+                 fs::exists(host, ec) ? "not a directory" : "no such file or directory");
+    return 1;
+  }
   if (!volume.Lookup(name)) volume.MakeDir(name);
   // Files are opened by their names in the directory: the path to it is
   // looked up once.
@@ -181,7 +191,7 @@ int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::P
       if (fd >= 0) ::close(fd);
     }
   } dir{::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0) return Failed("fat put -r", 3);
+  if (dir.fd < 0) return Failed("fat put -r", host.string(), dos::DosErrorFromErrno(errno));
   int status = 0;
   for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
     fat::Path target = name;
@@ -195,13 +205,13 @@ int PutTree(fat::Volume& volume, const std::filesystem::path& host, const fat::P
       int code = 0;
       const int fd = OpenHostFile(dir.fd, it->path().filename().c_str(), size, code);
       if (fd < 0) {
-        status |= Failed("fat put", code);
+        status |= Failed("fat put", it->path().string(), code);
       } else if (size >= kMapFrom) {
         ::close(fd);
         pending.PutInto(volume, name);
         status |= Put(volume, it->path().string(), target);
       } else if (!ReadWhole(fd, size, pending.Bytes())) {
-        status |= Failed("fat put", 30);
+        status |= Failed("fat put", it->path().string(), 30);
       } else {
         pending.Named(target.back());
         if (pending.Full()) pending.PutInto(volume, name);

@@ -90,7 +90,11 @@ std::string DriveProblemOf(const std::string& fullPath) {
   try {
     drive->Fs().List({});
   } catch (const dos::EInOutError& e) {
-    return *e.what() ? e.what() : "drive " + std::string(1, drive->Letter()) + ": is not ready";
+    // A drive's own reason where it gives one; the run time's bare number
+    // says nothing to a user.
+    if (*e.what() && e.what() != dos::InOutErrorMessage(e.ErrorCode)) return e.what();
+    return "drive " + std::string(1, drive->Letter()) + ": is not ready" +
+           (drive->Kind() == dos::DriveKind::Floppy ? " (no disk image is in it)" : "");
   }
   return {};
 }
