@@ -125,7 +125,47 @@ std::string InsertDiskImage(int drive, const std::string& hostPath) {
   return {};
 }
 
+namespace {
+
+// Makes a new image drive at `letter` for the image: a CD-ROM drive for an
+// ISO 9660 image, else a hard-disk image line whose FAT partitions take
+// the letter and the free ones after it.
+std::string AddImageDrive(char letter, const std::string& hostPath) {
+  const std::string path = TablePath(hostPath);
+  if (path.empty()) return "The name " + hostPath + " cannot be used for a disk image.";
+  const dos::HostFileInfo info = dos::QueryHostFile(path);
+  if (info.error) return path + ": " + std::strerror(info.error) + ".";
+  dos::DriveConfig config;
+  config.letter = letter;
+  config.image = path;
+  dos::DosSystem& sys = dos::System();
+  if (info.kind == dos::HostFileKind::Regular && dos::MakeCdromImageFileSystem(letter, path)->Ready()) {
+    config.kind = dos::DriveKind::CDROM;
+    sys.Drives().Add(config);
+  } else {
+    try {
+      dos::SharedDiskImage(path);
+    } catch (const media::MediaError& e) {
+      return e.what();
+    }
+    config.diskLine = letter;
+    sys.Drives().AddDiskLine(config);
+  }
+  sys.Drives().Save(dos::PlatformConfigDir());
+  return {};
+}
+
+}  // namespace
+
+char NewImageDriveLetter() {
+  for (char letter = 'D'; letter <= 'Z'; ++letter)
+    if (!dos::System().Drives().FindLetter(letter)) return letter;
+  return 0;
+}
+
 std::string InsertOtherImage(int drive, const std::string& hostPath) {
+  if (drive >= 0 && drive < 26 && char('A' + drive) == NewImageDriveLetter())
+    return AddImageDrive(char('A' + drive), hostPath);
   dos::Drive* d = dos::System().Drives().Find(drive);
   if (d && d->Config().IsDiskImage()) d = dos::System().Drives().FindLetter(d->Config().diskLine);
   if (!d || !(d->Config().IsDiskImage() || IsDiscImageDrive(*d)))

@@ -30,7 +30,14 @@ std::string InsertDiskImage(int drive, const std::string& hostPath);
 // drive on a disc image, another ISO 9660 image. The image must exist
 // and be readable as such. The drive table file is updated. Returns what
 // went wrong (the drives keep their old image then), empty on success.
+//
+// `drive` may also be NewImageDriveLetter's: the image then becomes a new
+// drive there (a CD-ROM drive for an ISO 9660 image, else a hard-disk
+// image line from that letter on), kept in the drive table file.
 std::string InsertOtherImage(int drive, const std::string& hostPath);
+// The letter a new image drive takes: the first from D: on that no drive
+// has; 0 when every letter is taken.
+char NewImageDriveLetter();
 // Leaves the drive empty and updates the drive table file.
 void EjectDisk(int drive);
 // The image in the drive, empty when there is none (for a partition's

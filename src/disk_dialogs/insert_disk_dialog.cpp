@@ -57,9 +57,12 @@ TDiskSlotForm::TDiskSlotForm(QWidget* parent, Mode mode)
 }
 
 void TDiskSlotForm::ShowDrives(int drive) {
-  if (mode_ == Insert)
+  if (mode_ == Insert) {
     drive_fields::FillDrives(DriveCombo, "", ImageDriveLetters());
-  else
+    // A hard-disk or CD-ROM image may also become a drive of its own.
+    if (const char letter = NewImageDriveLetter())
+      DriveCombo->addItem(QString(QChar(letter)) + ": (new drive)");
+  } else
     drive_fields::FillFloppyDrives(DriveCombo, "");
   // A partition's drive stands for its disk line, listed by its first drive.
   if (const dos::Drive* d = dos::System().Drives().Find(drive); d && d->Config().IsDiskImage())

@@ -70,7 +70,7 @@ TEST_F(ImageDrivesWindowTest, InsertDiskImageReplacesTheLinesPartitions) {
   EXPECT_TRUE(RunInsertDisk(4));
   ASSERT_EQ(refused.Asked().size(), 2u);
   EXPECT_NE(refused.Asked()[1].text.find("is too small to be a disk image"), std::string::npos) << refused.Asked()[1].text;
-  EXPECT_EQ(offered, std::vector<std::string>{"D:"});
+  EXPECT_EQ(offered, (std::vector<std::string>{"D:", "F: (new drive)"}));
   EXPECT_EQ(dos::System().Drives().FindLetter('E')->Config().image, disk);
 
   // The stick: D: alone, its label, and the columns off the gone E:.
@@ -103,6 +103,39 @@ TEST_F(ImageDrivesWindowTest, ACdromImageDriveTakesAnotherDisc) {
   EXPECT_EQ(InsertedImage(4), second);
   EXPECT_TRUE(dos::System().Exists("E:\\SECOND.TXT"));
   EXPECT_EQ(InsertOtherImage(2, second), "Drive C: takes no disk image.");
+}
+
+// Insert Disk Image offers the first free letter for an image of a drive
+// of its own: a hard-disk image's partitions take it and the letters after
+// it, an ISO image becomes a CD-ROM drive, both kept in the table file; a
+// file that is neither is refused and adds no drive.
+TEST_F(ImageDrivesWindowTest, AnImageBecomesANewDriveAtTheFreeLetter) {
+  const std::string disk = dir_ / "disk.img", iso = dir_ / "one.iso";
+  hvtest::MakeMixedMbr(disk);
+  dir_.WriteFile("one/FIRST.TXT", "1");
+  ASSERT_TRUE(hvtest::MakeIso(dir_ / "one", iso, {"-J"}));
+  dos_.reset();
+  dos_ = std::make_unique<dos::ScopedDosSystem>(hvtest::TableWithC(dir_ / "root"));
+  auto f = Start();
+  EXPECT_EQ(NewImageDriveLetter(), 'D');
+  const std::string refused = InsertOtherImage(3, dir_ / "root/home/me/notes.txt");
+  EXPECT_NE(refused.find("is too small to be a disk image"), std::string::npos) << refused;
+  EXPECT_EQ(dos::System().Drives().FindLetter('D'), nullptr);
+
+  hvtest::ModalScript script;
+  std::vector<std::string> offered;
+  script.Then(InsertImage(disk, &offered));
+  ASSERT_TRUE(RunInsertDisk(2));
+  EXPECT_EQ(offered, std::vector<std::string>{"D: (new drive)"});
+  EXPECT_EQ(DriveEntries(*f), (std::vector<std::string>{"C:", "D:", "E:"}));
+  EXPECT_EQ(NewImageDriveLetter(), 'F');
+  ASSERT_EQ(InsertOtherImage(5, iso), "");
+  EXPECT_EQ(dos::System().Drives().FindLetter('F')->Kind(), dos::DriveKind::CDROM);
+  EXPECT_TRUE(dos::System().Exists("F:\\FIRST.TXT"));
+  const std::string table = hvtest::ReadFile(dos::PlatformConfigDir() + "/drives.conf");
+  EXPECT_NE(table.find("D: disk " + disk), std::string::npos) << table;
+  EXPECT_EQ(table.find("E: disk"), std::string::npos) << table;
+  EXPECT_NE(table.find("F: cdrom " + iso), std::string::npos) << table;
 }
 
 TEST_F(ImageDrivesWindowTest, ADriveWhoseImageCannotBeReadSaysWhyWhenChosen) {
