@@ -15,9 +15,10 @@ namespace fat {
 // was); a new file that does not fit is removed again.
 void PutFile(Volume& volume, const Path& name, std::string_view data);
 
-// Copies `name` to the host file `hostPath` through a scratch file beside
-// it that takes the name only once every byte was read and written: a
-// failed copy leaves no file behind, and an existing host file as it was.
+// Copies `name` to the host file `hostPath` whole (host::ScratchReplacement:
+// an existing host file is replaced only once every byte was read and
+// written): a failed copy leaves no file behind, and an existing host file
+// as it was.
 // Host failures raise kWriteFault (or kAccessDenied when the scratch file
 // cannot be made).
 void GetFile(Volume& volume, const Path& name, const std::string& hostPath);
