@@ -218,7 +218,7 @@ TEST_F(IniFileTest, AFailedOrUnfinishedWriteKeepsTheLastSettings) {
     EXPECT_EQ(hvtest::ReadFile(Name()), "previous") << "the old file stays until the new one is complete";
   }  // destroyed without closing, as after a failure
   EXPECT_EQ(hvtest::ReadFile(Name()), "previous");
-  EXPECT_FALSE(std::filesystem::exists(Name() + ".new"));
+  EXPECT_EQ(hvtest::SortedNames(dir_.Path()), std::vector<std::string>{"holmvale.ini"}) << "no scratch file left";
 
   std::filesystem::permissions(Name(), std::filesystem::perms::owner_read);
   TIniFile ini(Name());

@@ -104,36 +104,7 @@ int HostFile::Close() {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-int HostReplacement::Begin(const std::string& target, unsigned mode) {
-  Abandon();
-  const std::string temp = target + ".new";
-  ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
-  if (fd < 0) return errno;
-  file_.fd_ = fd;
-  target_ = target;
-  temp_ = temp;
-  return 0;
-}
-
-int HostReplacement::Commit() {
-  if (!file_.IsOpen()) return EBADF;
-  // A file system without fsync (EINVAL) still gets the rename.
-  int error = ::fsync(file_.fd_) != 0 && errno != EINVAL ? errno : 0;
-  if (const int closed = file_.Close(); !error) error = closed;
-  if (!error && ::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
-  if (error) ::unlink(temp_.c_str());
-  target_.clear();
-  temp_.clear();
-  return error;
-}
-
-void HostReplacement::Abandon() {
-  file_.Close();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  target_.clear();
-  temp_.clear();
-}
+int HostReplacement::Begin(const std::string& target, unsigned mode) { return file_.Begin(target, mode); }
 
 int ReplaceHostFile(const std::string& target, std::string_view text, unsigned mode) {
   HostReplacement file;

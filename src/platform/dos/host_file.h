@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/scratch_replacement.h"
+
 namespace dos {
 
 // The program's own files on the host (its settings, its class store, disk
@@ -61,17 +63,16 @@ class HostFile {
   int Close();
 
  private:
-  friend class HostReplacement;
   friend int ReadWholeHostFile(const std::string& path, std::string& text);
   int fd_ = -1;
 };
 
 // A file that takes the place of `target` only once completely written, so
-// a failed or interrupted write never destroys the old one. It is written
-// under the target's name + ".new", always made afresh (whatever a previous
-// run left there, a fifo or a link included, goes first); Commit flushes it
-// to the disk and renames it over the target. Abandoned (or destroyed
-// before Commit), the new file is removed.
+// a failed or interrupted write never destroys the old one: written under
+// a scratch name of its own beside the target (host::ScratchReplacement, so
+// no file already there is touched), which Commit flushes to the disk and
+// renames over the target. Abandoned (or destroyed before Commit), the new
+// file is removed.
 class HostReplacement {
  public:
   HostReplacement() = default;
@@ -82,16 +83,15 @@ class HostReplacement {
   // Starts the new file; `mode` is the permission of a file created.
   // Returns 0 or the errno.
   int Begin(const std::string& target, unsigned mode = 0666);
-  int Write(const void* data, std::size_t n) { return file_.WriteExactly(data, n); }
+  int Write(const void* data, std::size_t n) { return file_.Write(data, n); }
   // Puts the new file in the target's place: 0 or the errno (the new file
   // is gone either way).
-  int Commit();
-  void Abandon();
+  int Commit() { return file_.Commit(); }
+  void Abandon() { file_.Abandon(); }
   bool IsOpen() const { return file_.IsOpen(); }
 
  private:
-  HostFile file_;
-  std::string target_, temp_;
+  host::ScratchReplacement file_;
 };
 
 // Replaces a host file's contents with `text` through a HostReplacement.

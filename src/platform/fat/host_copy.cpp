@@ -1,13 +1,10 @@
 #include "platform/fat/host_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <optional>
 #include <vector>
 
 #include "platform/fat/fat_volume_internal.h"
+#include "platform/host/scratch_replacement.h"
 
 namespace fat {
 
@@ -41,32 +38,12 @@ void PutFiles(Volume& volume, const Path& dir, std::span<const Volume::NewFile> 
 
 void GetFile(Volume& volume, const Path& name, const std::string& hostPath) {
   std::unique_ptr<File> f = volume.Open(name, OpenMode::Read);
-  std::string scratch = hostPath + ".XXXXXX";
-  const int fd = ::mkstemp(scratch.data());
-  if (fd < 0) Fail(kAccessDenied);
-  const auto discard = [&] {
-    ::close(fd);
-    ::unlink(scratch.c_str());
-  };
-  try {
-    std::vector<char> buf(std::size_t(1) << 17);
-    for (std::size_t n; (n = f->Read(buf.data(), buf.size())) > 0;)
-      if (::write(fd, buf.data(), n) != ssize_t(n)) Fail(kWriteFault);
-  } catch (...) {
-    discard();
-    throw;
-  }
-  // mkstemp makes the file private; a copy gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || ::close(fd) != 0) {
-    ::unlink(scratch.c_str());
-    Fail(kWriteFault);
-  }
-  if (::rename(scratch.c_str(), hostPath.c_str()) != 0) {
-    ::unlink(scratch.c_str());
-    Fail(kWriteFault);
-  }
+  host::ScratchReplacement out;
+  if (out.Begin(hostPath) != 0) Fail(kAccessDenied);
+  std::vector<char> buf(std::size_t(1) << 17);
+  for (std::size_t n; (n = f->Read(buf.data(), buf.size())) > 0;)
+    if (out.Write(buf.data(), n) != 0) Fail(kWriteFault);
+  if (out.Commit() != 0) Fail(kWriteFault);
 }
 
 }  // namespace fat

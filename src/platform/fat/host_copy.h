@@ -21,9 +21,10 @@ void PutFile(Volume& volume, const Path& name, std::string_view data);
 // as PutFile does each: new ones made together (Volume::CreateFiles).
 void PutFiles(Volume& volume, const Path& dir, std::span<const Volume::NewFile> files);
 
-// Copies `name` to the host file `hostPath` through a scratch file beside
-// it that takes the name only once every byte was read and written: a
-// failed copy leaves no file behind, and an existing host file as it was.
+// Copies `name` to the host file `hostPath` whole (host::ScratchReplacement:
+// an existing host file is replaced only once every byte was read and
+// written): a failed copy leaves no file behind, and an existing host file
+// as it was.
 // Host failures raise kWriteFault (or kAccessDenied when the scratch file
 // cannot be made).
 void GetFile(Volume& volume, const Path& name, const std::string& hostPath);

@@ -32,13 +32,10 @@ bool DriveServer::Mount(const std::string& dir, std::string& error) {
     error = "/dev/fuse cannot be used";
     return false;
   }
-  if (!ClearStaleMount(dir)) {
-    error = dir + " holds a mount whose server is gone, and it could not be unmounted";
-    return false;
-  }
+  if (!ClearStaleMount(dir, &error)) return false;
   // Short caches: the window and other programs change the disk too, so
   // the kernel asks again soon rather than trusting what it saw.
-  std::string opts = "fsname=" + options_.fsName + ",subtype=holmvale,default_permissions";
+  std::string opts = "fsname=" + options_.fsName + ",subtype=" + kMountSubtype + ",default_permissions";
   if (options_.readOnly) opts += ",ro";
   std::vector<const char*> argv = {"holmvale", "-o", opts.c_str(), "-o",
                                    "entry_timeout=1,attr_timeout=1,negative_timeout=0"};

@@ -34,7 +34,8 @@ class DriveServer {
   DriveServer(const DriveServer&) = delete;
   DriveServer& operator=(const DriveServer&) = delete;
 
-  // Mounts on dir (a stale mount left there by a crash is cleared first).
+  // Mounts on dir (a stale mount left there by a crash is cleared first;
+  // nothing is mounted on top of a mount that must stay).
   // False, with the reason in error, when FUSE or the directory is not usable.
   bool Mount(const std::string& dir, std::string& error);
   // Serves requests until Stop is called or the mount goes away (someone

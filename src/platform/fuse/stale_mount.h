@@ -3,11 +3,21 @@
 
 namespace hvfuse {
 
-// A mount point whose server is gone (a crash left the mount behind:
-// every access fails with ENOTCONN) is unmounted lazily with fusermount3,
-// so the directory can be served again. True when the directory can be
-// used now (no stale mount was there, or it was cleared).
-bool ClearStaleMount(const std::string& dir);
+// The FUSE subtype every Holmvale server mounts with: the mount table
+// lists its mounts as "fuse.holmvale".
+inline constexpr char kMountSubtype[] = "holmvale";
+
+// Makes dir free to mount on, from the mount table rather than from what
+// a look at the directory says (the kernel answers that from its cache
+// for a while after a server died). A Holmvale mount of this user at
+// exactly dir whose server is gone (the kernel says ENOTCONN when asked
+// through it) is unmounted lazily, each of them when a crash left several
+// stacked there. True when nothing is mounted at dir now. False, with the
+// reason in why when given, when dir holds a mount that must stay: a live
+// server's, a server's that does not answer, another file system's, or a
+// dead one that fusermount3 could not take down. Nothing is ever mounted
+// on top of a mount, so a caller mounts only when this is true.
+bool ClearStaleMount(const std::string& dir, std::string* why = nullptr);
 
 // Lazily unmounts whatever is mounted on dir (fusermount3 -u -z); true
 // when fusermount3 ran and succeeded.

@@ -34,8 +34,8 @@ TEST(HostFile, NewFileNeverReplacesOrFollowsAnything) {
   EXPECT_EQ(CreateNewHostFile(dir / "missing/blank", 10), ENOENT);
 }
 
-// The target keeps its old contents until Commit; a link planted at the
-// new file's name is removed, never written through; an abandoned
+// The target keeps its old contents until Commit; a file or link at the
+// target's name + ".new" is the user's and stays as it is; an abandoned
 // replacement leaves nothing behind.
 TEST(HostFile, ReplacementTakesThePlaceOnlyOnCommit) {
   TempDir dir;
@@ -52,7 +52,8 @@ TEST(HostFile, ReplacementTakesThePlaceOnlyOnCommit) {
     ASSERT_EQ(file.Commit(), 0);
   }
   EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_FALSE(Exists(target + ".new"));
+  EXPECT_TRUE(fs::is_symlink(target + ".new"));
+  EXPECT_EQ(ReadFile(dir / "outside"), "theirs");
 
   {
     HostReplacement file;
@@ -60,7 +61,7 @@ TEST(HostFile, ReplacementTakesThePlaceOnlyOnCommit) {
     ASSERT_EQ(file.Write("half", 4), 0);
   }
   EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_FALSE(Exists(target + ".new"));
+  EXPECT_EQ(hvtest::SortedNames(dir.Path()), (std::vector<std::string>{"outside", "store", "store.new"}));
 
   EXPECT_EQ(dos::ReplaceHostFile(dir / "missing/store", "x"), ENOENT);
 }

@@ -206,5 +206,20 @@ TEST_F(FatDamageTest, FailedGetLeavesNoHostFile) {
   EXPECT_EQ(ReadFile(out), "good");
 }
 
+// A get onto an existing host file replaces it whole (no tail of the
+// longer old file stays), and a file named as a scratch file might be
+// ("out.bin.new") is the user's: it stays.
+TEST_F(FatDamageTest, GetReplacesAnExistingHostFileWhole) {
+  Format(1440);
+  Put("GOOD.TXT", "good");
+  const std::string out = dir_ / "out.bin";
+  TempDir::WriteTo(out, std::string(5000, 'o'));
+  TempDir::WriteTo(out + ".new", "the user's");
+  fat::GetFile(Vol(), P("GOOD.TXT"), out);
+  EXPECT_EQ(ReadFile(out), "good");
+  EXPECT_EQ(ReadFile(out + ".new"), "the user's");
+  EXPECT_EQ(SortedNames(dir_.Path()), (std::vector<std::string>{"disk1440.img", "out.bin", "out.bin.new"}));
+}
+
 }  // namespace
 }  // namespace hvtest

@@ -12,12 +12,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/dos/served_mounts.h"
 #include "platform/fat/image_tools.h"
 #include "platform/fuse/drive_mounts.h"
 #include "platform/media/media_fixture.h"
+#include "support/child_end.h"
 #include "support/hang_guard.h"
 #include "support/hvtool.h"
 #include "support/scoped_env.h"
@@ -25,17 +28,6 @@
 namespace {
 
 using hvtest::TempDir;
-
-// Looks (bounded) until pred holds, for what no event announces; whether
-// it did.
-template <class P>
-bool LookUntil(P pred) {
-  for (int i = 0; i < 100; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return pred();
-}
 
 // The mount table's changes from the moment the watch is made: the kernel
 // marks /proc/self/mountinfo with a priority event on every mount and
@@ -179,30 +171,135 @@ TEST_F(DriveMountsTest, ServesEachPartitionOfADiskImage) {
   EXPECT_EQ(typed, "outside");
 }
 
-TEST_F(DriveMountsTest, ClearsAMountThatACrashLeftBehind) {
-  hvtest::HangGuard guard(60, "clearing a dead mount");
-  const std::string image = tmp_ / "b.img";
-  ASSERT_TRUE(hvtest::MakeImage(image, 1440));
-  const std::string dir = root_ + "/B";
-  ASSERT_EQ(::mkdir(root_.c_str(), 0700), 0);
-  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-  MountTableWatch mountTable;
+// How many mounts the process's mount table lists at exactly dir (a path
+// with no blanks or links), read here without the code under test.
+int MountsListedAt(const std::string& dir) {
+  std::ifstream table("/proc/self/mountinfo");
+  int count = 0;
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; i < 5 && fields >> field; ++i) {
+    }
+    count += field == dir;
+  }
+  return count;
+}
+
+pid_t StartHvtoolMount(const std::string& image, const std::string& dir) {
   const pid_t server = ::fork();
   if (server == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
     ::execl(hvtest::HvtoolPath().c_str(), "hvtool", "mount", image.c_str(), dir.c_str(), nullptr);
     ::_exit(127);
   }
-  ASSERT_TRUE(
-      mountTable.WaitFor([&] { return hvtest::RunProgram({"mountpoint", "-q", dir}).exitCode == 0; }, 5000));
+  return server;
+}
+
+// A FAT image holding HELLO.TXT, so that a serving mount shows it.
+std::string ImageWithHello(const TempDir& tmp) {
+  const std::string image = tmp / "served.img", hello = tmp / "hello.txt";
+  std::ofstream(hello) << "hello";
+  EXPECT_TRUE(hvtest::MakeImage(image, 1440));
+  EXPECT_EQ(hvtest::Hvtool({"fat", image, "put", hello, "HELLO.TXT"}).exitCode, 0);
+  return image;
+}
+
+// Ends, on the way out, the servers a failed test left running and takes
+// down every mount they left at dir.
+struct UnmountOnExit {
+  std::string dir;
+  std::vector<pid_t> servers;
+  pid_t Started(pid_t server) {
+    servers.push_back(server);
+    return server;
+  }
+  ~UnmountOnExit() {
+    // Only children not reaped yet: a reaped one's number may be another's.
+    for (pid_t server : servers)
+      if (::waitpid(server, nullptr, WNOHANG) == 0 && ::kill(server, SIGKILL) == 0) ::waitpid(server, nullptr, 0);
+    for (int i = 0; i < 4 && MountsListedAt(dir) > 0; ++i)
+      hvtest::RunProgram({"fusermount3", "-u", "-z", "-q", dir});
+  }
+};
+
+// Whether the file at path reads "hello": an open always reaches the
+// server (a look at the name may be answered from the kernel's cache,
+// even a dead mount's).
+bool ReadsHello(const std::string& path) {
+  std::ifstream in(path);
+  std::string text;
+  return in && std::getline(in, text) && text == "hello";
+}
+
+// A server killed outright leaves its mount behind; a server started at
+// once at the same place (while the kernel may still answer for the dead
+// mount's root from its cache) takes the dead mount down and mounts in
+// its place, never on top of it. Again and again, as the race is a
+// matter of timing.
+TEST_F(DriveMountsTest, AServerStartedWhereAKilledOneWasReplacesItsMount) {
+  hvtest::HangGuard guard(120, "serving again where a killed server was");
+  const std::string image = ImageWithHello(tmp_), dir = tmp_.MakeDir("mnt");
+  UnmountOnExit unmount{dir};
+  MountTableWatch mountTable;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t killed = unmount.Started(StartHvtoolMount(image, dir));
+    ASSERT_TRUE(mountTable.WaitFor([&] { return ReadsHello(dir + "/HELLO.TXT"); }, 5000));
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_EQ(MountsListedAt(dir), 1) << "the killed server leaves its mount";
+
+    const pid_t server = unmount.Started(StartHvtoolMount(image, dir));
+    EXPECT_TRUE(mountTable.WaitFor([&] { return ReadsHello(dir + "/HELLO.TXT"); }, 5000))
+        << "the new server serves the image";
+    EXPECT_EQ(MountsListedAt(dir), 1);
+    ::kill(server, SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(hvtest::WaitForChild(server, std::chrono::seconds(10), &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(MountsListedAt(dir), 0) << "the new server unmounted";
+  }
+}
+
+// A second server at a place a live one serves is refused, and the live
+// mount goes on serving alone.
+TEST_F(DriveMountsTest, NeverMountsOnTopOfALiveMount) {
+  hvtest::HangGuard guard(60, "mounting where a live server serves");
+  const std::string image = ImageWithHello(tmp_), dir = tmp_.MakeDir("mnt");
+  UnmountOnExit unmount{dir};
+  MountTableWatch mountTable;
+  const pid_t server = unmount.Started(StartHvtoolMount(image, dir));
+  ASSERT_TRUE(mountTable.WaitFor([&] { return ReadsHello(dir + "/HELLO.TXT"); }, 5000));
+  const hvtest::ProgramResult second = hvtest::Hvtool({"mount", image, dir});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.output.find("served by a running Holmvale"), std::string::npos) << second.output;
+  EXPECT_EQ(MountsListedAt(dir), 1);
+  EXPECT_TRUE(ReadsHello(dir + "/HELLO.TXT"));
+  ::kill(server, SIGTERM);
+  EXPECT_TRUE(hvtest::WaitForChild(server, std::chrono::seconds(10)));
+  EXPECT_EQ(MountsListedAt(dir), 0);
+}
+
+// The program's own mounts, at start, clear what a crash left in their
+// directory, without waiting for the kernel to call the mount dead.
+TEST_F(DriveMountsTest, ClearsAMountThatACrashLeftBehind) {
+  hvtest::HangGuard guard(60, "clearing a dead mount");
+  const std::string image = ImageWithHello(tmp_);
+  const std::string dir = root_ + "/B";
+  ASSERT_EQ(::mkdir(root_.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  UnmountOnExit unmount{dir};
+  MountTableWatch mountTable;
+  const pid_t server = unmount.Started(StartHvtoolMount(image, dir));
+  ASSERT_TRUE(mountTable.WaitFor([&] { return ReadsHello(dir + "/HELLO.TXT"); }, 5000));
   ::kill(server, SIGKILL);
   ::waitpid(server, nullptr, 0);
-  // The kernel answers for the mount's root from its cache for a while
-  // before it says the server is gone.
-  ASSERT_TRUE(LookUntil([&] { return StatErrno(dir) == ENOTCONN; })) << "the killed server leaves a dead mount";
 
   hvfuse::DriveMounts mounts;
+  EXPECT_EQ(MountsListedAt(dir), 0);
   EXPECT_NE(StatErrno(dir), ENOTCONN);
-  EXPECT_NE(hvtest::RunProgram({"mountpoint", "-q", dir}).exitCode, 0);
 }
 
 }  // namespace
