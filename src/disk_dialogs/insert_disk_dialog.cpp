@@ -1,5 +1,6 @@
 #include "disk_dialogs/insert_disk_dialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -60,8 +61,11 @@ void TDiskSlotForm::ShowDrives(int drive) {
   if (mode_ == Insert) {
     drive_fields::FillDrives(DriveCombo, "", ImageDriveLetters());
     // A hard-disk or CD-ROM image may also become a drive of its own.
-    if (const char letter = NewImageDriveLetter())
+    if (const char letter = NewImageDriveLetter()) {
       DriveCombo->addItem(QString(QChar(letter)) + ": (new drive)");
+      // The list may be wider than the field, so the entry is read whole.
+      DriveCombo->view()->setMinimumWidth(DriveCombo->view()->sizeHintForColumn(0) + 8);
+    }
   } else
     drive_fields::FillFloppyDrives(DriveCombo, "");
   // A partition's drive stands for its disk line, listed by its first drive.
