@@ -197,8 +197,16 @@ bool DiskImage::Reread() {
 
 bios::ImageLock::Guard DiskImage::Hold(bios::LockMode mode) {
   bios::ImageLock::Guard hold = lock_.Hold(mode);
-  // Another program may have written the image since our last hold ended.
-  if (hold.Held() && hold.Fresh()) verified_ = false;
+  if (hold.Held() && hold.Fresh()) {
+    // Another program may have written the image since our last hold ended.
+    verified_ = false;
+    // Under the hold our own writes are the only ones: their stamp is taken
+    // as it ends, while the lock is still held, so that the next hold tells
+    // another program's later write from ours.
+    hold.OnRelease([this] {
+      if (ownWrite_ && fd_ >= 0) AfterOwnWrites(StampOfFd());
+    });
+  }
   return hold;
 }
 
@@ -289,7 +297,7 @@ std::uint8_t DiskImage::Transfer(std::uint64_t offset, std::size_t bytes, std::u
   // Every transfer of every partition passes here: it holds the image
   // (within the operation's own hold, where there is one), so that no
   // other program writes the image meanwhile.
-  const bios::ImageLock::Guard hold = lock_.Hold(in ? bios::LockMode::kExclusive : bios::LockMode::kShared);
+  const bios::ImageLock::Guard hold = Hold(in ? bios::LockMode::kExclusive : bios::LockMode::kShared);
   if (!hold.Held() || fd_ < 0) return bios::kTimeout;
   if (offset > DiskBytes() || bytes > DiskBytes() - offset) return bios::kSectorNotFound;
   if (in && readOnly_) return bios::kWriteProtected;

@@ -243,6 +243,29 @@ TEST_F(PartitionWindowTest, AnotherWriteRightAfterOursIsSeen) {
   }
 }
 
+// A hold that ends on our own write, with no look at the image after it:
+// another program's write after the hold is still a change at the next.
+TEST_F(PartitionWindowTest, AnotherWriteAfterAHoldThatEndedOnOurWriteIsSeen) {
+  const auto disk = media::DiskImage::Open(image_);
+  fat::PartitionDevice device(media::PartitionWindow(disk, 1));
+  std::vector<std::uint8_t> got(512);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    std::uint64_t ours = 0;
+    {
+      const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kExclusive);
+      ours = device.Poll() + 1;  // and one for the write
+      const auto own = Bytes(Sector(std::uint8_t(round)));
+      ASSERT_EQ(device.Write(7, 1, own.data()), bios::kOk);
+    }
+    hvtest::PutBytes(image_, (kStart + 7) * 512, Sector(0xE0));
+    const bios::ImageLock::Guard hold = device.Hold(bios::LockMode::kShared);
+    EXPECT_GT(device.Poll(), ours);
+    ASSERT_EQ(device.Read(7, 1, got.data()), bios::kOk);
+    EXPECT_EQ(got, Bytes(Sector(0xE0)));
+  }
+}
+
 TEST_F(PartitionWindowTest, ImageReplacedGoneAndBack) {
   const auto disk = media::DiskImage::Open(image_);
   fat::PartitionDevice device(media::PartitionWindow(disk, 1));
