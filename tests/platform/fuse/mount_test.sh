@@ -172,13 +172,16 @@ clean_fsck "$img"
 
 # --- A labelled disk's root shows the label's time. ---------------------
 labelled=$work/labelled.img
+# The label entry takes mkfs.fat's time, in FAT's two-second steps: between
+# the clock before it (less a step) and after it, however long it took.
+made_from=$(date +%s)
 mkfs.fat -C -n DATED "$labelled" 1440 >/dev/null
-label_time=$(date +%s)
+made_by=$(date +%s)
 touch -d '2011-06-07 08:09:10' "$labelled"
 start_mount "$labelled" "$work/mnt_label" || exit 1
 root_time=$(stat -c %Y "$work/mnt_label")
 check "the labelled root shows the label entry's time ($(stat -c %y "$work/mnt_label"))" \
-  test $((root_time - label_time)) -ge -2 -a $((root_time - label_time)) -le 60
+  test "$root_time" -ge $((made_from - 2)) -a "$root_time" -le "$made_by"
 stop_mount "$work/mnt_label"
 
 # --- A CD-ROM image is served read-only. --------------------------------
