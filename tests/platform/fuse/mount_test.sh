@@ -260,7 +260,18 @@ dead_mount() {
 }
 check "the killed server left a dead mount" dead_mount "$work/mnt2"
 start_mount "$img2" "$work/mnt2" || exit 1
-check "the new server serves the same directory" test -f "$work/mnt2/PUT1.BIN"
+# Under load the new server's first answers may come late (bounded wait);
+# what it said and what is mounted there are shown when it never does.
+serves() {
+  for _ in $(seq 120); do
+    test -f "$1/PUT1.BIN" && return 0
+    sleep 0.1
+  done
+  echo "  at $1: $(ls "$1" 2>&1 | head -3 | tr '\n' ' '); $(grep -c " $1 " /proc/self/mountinfo) mounts;" \
+    "server: $(cat "$work/server.log")"
+  return 1
+}
+check "the new server serves the same directory" serves "$work/mnt2"
 stop_mount "$work/mnt2"
 clean_fsck "$img2"
 
