@@ -5,17 +5,7 @@
 # Usage: man_pages_test.sh BIN_DIR MAN_DIR
 set -uo pipefail
 bin_dir=$1 man_dir=$2
-passed=0 failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what"
-  fi
-}
+. "$(dirname "$0")/../support/checks.sh"  # check, $passed, $failed
 
 export LC_ALL=C.UTF-8
 for page in holmvale.1 holmvale-setup.1 hvtool.1; do

@@ -15,17 +15,7 @@ set -uo pipefail
 killable=$1
 export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1
 points=50
-passed=0 failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what"
-  fi
-}
+. "$(dirname "$0")/../../support/checks.sh"  # check, $passed, $failed
 
 fuse_usable=1
 if [ ! -c /dev/fuse ] || ! command -v fusermount3 >/dev/null; then

@@ -11,17 +11,7 @@
 set -uo pipefail
 hvtool=$1/hvtool
 export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1
-passed=0 failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what"
-  fi
-}
+. "$(dirname "$0")/../../support/checks.sh"  # check, $passed, $failed
 
 if [ ! -c /dev/fuse ] || ! command -v fusermount3 >/dev/null; then
   echo "no /dev/fuse or no fusermount3: FUSE cannot be used here"
